@@ -1,0 +1,194 @@
+#include "core/db.h"
+
+#include <sys/vfs.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_paths.h"
+#include "core/error_log.h"
+#include "core/schema.h"
+#include "core/settings.h"
+
+namespace tavorin {
+
+namespace {
+
+FatalDbReporter& fatal_reporter() {
+  static FatalDbReporter r = [](const QString& title, const QString& text, int exit_code) {
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(text));
+    std::exit(exit_code);
+  };
+  return r;
+}
+
+NetworkFsProbe& fs_probe() {
+  static NetworkFsProbe p = is_network_file_system;
+  return p;
+}
+
+// statfs magic numbers of file systems that live on another machine.
+constexpr unsigned long kNetworkMagics[] = {
+    0x6969UL,      // NFS
+    0x517BUL,      // SMB
+    0xFF534D42UL,  // CIFS
+    0xFE534D42UL,  // SMB2
+    0x5346414FUL,  // AFS
+    0x73757245UL,  // CODA
+    0x564CUL,      // NCP
+    0x01021997UL,  // 9P
+    0x00C36400UL,  // Ceph
+    0x47504653UL,  // GPFS
+    0x0BD00BD0UL,  // Lustre
+};
+
+// "Create" opens are allowed to make the folder and the file; routine opens are not.
+Connection open_db(bool create) {
+  const QString path = QFileInfo(paths().DB_PATH).absoluteFilePath();
+  try {
+    if (create) {
+      const QString dir = QFileInfo(path).absolutePath();
+      if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("could not create the folder %1").arg(dir), 14);
+    }
+    Connection conn = Connection::open(path, create ? Connection::Mode::ReadWriteCreate : Connection::Mode::ReadWrite,
+                                       DB_BUSY_TIMEOUT_MS);
+    try {
+      const QString mode = journal_mode_for(path);
+      const QByteArray pragma = "PRAGMA journal_mode=" + mode.toLatin1();
+      conn.exec(pragma.constData());
+      conn.exec("PRAGMA busy_timeout=15000");
+    } catch (const DbError& e) {
+      // Another PC holding the lock past the timeout fails this operation only.
+      if (e.is_busy()) throw;
+      report_fatal_db_error(e.text());
+    }
+    return conn;
+  } catch (const DbError& e) {
+    if (e.is_busy()) throw;
+    report_fatal_db_error(e.text());
+  }
+}
+
+bool ignorable_column_step_error(const DbError& e) {
+  const QString t = e.text();
+  return t.startsWith(QLatin1String("duplicate column name")) || t.startsWith(QLatin1String("no such table"));
+}
+
+void run_column_steps(Connection& conn, const std::vector<ColumnStep>& steps) {
+  for (const ColumnStep& s : steps) {
+    const QByteArray sql =
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(s.table, s.column, s.definition).toUtf8();
+    try {
+      conn.exec(sql.constData());
+      conn.commit();
+    } catch (const DbError& e) {
+      if (!ignorable_column_step_error(e)) _tv_log(QStringLiteral("schema step failed: %1: %2").arg(sql, e.text()));
+    }
+  }
+}
+
+}  // namespace
+
+void set_fatal_db_reporter(FatalDbReporter reporter) { fatal_reporter() = std::move(reporter); }
+
+void report_fatal_db_error(const QString& error) {
+  const QString text =
+      QStringLiteral(
+          "Tavorin could not open its database:\n\n  %1\n\nError: %2\n\n"
+          "If this path is a network share, make sure it is connected.\n"
+          "If it was copied from another machine, delete the file:\n  %3\n"
+          "and restart \u2014 Tavorin will create a fresh local database.")
+          .arg(paths().DB_PATH, error, paths().CONFIG_PATH);
+  fatal_reporter()(QStringLiteral("Database Error"), text, 1);
+  std::exit(1);  // a reporter that returns still ends the program
+}
+
+void set_network_fs_probe(NetworkFsProbe probe) { fs_probe() = probe ? std::move(probe) : is_network_file_system; }
+
+bool is_network_file_system(const QString& path) {
+  QFileInfo fi(path);
+  const QByteArray dir = QFile::encodeName(fi.exists() ? fi.absoluteFilePath() : fi.absolutePath());
+  struct statfs st {};
+  if (statfs(dir.constData(), &st) != 0) return false;
+  const auto magic = static_cast<unsigned long>(static_cast<unsigned int>(st.f_type));
+  for (unsigned long m : kNetworkMagics) {
+    if (magic == m) return true;
+  }
+  return false;
+}
+
+QString journal_mode_for(const QString& db_path) {
+  return fs_probe()(db_path) ? QStringLiteral("DELETE") : QStringLiteral("WAL");
+}
+
+Connection get_conn() { return open_db(false); }
+
+void init_db(bool allow_create) {
+  const bool create = allow_create || QFileInfo(paths().DB_PATH).absoluteFilePath() ==
+                                          QFileInfo(default_db_path()).absoluteFilePath();
+  Connection conn = open_db(create);
+  try {
+    in_transaction(conn, [&] {
+      for (const char* sql : create_table_statements()) conn.exec(sql);
+      for (const SettingKey& k : settings_keys()) {
+        if (!k.seeded) continue;
+        conn.exec("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)",
+                  {QString::fromLatin1(k.key), QString::fromUtf8(k.seeded)});
+      }
+    });
+  } catch (const DbError& e) {
+    // Another PC writing for longer than the busy timeout: the tables exist already, so go on.
+    if (!e.is_busy()) report_fatal_db_error(e.text());
+    _tv_log(QStringLiteral("init_db: %1").arg(e.text()));
+  }
+  run_column_steps(conn, init_column_steps());
+}
+
+void _migrate_existing_db() {
+  Connection conn = get_conn();
+  run_column_steps(conn, migrate_column_steps());
+  for (const char* key : {"preview_px_small", "preview_px_medium", "preview_px_large"}) {
+    try {
+      conn.exec("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)",
+                {QString::fromLatin1(key), QString::fromUtf8(settings_key(key)->seeded)});
+    } catch (const DbError& e) {
+      if (!e.text().startsWith(QLatin1String("no such table"))) {
+        _tv_log(QStringLiteral("settings seed failed: %1: %2").arg(key, e.text()));
+      }
+    }
+  }
+}
+
+VerifyResult _verify_tavorin_db(const QString& path) {
+  VerifyResult r;
+  try {
+    Connection conn =
+        Connection::open(QFileInfo(path).absoluteFilePath(), Connection::Mode::ReadOnly, DB_BUSY_TIMEOUT_MS);
+    bool has_stickers = false, has_kits = false;
+    Statement st = conn.prepare("SELECT name FROM sqlite_master WHERE type='table'");
+    while (st.step()) {
+      const QString name = st.row().text("name");
+      has_stickers |= name == QLatin1String("stickers");
+      has_kits |= name == QLatin1String("kits");
+    }
+    if (!has_stickers) {
+      r.message = QStringLiteral("No 'stickers' table \u2014 this is not a Tavorin database.");
+      return r;
+    }
+    if (!has_kits) {
+      r.message = QStringLiteral("No 'kits' table \u2014 this is not a Tavorin database.");
+      return r;
+    }
+    r.stickers = conn.query_int("SELECT COUNT(*) FROM stickers").value_or(0);
+    r.kits = conn.query_int("SELECT COUNT(*) FROM kits").value_or(0);
+    r.ok = true;
+  } catch (const DbError& e) {
+    r = VerifyResult{};
+    r.message = e.text();
+  }
+  return r;
+}
+
+}  // namespace tavorin

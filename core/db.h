@@ -1,0 +1,48 @@
+#pragma once
+// The shared store: how every operation reaches DB_PATH, and how a database is created, upgraded and
+// recognised.
+#include <QString>
+#include <functional>
+
+#include "core/sqlite_db.h"
+
+namespace tavorin {
+
+inline constexpr int DB_BUSY_TIMEOUT_MS = 15000;
+
+// Opens DB_PATH for one operation (busy timeout, journal mode, busy_timeout pragma). Never creates
+// a missing file. A database that cannot be opened reports "Database Error" and ends the program;
+// a lock that outlasts the busy timeout throws DbError and fails only the operation.
+Connection get_conn();
+
+// Creates the tables that are missing, seeds the settings and adds the older columns. Creates the file
+// only when DB_PATH is the default local database, or when allow_create says the caller chose a new one.
+void init_db(bool allow_create = false);
+
+// Adds every missing column and the three preview size settings; never creates a table.
+void _migrate_existing_db();
+
+struct VerifyResult {
+  bool ok = false;
+  std::int64_t stickers = 0;
+  std::int64_t kits = 0;
+  QString message;
+};
+// Looks at a database to be joined without creating or changing it.
+VerifyResult _verify_tavorin_db(const QString& path);
+
+// The "Database Error" box and the exit that follows it. The window layer shows a message box; tests
+// install a reporter that throws, so they see the text and the exit code. Must not return normally.
+using FatalDbReporter = std::function<void(const QString& title, const QString& text, int exit_code)>;
+void set_fatal_db_reporter(FatalDbReporter reporter);
+[[noreturn]] void report_fatal_db_error(const QString& error);
+
+// Whether a path lies on a network file system, where SQLite's WAL cannot be shared between machines.
+using NetworkFsProbe = std::function<bool(const QString& path)>;
+void set_network_fs_probe(NetworkFsProbe probe);
+bool is_network_file_system(const QString& path);  // the real statfs-based probe
+
+// The journal mode get_conn puts the database in: "wal" locally, "delete" on a network file system.
+QString journal_mode_for(const QString& db_path);
+
+}  // namespace tavorin

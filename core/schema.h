@@ -1,0 +1,21 @@
+#pragma once
+// The eight tables and the column steps that grow them. The only place that knows column order.
+#include <vector>
+
+namespace tavorin {
+
+struct ColumnStep {
+  const char* table;
+  const char* column;
+  const char* definition;  // type and DEFAULT clause
+};
+
+// CREATE TABLE IF NOT EXISTS statements, in creation order; only the columns that are not added later.
+const std::vector<const char*>& create_table_statements();
+const char* create_statement_for(const char* table);
+
+// The ALTER steps of the first-run routine and of the upgrade routine, in their orders.
+const std::vector<ColumnStep>& init_column_steps();
+const std::vector<ColumnStep>& migrate_column_steps();
+
+}  // namespace tavorin

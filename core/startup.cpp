@@ -1,0 +1,18 @@
+#include "core/startup.h"
+
+#include "core/app_config.h"
+#include "core/app_paths.h"
+#include "core/db.h"
+#include "core/error_log.h"
+
+namespace tavorin {
+
+void prepare_program() {
+  init_program_paths();
+  paths().DB_PATH = get_db_path();
+  _init_tv_logger();
+  init_db();
+  _migrate_existing_db();
+}
+
+}  // namespace tavorin

@@ -1,0 +1,31 @@
+#include "core/ui/message_reporters.h"
+
+#include <QMessageBox>
+#include <QWidget>
+#include <cstdlib>
+
+#include "core/app_config.h"
+#include "core/db.h"
+
+namespace tavorin {
+
+namespace {
+void show_box(QMessageBox::Icon icon, const QString& title, const QString& text) {
+  // A hidden owner of its own, so the box shows also before the main window exists.
+  QWidget owner;
+  QMessageBox box(icon, title, text, QMessageBox::Ok, &owner);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+}  // namespace
+
+void install_message_box_reporters() {
+  set_fatal_db_reporter([](const QString& title, const QString& text, int exit_code) {
+    show_box(QMessageBox::Critical, title, text);
+    std::exit(exit_code);
+  });
+  set_config_error_reporter(
+      [](const QString& title, const QString& text) { show_box(QMessageBox::Critical, title, text); });
+}
+
+}  // namespace tavorin

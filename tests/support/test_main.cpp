@@ -1,0 +1,17 @@
+// Test programs need a QApplication for fonts and widgets; without a display they use the offscreen
+// platform, which must be chosen before the application exists (test discovery runs this too).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc >= 3 && std::string(argv[1]) == tavorin::test::kChildFlag) {
+    QCoreApplication app(argc, argv);
+    return tavorin::test::run_child(argc, argv);
+  }
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
