@@ -11,15 +11,17 @@
 namespace tavorin {
 
 namespace {
+void log_config_error(const QString& title, const QString& text) { _tv_log(title + QStringLiteral(": ") + text); }
+
 ConfigErrorReporter& config_reporter() {
-  static ConfigErrorReporter r = [](const QString& title, const QString& text) {
-    _tv_log(title + QStringLiteral(": ") + text);
-  };
+  static ConfigErrorReporter r = log_config_error;
   return r;
 }
 }  // namespace
 
-void set_config_error_reporter(ConfigErrorReporter reporter) { config_reporter() = std::move(reporter); }
+void set_config_error_reporter(ConfigErrorReporter reporter) {
+  config_reporter() = reporter ? std::move(reporter) : ConfigErrorReporter(log_config_error);
+}
 
 ordered_json _load_app_config() {
   QFile f(paths().CONFIG_PATH);

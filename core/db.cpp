@@ -16,12 +16,19 @@ namespace tavorin {
 
 namespace {
 
+void print_fatal_and_exit(const QString& title, const QString& text, int exit_code) {
+  std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(text));
+  std::exit(exit_code);
+}
+
 FatalDbReporter& fatal_reporter() {
-  static FatalDbReporter r = [](const QString& title, const QString& text, int exit_code) {
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(title), qPrintable(text));
-    std::exit(exit_code);
-  };
+  static FatalDbReporter r = print_fatal_and_exit;
   return r;
+}
+
+int& busy_timeout_ms() {
+  static int ms = DB_BUSY_TIMEOUT_MS;
+  return ms;
 }
 
 NetworkFsProbe& fs_probe() {
@@ -53,12 +60,12 @@ Connection open_db(bool create) {
       if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("could not create the folder %1").arg(dir), 14);
     }
     Connection conn = Connection::open(path, create ? Connection::Mode::ReadWriteCreate : Connection::Mode::ReadWrite,
-                                       DB_BUSY_TIMEOUT_MS);
+                                       busy_timeout_ms());
     try {
       const QString mode = journal_mode_for(path);
       const QByteArray pragma = "PRAGMA journal_mode=" + mode.toLatin1();
       conn.exec(pragma.constData());
-      conn.exec("PRAGMA busy_timeout=15000");
+      conn.exec(QByteArray("PRAGMA busy_timeout=" + QByteArray::number(busy_timeout_ms())).constData());
     } catch (const DbError& e) {
       // Another PC holding the lock past the timeout fails this operation only.
       if (e.is_busy()) throw;
@@ -91,7 +98,11 @@ void run_column_steps(Connection& conn, const std::vector<ColumnStep>& steps) {
 
 }  // namespace
 
-void set_fatal_db_reporter(FatalDbReporter reporter) { fatal_reporter() = std::move(reporter); }
+void set_db_busy_timeout_ms(int ms) { busy_timeout_ms() = ms > 0 ? ms : DB_BUSY_TIMEOUT_MS; }
+
+void set_fatal_db_reporter(FatalDbReporter reporter) {
+  fatal_reporter() = reporter ? std::move(reporter) : FatalDbReporter(print_fatal_and_exit);
+}
 
 void report_fatal_db_error(const QString& error) {
   const QString text =

@@ -10,6 +10,9 @@ namespace tavorin {
 
 inline constexpr int DB_BUSY_TIMEOUT_MS = 15000;
 
+// The wait get_conn gives a lock held by another connection; tests shorten it.
+void set_db_busy_timeout_ms(int ms);
+
 // Opens DB_PATH for one operation (busy timeout, journal mode, busy_timeout pragma). Never creates
 // a missing file. A database that cannot be opened reports "Database Error" and ends the program;
 // a lock that outlasts the busy timeout throws DbError and fails only the operation.

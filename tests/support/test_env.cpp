@@ -24,6 +24,7 @@ TestEnv::TestEnv(bool prepare) {
     throw FatalExit(title, text, code);
   });
   set_network_fs_probe(nullptr);
+  set_db_busy_timeout_ms(0);
   _current_session_id().reset();
   if (prepare) {
     prepare_program();

@@ -41,3 +41,7 @@ int run_program(const QString& program, const QStringList& args, QString* out = 
                 int timeout_ms = 60000);
 
 }  // namespace tavorin::test
+
+// Readable QString values in gtest failure messages.
+#include <ostream>
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
