@@ -1,0 +1,61 @@
+// The store's per-operation cost and the start-up path up to a shown window, on a local file.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include "core/app_paths.h"
+#include "core/db.h"
+#include "core/print_history.h"
+#include "core/settings.h"
+#include "core/startup.h"
+
+using namespace tavorin;
+
+namespace {
+void use_fresh_data_folder(QTemporaryDir& tmp) {
+  qputenv("LOCALAPPDATA", QFile::encodeName(tmp.path()));
+  prepare_program();
+}
+}  // namespace
+
+static void BM_GetConnAndLoadSetting(benchmark::State& state) {
+  QTemporaryDir tmp;
+  use_fresh_data_folder(tmp);
+  for (auto _ : state) benchmark::DoNotOptimize(load_setting("qty_presets"));
+}
+BENCHMARK(BM_GetConnAndLoadSetting)->Unit(benchmark::kMicrosecond);
+
+static void BM_RecordPrintHistory(benchmark::State& state) {
+  QTemporaryDir tmp;
+  use_fresh_data_folder(tmp);
+  for (auto _ : state) _record_print_history("Zebra", 1, 1, QString("Box"));
+}
+BENCHMARK(BM_RecordPrintHistory)->Unit(benchmark::kMicrosecond);
+
+// A new machine each time: data folder, log, schema and seeds, the run row and the maximised window.
+static void BM_StartupToWindowShown(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir tmp;
+    use_fresh_data_folder(tmp);
+    QMainWindow w;
+    _start_app_session();
+    w.showMaximized();
+    QApplication::processEvents();
+    state.PauseTiming();
+    w.close();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartupToWindowShown)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
