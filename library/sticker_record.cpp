@@ -1,0 +1,121 @@
+#include "library/sticker_record.h"
+
+#include "core/db.h"
+
+namespace tavorin {
+
+std::optional<std::vector<std::int64_t>> parse_own_presets(const std::optional<QString>& stored) {
+  if (!stored || stored->trimmed().isEmpty()) return std::nullopt;
+  std::vector<std::int64_t> out;
+  for (const QString& part : stored->split(QLatin1Char(','))) {
+    const QString t = part.trimmed();
+    if (t.isEmpty()) continue;
+    bool digits = true;
+    for (QChar c : t) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits) continue;
+    bool ok = false;
+    const std::int64_t v = t.toLongLong(&ok);
+    if (ok) out.push_back(v);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<QString> join_own_presets(const std::optional<std::vector<std::int64_t>>& presets) {
+  if (!presets) return std::nullopt;
+  QStringList parts;
+  for (std::int64_t v : *presets) parts << QString::number(v);
+  return parts.join(QLatin1Char(','));
+}
+
+StickerRecord StickerRecord::from_row(const Row& r) {
+  StickerRecord s;
+  s.id = r.int64("id");
+  s.name = r.text("name");
+  s.image_path = r.text("image_path");
+  s.printer = r.text("printer");
+  s.quantity = r.int64("quantity", 1);
+  s.locked = r.int64("locked") != 0;
+  s.edits = r.text("edits");
+  s.tags = r.text("tags");
+  s.folder_id = r.opt_int64("folder_id");
+  s.brands = r.text("brands");
+  s.notes = r.text("notes");
+  s.bonus_qty = r.int64("bonus_qty", 1);
+  if (s.bonus_qty == 0) s.bonus_qty = 1;
+  s.bonus_on = r.int64("bonus_on") != 0;
+  s.label_builder_data = r.opt_text("label_builder_data");
+  if (s.label_builder_data && s.label_builder_data->isEmpty()) s.label_builder_data.reset();
+  s.orientation = r.text("orientation");
+  if (s.orientation.isEmpty()) s.orientation = QStringLiteral("portrait");
+  s.local_only = r.int64("local_only") != 0;
+  s.qty_presets = parse_own_presets(r.opt_text("qty_presets"));
+  return s;
+}
+
+std::optional<Problem> sticker_save_problem(const StickerFields& f, const std::vector<NamedId>& loaded,
+                                            std::optional<std::int64_t> current_id) {
+  if (f.name.isEmpty() || f.image_path.isEmpty() || f.printer.isEmpty()) {
+    return Problem{QStringLiteral("Missing Info"), QStringLiteral("Please fill in all fields and select an image.")};
+  }
+  for (const NamedId& row : loaded) {
+    if (current_id && row.id == *current_id) continue;
+    if (row.name.compare(f.name, Qt::CaseInsensitive) == 0) {
+      return Problem{QStringLiteral("Duplicate Name"),
+                     QStringLiteral("A sticker named \"%1\" already exists.\nPlease choose a unique name.").arg(f.name)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<StickerRecord> read_sticker(std::int64_t id) {
+  Connection conn = get_conn();
+  Statement st = conn.prepare("SELECT * FROM stickers WHERE id = ?", {id});
+  if (!st.step()) return std::nullopt;
+  return StickerRecord::from_row(st.row());
+}
+
+std::optional<std::int64_t> write_sticker(const StickerFields& f, std::optional<std::int64_t> id) {
+  std::optional<QString> lb = f.label_builder_data;
+  if (lb && lb->isEmpty()) lb.reset();
+  const std::vector<Bind> values{f.name,   f.image_path,  f.printer,    f.quantity,   f.locked,
+                                 f.edits,  f.tags,        f.brands,     f.notes,      f.bonus_qty,
+                                 f.orientation, f.local_only, join_own_presets(f.qty_presets), f.bonus_on, lb};
+  Connection conn = get_conn();
+  if (id) {
+    std::vector<Bind> with_id = values;
+    with_id.emplace_back(*id);
+    conn.exec(
+        "UPDATE stickers SET name=?, image_path=?, printer=?, quantity=?, locked=?, edits=?, tags=?, brands=?, "
+        "notes=?, bonus_qty=?, orientation=?, local_only=?, qty_presets=?, bonus_on=?, label_builder_data=? "
+        "WHERE id=?",
+        with_id);
+    if (conn.changes() == 0) return std::nullopt;
+    return id;
+  }
+  conn.exec(
+      "INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
+      "orientation, local_only, qty_presets, bonus_on, label_builder_data) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      values);
+  return conn.last_insert_rowid();
+}
+
+void delete_sticker_row(std::int64_t id) {
+  Connection conn = get_conn();
+  in_transaction(conn, [&] {
+    conn.exec("DELETE FROM stickers WHERE id = ?", {id});
+    conn.exec("DELETE FROM kit_items WHERE sticker_id = ?", {id});
+  });
+}
+
+void toggle_sticker_local_only(const std::vector<std::int64_t>& ids) {
+  Connection conn = get_conn();
+  in_transaction(conn, [&] {
+    for (std::int64_t id : ids) {
+      conn.exec("UPDATE stickers SET local_only = 1 - COALESCE(local_only, 0) WHERE id = ?", {id});
+    }
+  });
+}
+
+}  // namespace tavorin
