@@ -33,7 +33,7 @@ const QColor BANNER_SIGN_COLOR(0xff, 0xc4, 0x1e);
 QWidget* fresh_content(QGroupBox* frame) {
   QLayout* outer = frame->layout();
   while (QLayoutItem* item = outer->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item->widget();
     delete item;
   }
   auto* content = new QWidget;
@@ -116,7 +116,9 @@ QFrame* StatisticsTab::build_alert_banner() {
   alert_text_->setObjectName(QStringLiteral("supply_alert_text"));
   alert_text_->setWordWrap(true);
   alert_text_->setMaximumWidth(BANNER_WRAP_PX);
-  h->addWidget(alert_text_, 1);
+  // The text takes the room up to its wrap width; what is left over stays empty at the right.
+  h->addWidget(alert_text_, 1000);
+  h->addStretch(1);
   alert_banner_->hide();
   return alert_banner_;
 }

@@ -9,6 +9,8 @@
 namespace tavorin {
 
 class StatsBarChart : public QWidget {
+  Q_OBJECT
+
  public:
   enum class Kind { Horizontal, Vertical };
   StatsBarChart(Kind kind, const StatsPalette& palette, QColor bar_color, QWidget* parent = nullptr);

@@ -22,7 +22,8 @@ QPushButton* stats_button(const QString& text, QColor bg, QColor fg, const QFont
 }
 
 QGroupBox* stats_panel(const QString& title, const StatsPalette& palette) {
-  auto* g = new QGroupBox(title);
+  // A group box reads "&" as a shortcut mark; the titles are shown as written.
+  auto* g = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
   g->setFont(palette.ui(9, true));
   g->setStyleSheet(QStringLiteral("QGroupBox { background: %1; border: 2px groove %2; margin-top: 9px; padding-top: 4px; }"
                                   "QGroupBox::title { subcontrol-origin: margin; left: 8px; color: %3; }")

@@ -41,7 +41,11 @@ SupplyPanel::SupplyPanel(const StatsPalette& palette, Actions actions, QWidget* 
 void SupplyPanel::clear() {
   QLayout* v = content_->layout();
   while (QLayoutItem* item = v->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // Later, since the widget may be the button whose click is being handled.
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
 }
@@ -66,6 +70,7 @@ void SupplyPanel::_build_supply_row(const SupplyRow& row) {
   auto* block = new QWidget;
   block->setObjectName(QStringLiteral("supply_block"));
   block->setProperty("printer_name", row.printer_name);
+  block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // many printers scroll, never squeeze
   auto* v = new QVBoxLayout(block);
   v->setContentsMargins(0, 2, 0, 2);
   v->setSpacing(3);

@@ -10,6 +10,8 @@
 namespace tavorin {
 
 class SupplyPanel : public QScrollArea {
+  Q_OBJECT
+
  public:
   struct Actions {
     std::function<void(const QString& printer, const QString& roll_entry, const QString& alert_entry)> save;

@@ -8,6 +8,8 @@
 namespace tavorin {
 
 class SupplyUsageBar : public QWidget {
+  Q_OBJECT
+
  public:
   SupplyUsageBar(const SupplyRow& row, const StatsPalette& palette, QWidget* parent = nullptr);
   UsageBar bar() const { return usage_bar(row_, width()); }
