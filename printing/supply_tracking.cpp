@@ -81,7 +81,7 @@ SupplyMessage reset_count_question(const QString& printer) {
 }
 
 SupplyMessage supply_write_failed(const QString& error) {
-  return {QStringLiteral("Supply Tracking"), QStringLiteral("Could not save the supply settings:\n\n%1").arg(error)};
+  return {QStringLiteral("Supply Tracking"), QStringLiteral("Could not write to the database:\n\n%1").arg(error)};
 }
 
 std::optional<SupplyMessage> save_supply_settings(const QString& printer, const QString& roll_entry,

@@ -125,7 +125,6 @@ QFrame* StatisticsTab::build_alert_banner() {
 
 void StatisticsTab::build_statistics_tab(QWidget* tab_stats) {
   tab_ = tab_stats;
-  tab_stats->setObjectName(tab_stats->objectName().isEmpty() ? QStringLiteral("tab_stats") : tab_stats->objectName());
   tab_stats->setAutoFillBackground(true);
   QPalette pal = tab_stats->palette();
   pal.setColor(QPalette::Window, palette_.bg);

@@ -192,6 +192,10 @@ TEST(StatsEmptyStore, NoHistoryGivesZerosAndCreatesTheTables) {
   EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
                                        "WHERE name IN ('print_history', 'app_sessions', 'printer_supplies') ORDER BY name)"),
             "app_sessions print_history printer_supplies");
+  // The indexes the sums read are added on the way.
+  EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                                       "WHERE type = 'index' AND tbl_name = 'print_history' AND name LIKE 'idx_%' ORDER BY name)"),
+            "idx_print_history_failed idx_print_history_timestamp");
 }
 
 TEST(StatsEmptyStore, APrinterWithoutANameIsShownAsUnknown) {
