@@ -16,6 +16,8 @@ namespace tavorin {
 
 // An undecorated tooltip window that stays above the others; the text is always plain text.
 class TipWindow : public QLabel {
+  Q_OBJECT
+
  public:
   struct Look {
     QString fg, bg;
@@ -100,6 +102,8 @@ PillButton* _pill_btn(QWidget* parent, const QString& text, std::function<void()
 
 // A round "?" icon in a darker shade of its parent's background; its tip shows while hovered.
 class HelpIcon : public QWidget {
+  Q_OBJECT
+
  public:
   HelpIcon(QWidget* parent, const QString& tip, int size);
   QString disc_colour() const;
