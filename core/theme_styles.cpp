@@ -40,6 +40,16 @@ QString widget_style_sheet(const ThemeManager& t) {
   s += QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3;"
                       " selection-color: %4; }\n")
            .arg(t.bg_input(), t.fg(), t.accent(), t.fg_inv());
+  // Single-line entries: colours, a solid 1 px border and a 1 px focus ring. The search boxes and
+  // the sticker name stay white in both modes; the kit name and barcode turn cream in dark mode.
+  s += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 1px 2px; }\n"
+                      "QLineEdit:focus { border: 1px solid %4; }\n")
+           .arg(t.bg_input(), t.fg(), t.border(), t.accent());
+  s += QStringLiteral("QLineEdit[tv_look=\"%1\"] { background: %2; color: %3; }\n")
+           .arg(ENTRY_LOOK_WHITE, FIXED_ENTRY_BG, FIXED_ENTRY_FG);
+  s += QStringLiteral("QLineEdit[tv_look=\"%1\"] { background: %2; color: %3; }\n")
+           .arg(ENTRY_LOOK_KIT_FORM, t.is_dark() ? DARK_KIT_ENTRY_BG : t.bg_input(),
+                t.is_dark() ? FIXED_ENTRY_FG : t.fg());
   s += QStringLiteral("QScrollBar { background: %1; border: 0px; }\n").arg(t.bg_alt());
   s += QStringLiteral("QScrollBar:vertical { width: 14px; }\nQScrollBar:horizontal { height: 14px; }\n");
   s += QStringLiteral("QScrollBar::handle { background: %1; border: 0px; min-height: 20px; min-width: 20px; }\n")

@@ -16,8 +16,15 @@ inline constexpr int TREE_ROW_PX = 28;
 inline constexpr int COMBO_FONT_PT = 10;
 inline constexpr int SASH_PX = 6;
 
+// Looks of single-line entries chosen by their tv_look property.
+inline const QString ENTRY_LOOK_WHITE = QStringLiteral("fixed_white");
+inline const QString ENTRY_LOOK_KIT_FORM = QStringLiteral("kit_form");
+inline const QString FIXED_ENTRY_BG = QStringLiteral("white");
+inline const QString FIXED_ENTRY_FG = QStringLiteral("#1A1A1A");
+inline const QString DARK_KIT_ENTRY_BG = QStringLiteral("#F8F5EE");
+
 // The style sheet of the themed widget kinds: notebook and tabs, paned windows and sashes, trees,
-// combo boxes, scrollbars and separators.
+// combo boxes, scrollbars, separators and single-line entries.
 QString widget_style_sheet(const ThemeManager& tm);
 
 struct RowTagStyle {

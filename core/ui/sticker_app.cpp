@@ -27,6 +27,7 @@
 #include "core/settings.h"
 #include "core/tab_order.h"
 #include "core/theme_manager.h"
+#include "core/theme_styles.h"
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
 #include "core/ui/product_logo.h"
@@ -53,9 +54,6 @@ constexpr int NOTEBOOK_MARGIN_X = 10;
 constexpr int NOTEBOOK_MARGIN_Y = 8;
 constexpr int MAX_THEME_DEPTH = 14;
 
-const QString DARK_ENTRY_BG = QStringLiteral("#F8F5EE");
-const QString FIXED_ENTRY_FG = QStringLiteral("#1A1A1A");
-const QString WHITE = QStringLiteral("white");
 
 const QString TITLE = QStringLiteral("\U0001F985 Tavorin");
 const QString CAPTION_STICKERS = QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  ");
@@ -94,13 +92,13 @@ void set_colours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole
 
 bool same_colour(const QColor& a, const QString& b) { return a == QColor(b); }
 
-// The per-widget look of a single-line entry: its colours and a 1 px border that turns to the
-// focus colour while it has the focus.
-void style_entry(QLineEdit* e, const QString& bg, const QString& fg, const QString& border, const QString& focus) {
-  e->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }"
-                                  " QLineEdit:focus { border: 1px solid %4; }")
-                       .arg(bg, fg, border, focus));
-  set_colours(e, {{QPalette::Base, bg}, {QPalette::Text, fg}});
+// Gives an entry one of the fixed looks of the style sheet and applies it at once.
+void set_entry_look(QLineEdit* e, const QString& look) {
+  if (!e || e->property("tv_look").toString() == look) return;
+  e->setProperty("tv_look", look);
+  e->style()->unpolish(e);
+  e->style()->polish(e);
+  e->update();
 }
 
 bool is_plain_frame(const QWidget* w) {
@@ -140,6 +138,7 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
   if (ops.build_kit_tab) ops.build_kit_tab(*this);
   if (ops.build_statistics_tab) ops.build_statistics_tab(*this);
   if (ops._build_label_builder_tab) ops._build_label_builder_tab(*this);
+  _style_form_entries();
   last_tab_page_ = notebook->currentWidget();
   connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
   _enable_tab_drag(notebook);
@@ -570,14 +569,13 @@ void StickerApp::_apply_theme() {
   for (CanvasVScrollbar* sb : {_sticker_vscroll.data(), _kit_vscroll.data()}) {
     if (sb) sb->refresh_theme();
   }
-  for (QLineEdit* e : {kit_name_entry.data(), kit_barcode_entry.data()}) {
-    if (!e) continue;
-    if (TM().is_dark()) style_entry(e, DARK_ENTRY_BG, FIXED_ENTRY_FG, TM().border(), TM().accent());
-    else style_entry(e, TM().bg_input(), TM().fg(), TM().border(), TM().accent());
-  }
-  for (QLineEdit* e : {sticker_search_entry.data(), kit_search_entry.data(), name_entry.data()}) {
-    if (e) style_entry(e, WHITE, FIXED_ENTRY_FG, TM().border(), TM().accent());
-  }
+  _style_form_entries();
+}
+
+void StickerApp::_style_form_entries() {
+  for (QLineEdit* e : {kit_name_entry.data(), kit_barcode_entry.data()}) set_entry_look(e, ENTRY_LOOK_KIT_FORM);
+  for (QLineEdit* e : {sticker_search_entry.data(), kit_search_entry.data(), name_entry.data()})
+    set_entry_look(e, ENTRY_LOOK_WHITE);
 }
 
 void StickerApp::_theme_frame_toolbar(QWidget* toolbar) {
@@ -614,8 +612,8 @@ void StickerApp::_theme_frame_recursive(QWidget* w, int depth) {
       set_colours(label, {{QPalette::Window, t.bg()}, {QPalette::WindowText, t.fg()}});
       label->setAutoFillBackground(true);
     }
-  } else if (auto* entry = qobject_cast<QLineEdit*>(w)) {
-    style_entry(entry, t.bg_input(), t.fg(), t.border(), t.accent());
+  } else if (qobject_cast<QLineEdit*>(w)) {
+    // Entries take their colours, border and focus ring from the style sheet.
   } else if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
     set_colours(w, {{QPalette::Base, t.bg_input()}, {QPalette::Text, t.fg()}});
   } else if (qobject_cast<QListView*>(w) && !qobject_cast<QTreeView*>(w)) {

@@ -227,6 +227,9 @@ class StickerApp : public QObject {
   void _theme_frame_toolbar(QWidget* toolbar);
   void _theme_frame_recursive(QWidget* widget, int depth = 0);
   void _on_color_theme_change(const QString& name);
+  // The fixed looks of the search boxes, the sticker name and the kit name and barcode entries;
+  // run after the tab builders and by every re-theme.
+  void _style_form_entries();
 
   // The page of each tab position, in the order shown now.
   std::vector<QWidget*> tab_pages() const;

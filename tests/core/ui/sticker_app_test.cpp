@@ -304,18 +304,22 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   EXPECT_EQ(safe_label->palette().color(QPalette::Window), QColor("#2A1520"));
   EXPECT_EQ(safe_label->palette().color(QPalette::WindowText), QColor("#F0DDE0"));
   EXPECT_EQ(accent_label->palette().color(QPalette::Window), QColor("#D46878"));
-  EXPECT_EQ(plain->palette().color(QPalette::Base), QColor("#3A1E28"));
-  EXPECT_EQ(search->palette().color(QPalette::Base), QColor("white"));
-  EXPECT_EQ(search->palette().color(QPalette::Text), QColor("#1A1A1A"));
-  EXPECT_EQ(kit_name->palette().color(QPalette::Base), QColor("#F8F5EE"));
+  EXPECT_EQ(safe_label->grab().toImage().pixelColor(1, 1), QColor("#2A1520"));
+  EXPECT_EQ(accent_label->grab().toImage().pixelColor(1, 1), QColor("#D46878"));
+  // What is painted: each entry's colour inside, the border colour at its edge.
+  const auto inside = [](QLineEdit* e) { return e->grab().toImage().pixelColor(4, 4); };
+  EXPECT_EQ(inside(plain), QColor("#3A1E28"));
+  EXPECT_EQ(plain->grab().toImage().pixelColor(0, plain->height() / 2), QColor("#502838"));
+  EXPECT_EQ(inside(search), QColor("white"));
+  EXPECT_EQ(inside(kit_name), QColor("#F8F5EE"));
   tree->ensurePolished();
   EXPECT_EQ(tree->palette().color(QPalette::Base), QColor("#301828"));
   EXPECT_TRUE(qApp->styleSheet().contains("QTreeView { background: #301828;"));
 
   app->_toggle_theme();
   EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
-  EXPECT_EQ(kit_name->palette().color(QPalette::Base), QColor("#FEF9F9"));
-  EXPECT_EQ(search->palette().color(QPalette::Base), QColor("white"));
+  EXPECT_EQ(inside(kit_name), QColor("#FEF9F9"));
+  EXPECT_EQ(inside(search), QColor("white"));
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#F8F1F1"));
 }
 
