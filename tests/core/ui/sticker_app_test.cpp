@@ -18,6 +18,7 @@
 #include "core/db.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
+#include "core/ui/widget_kit.h"
 #include "support/child_process.h"
 #include "support/test_env.h"
 
@@ -321,6 +322,26 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   EXPECT_EQ(inside(kit_name), QColor("#FEF9F9"));
   EXPECT_EQ(inside(search), QColor("white"));
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#F8F1F1"));
+}
+
+TEST_F(StickerAppTest, ThemeWalkRepaintsFifteenLevelsAndRedrawsDrawnButtons) {
+  auto ops = recording_ops();
+  std::vector<QFrame*> chain;
+  RoundButton* round = nullptr;
+  ops.build_kit_tab = [&](StickerApp& a) {
+    QWidget* parent = a.tab_kits;  // depth 0
+    for (int depth = 1; depth <= 16; ++depth) {
+      chain.push_back(new QFrame(parent));
+      parent = chain.back();
+    }
+    round = _rnd_btn(a.tab_kits, "Go", nullptr, QString("#123456"));
+  };
+  build(ops);
+  round->_redraw("#ffffff");
+  app->_toggle_theme();
+  EXPECT_EQ(chain[13]->palette().color(QPalette::Window), QColor("#2A1520"));  // depth 14
+  EXPECT_NE(chain[14]->palette().color(QPalette::Window), QColor("#2A1520"));  // depth 15: left alone
+  EXPECT_EQ(round->fill(), "#123456");
 }
 
 TEST_F(StickerAppTest, ChoosingAPaletteSavesItsKeyAndUserDefinedWithoutAPaletteOpensTheEditor) {
