@@ -113,6 +113,9 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
   EXPECT_EQ(app->notebook->tabText(0), QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  "));
   EXPECT_EQ(app->notebook->tabText(3), QStringLiteral("  \U0001F4CA  Statistics  "));
   EXPECT_EQ(app->_toolbar_frame->height(), 88);
+  auto* logo = window->findChild<QLabel*>("tv_logo");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->pixmap().size(), QSize(90, 90));  // the compiled-in logo, not the emoji fallback
   EXPECT_EQ(app->_autosave_btn->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
   EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
   EXPECT_EQ(app->_color_theme_var->get(), DEFAULT_THEME_NAME);

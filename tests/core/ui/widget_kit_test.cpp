@@ -41,6 +41,13 @@ class WidgetKitTest : public ::testing::Test {
   QWidget parent;
 };
 
+TEST_F(WidgetKitTest, WindowsFontNamesResolveToInstalledFonts) {
+  install_font_substitutions();
+  EXPECT_EQ(QFontInfo(ui_font(10)).family(), "Noto Sans");
+  EXPECT_EQ(QFontInfo(mono_font(10)).family(), "DejaVu Sans Mono");
+  EXPECT_TRUE(QFont::substitutes(ThemeManager::FONT_UI).contains("Noto Color Emoji", Qt::CaseInsensitive));
+}
+
 TEST_F(WidgetKitTest, RoundButtonSizeShadesAndRunsItsCommandOnThePress) {
   int runs = 0;
   bool released_before_run = false;
