@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -209,6 +210,45 @@ TEST_F(StickerAppTest, CtrlVPastesAnImageOnlyOnTheStickerTabOutsideTextFields) {
   app->notebook->setCurrentWidget(app->tab_stickers);
   ctrl_v_in(neutral);
   EXPECT_EQ(count("paste_image_from_clipboard"), 2);
+}
+
+TEST_F(StickerAppTest, EveryKeyReachesTheScannerOnceAndReturnEndsTheScan) {
+  auto ops = recording_ops();
+  std::vector<int> keys;
+  ops.on_key = [&](QKeyEvent& e) { keys.push_back(e.key()); };
+  ops.on_scan_complete = [this] { calls.push_back("on_scan_complete"); };
+  QPushButton* neutral = nullptr;
+  ops.build_kit_tab = [&](StickerApp& a) {
+    neutral = new QPushButton("neutral", a.tab_kits);
+    neutral->setFocusPolicy(Qt::StrongFocus);
+    (new QVBoxLayout(a.tab_kits))->addWidget(neutral);
+  };
+  build(ops);
+  show();
+  app->notebook->setCurrentWidget(app->tab_kits);
+  neutral->setFocus();
+  calls.clear();
+  QTest::keyClicks(neutral, "12");
+  QTest::keyClick(neutral, Qt::Key_Return);
+  EXPECT_EQ(keys, (std::vector<int>{Qt::Key_1, Qt::Key_2, Qt::Key_Return}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"on_scan_complete"}));
+}
+
+TEST_F(StickerAppTest, ScannerHelpShowsItsText) {
+  build();
+  QString title, text;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  app->show_scanner_help();
+  EXPECT_EQ(title, "Scanner Help");
+  EXPECT_TRUE(text.startsWith("How to use your scanner:\n\n1. Create kits in the Kit Manager tab\n"));
+  EXPECT_TRUE(text.contains(QStringLiteral("4. Scan the barcode \u2014 Tavorin will auto-print the kit!\n\nTip:")));
+  EXPECT_TRUE(text.endsWith("silently with no confirmation popup."));
 }
 
 TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) {
