@@ -1,0 +1,660 @@
+#include "core/ui/sticker_app.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/app_paths.h"
+#include "core/print_history.h"
+#include "core/settings.h"
+#include "core/tab_order.h"
+#include "core/theme_manager.h"
+#include "core/theme_styles.h"
+#include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/fonts.h"
+#include "core/ui/product_logo.h"
+#include "core/ui/widget_kit.h"
+#include "core/ui/wrap_frame.h"
+
+namespace tavorin {
+
+namespace {
+constexpr int TOOLBAR_HEIGHT_PX = 88;
+constexpr int TOOLBAR_EDGE_PX = 10;
+constexpr int TOOLBAR_BUTTON_GAP_PX = 6;
+constexpr int TOOLBAR_BUTTON_PADX = 12;
+constexpr int THEME_BUTTON_PADX = 10;
+constexpr int TOOLBAR_BUTTON_PADY = 6;
+constexpr int TOOLBAR_BUTTON_PT = 10;
+constexpr int PRODUCT_NAME_PT = 51;
+constexpr int VERSION_PT = 12;
+constexpr int LOGO_GAP_PX = 6;
+constexpr int NAME_GAP_PX = 6;
+constexpr int VERSION_GAP_PX = 4;
+const QString VERSION_COLOUR = QStringLiteral("#E3BC3B");
+constexpr int NOTEBOOK_MARGIN_X = 10;
+constexpr int NOTEBOOK_MARGIN_Y = 8;
+constexpr int MAX_THEME_DEPTH = 14;
+
+
+const QString TITLE = QStringLiteral("\U0001F985 Tavorin");
+const QString CAPTION_STICKERS = QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  ");
+const QString CAPTION_KITS = QStringLiteral("  \U0001F4E6  Kit Manager  ");
+const QString CAPTION_LABEL_BUILDER = QStringLiteral("  \U0001F3F7\uFE0F  Label Builder  ");
+const QString CAPTION_STATS = QStringLiteral("  \U0001F4CA  Statistics  ");
+const QString THEME_LIGHT_TEXT = QStringLiteral("\u2600\uFE0F  Light");
+const QString THEME_DARK_TEXT = QStringLiteral("\U0001F319  Dark");
+const QString AUTOSAVE_ON = QStringLiteral("\U0001F4BE  Auto-Save: ON");
+const QString AUTOSAVE_OFF = QStringLiteral("\U0001F4BE  Auto-Save: OFF");
+const QString LOCK_ON = QStringLiteral("\U0001F512  Lock & Auto-Print: ON");
+const QString LOCK_OFF = QStringLiteral("\U0001F512  Lock & Auto-Print: OFF");
+
+const QString SCANNER_HELP_TITLE = QStringLiteral("Scanner Help");
+const QString SCANNER_HELP_TEXT = QStringLiteral(
+    "How to use your scanner:\n\n"
+    "1. Create kits in the Kit Manager tab\n"
+    "2. Assign a barcode number to each kit\n"
+    "3. Click somewhere neutral on the screen (not a text field)\n"
+    "4. Scan the barcode \u2014 Tavorin will auto-print the kit!\n\n"
+    "Tip: If a sticker or kit has Lock enabled, it will print\n"
+    "silently with no confirmation popup.");
+
+void set_background(QWidget* w, const QString& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, QColor(colour));
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void set_colours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, QString>> roles) {
+  QPalette p = w->palette();
+  for (const auto& [role, colour] : roles) p.setColor(role, QColor(colour));
+  w->setPalette(p);
+}
+
+bool same_colour(const QColor& a, const QString& b) { return a == QColor(b); }
+
+// Gives an entry one of the fixed looks of the style sheet and applies it at once.
+void set_entry_look(QLineEdit* e, const QString& look) {
+  if (!e || e->property("tv_look").toString() == look) return;
+  e->setProperty("tv_look", look);
+  e->style()->unpolish(e);
+  e->style()->polish(e);
+  e->update();
+}
+
+bool is_plain_frame(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject || dynamic_cast<const WrapFrame*>(w);
+}
+}  // namespace
+
+bool is_text_field(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    if (qobject_cast<const QLineEdit*>(p) || qobject_cast<const QTextEdit*>(p) ||
+        qobject_cast<const QPlainTextEdit*>(p) || qobject_cast<const QComboBox*>(p) ||
+        qobject_cast<const QAbstractSpinBox*>(p)) {
+      return true;
+    }
+    if (p != w) break;  // only the focus widget itself or the editor inside a combo or spin box
+  }
+  return false;
+}
+
+StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
+    : QObject(root_window), ops(std::move(operations)), root(root_window) {
+  root->setWindowTitle(TITLE);
+  root->setWindowState(root->windowState() | Qt::WindowMaximized);
+  init_fields();
+  read_settings();
+  apply_saved_palette();
+  if (ops.build_menu) ops.build_menu(*this);
+  _start_app_session();
+  QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] {
+    if (ops._auto_check_for_update) ops._auto_check_for_update();
+  });
+  build_toolbar();
+  apply_widget_style(_widget_style, TM());
+  build_notebook();
+  if (ops.build_sticker_tab) ops.build_sticker_tab(*this);
+  if (ops.build_kit_tab) ops.build_kit_tab(*this);
+  if (ops.build_statistics_tab) ops.build_statistics_tab(*this);
+  if (ops._build_label_builder_tab) ops._build_label_builder_tab(*this);
+  _style_form_entries();
+  last_tab_page_ = notebook->currentWidget();
+  connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
+  _enable_tab_drag(notebook);
+  bind_keys();
+  if (ops.load_stickers) ops.load_stickers();
+  if (ops.load_kits) ops.load_kits();
+  QTimer::singleShot(STARTUP_FOCUS_DELAY_MS, this, [this] { start_up_focus(); });
+  _db_mtime = _get_db_mtime();
+  _start_auto_refresh();
+  root->setPalette(window_palette(TM()));
+  root->installEventFilter(this);
+}
+
+StickerApp::~StickerApp() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void StickerApp::init_fields() {
+  img_edits = ops._default_edits ? ops._default_edits() : std::any();
+  sticker_lock_var = new SwitchVar(false, this);
+  sticker_local_only_var = new SwitchVar(false, this);
+  sticker_orientation_var = new TextVar(QStringLiteral("portrait"), this);
+  _sticker_brand_var = new TextVar({}, this);
+  _sticker_tag_var = new TextVar({}, this);
+  kit_lock_var = new SwitchVar(false, this);
+  _kit_brand_var = new TextVar({}, this);
+  _kit_tag_var = new TextVar({}, this);
+  _auto_refresh_after_id = new QTimer(this);
+  _auto_refresh_after_id->setSingleShot(true);
+  connect(_auto_refresh_after_id, &QTimer::timeout, this, [this] { _poll_db_refresh(); });
+}
+
+void StickerApp::read_settings() {
+  const auto sw = [this](const char* key) { return new SwitchVar(setting_switch(key), this); };
+  const auto txt = [this](const char* key) { return new TextVar(setting_text(key), this); };
+  global_lock = sw("global_lock");
+  global_show_preview = sw("show_preview");
+  _preview_size_var = txt("preview_size");
+  _kit_preview_size_var = txt("kit_preview_size");
+  _PREVIEW_SIZES = {{QStringLiteral("small"), int(setting_number("preview_px_small"))},
+                    {QStringLiteral("medium"), int(setting_number("preview_px_medium"))},
+                    {QStringLiteral("large"), int(setting_number("preview_px_large"))}};
+  popup_confirm_delete = sw("popup_confirm_delete");
+  popup_print_result = sw("popup_print_result");
+  popup_scanner_alert = sw("popup_scanner_alert");
+  show_save_confirm = sw("show_save_confirm");
+  kit_silent_print = sw("kit_silent_print");
+  autosave = sw("autosave");
+  import_allow_duplicates = sw("import_allow_duplicates");
+  auto_refresh = sw("auto_refresh");
+  sticker_clear_on_enter = sw("sticker_clear_on_enter");
+  kit_clear_on_enter = sw("kit_clear_on_enter");
+  tree_collapse_on_clear = sw("tree_collapse_on_clear");
+  _import_dpi = setting_number("import_dpi");
+  if (ops._load_qty_presets) _qty_presets = ops._load_qty_presets();
+  _tag_sort = setting_text("tag_sort");
+  _tag_sort_var = new TextVar(_tag_sort, this);
+  _sticker_sort_var = txt("sticker_sort");
+  _kit_sort_var = txt("kit_sort");
+  _sticker_bonus_qty_var = new NumberVar(1, this);
+  _sticker_bonus_on_var = new SwitchVar(false, this);
+  _kit_bonus_qty_var = new NumberVar(1, this);
+  _kit_bonus_on_var = new SwitchVar(false, this);
+  show_bonus_btn = sw("show_bonus_btn");
+  _security_mode = sw("security_mode");
+  _security_protect_edits = sw("security_protect_edits");
+  _security_protect_print = sw("security_protect_print");
+  _security_protect_settings = sw("security_protect_settings");
+}
+
+void StickerApp::apply_saved_palette() {
+  QString name = load_setting(QStringLiteral("color_theme")).value_or(QString());
+  if (!TM().has_theme(name)) name = DEFAULT_THEME_NAME;
+  _color_theme_var = new TextVar(name, this);
+  TM().set_color_theme(name);
+}
+
+void StickerApp::style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx) {
+  b->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %3px %4px; }")
+                       .arg(bg, TM().fg_inv())
+                       .arg(TOOLBAR_BUTTON_PADY)
+                       .arg(padx));
+  b->setProperty("tv_bg", bg);
+}
+
+QPushButton* StickerApp::toolbar_button(QWidget* parent, const QString& text, const QString& bg, int padx) {
+  auto* b = new QPushButton(parent);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFont(ui_font(TOOLBAR_BUTTON_PT, true));
+  style_toolbar_button(b, text, bg, padx);
+  return b;
+}
+
+void StickerApp::build_toolbar() {
+  _toolbar_frame = new QFrame();
+  _toolbar_frame->setObjectName(QStringLiteral("tv_toolbar"));
+  _toolbar_frame->setFixedHeight(TOOLBAR_HEIGHT_PX);
+  _toolbar_frame->setFont(ui_font(TOOLBAR_BUTTON_PT));
+  set_background(_toolbar_frame, TM().bg_toolbar());
+
+  auto* left = new QWidget(_toolbar_frame);
+  auto* left_lay = new QHBoxLayout(left);
+  left_lay->setContentsMargins(0, 0, 0, 0);
+  left_lay->setSpacing(TOOLBAR_BUTTON_GAP_PX);
+  _autosave_btn = toolbar_button(left, AUTOSAVE_OFF, TM().slate(), TOOLBAR_BUTTON_PADX);
+  connect(_autosave_btn, &QPushButton::clicked, this, [this] { _toggle_autosave(); });
+  _update_autosave_btn();
+  _global_lock_btn = toolbar_button(left, LOCK_OFF, TM().slate(), TOOLBAR_BUTTON_PADX);
+  connect(_global_lock_btn, &QPushButton::clicked, this, [this] { _toggle_global_lock(); });
+  _update_global_lock_btn();
+  _theme_btn = toolbar_button(left, THEME_LIGHT_TEXT, TM().slate_dark(), THEME_BUTTON_PADX);
+  connect(_theme_btn, &QPushButton::clicked, this, [this] { _toggle_theme(); });
+  for (QPushButton* b : {_autosave_btn, _global_lock_btn, _theme_btn}) left_lay->addWidget(b);
+
+  auto* right = new QWidget(_toolbar_frame);
+  auto* right_lay = new QHBoxLayout(right);
+  right_lay->setContentsMargins(0, 0, 0, 0);
+  right_lay->setSpacing(0);
+  auto* logo = new QLabel(right);
+  logo->setObjectName(QStringLiteral("tv_logo"));
+  const QPixmap pix = product_logo(PRODUCT_LOGO_SHOWN_PX);
+  if (!pix.isNull()) {
+    logo->setPixmap(pix);
+  } else {
+    logo->setText(QStringLiteral("\U0001F985"));
+    logo->setFont(ui_font(LOGO_FALLBACK_PT));
+    set_colours(logo, {{QPalette::WindowText, TM().accent()}});
+  }
+  right_lay->addWidget(logo, 0, Qt::AlignBottom);
+  right_lay->addSpacing(LOGO_GAP_PX);
+  auto* name = new QLabel(QStringLiteral("TAVORIN"), right);
+  name->setObjectName(QStringLiteral("tv_product_name"));
+  name->setFont(ui_font(PRODUCT_NAME_PT, true));
+  set_colours(name, {{QPalette::WindowText, TM().fg_inv()}});
+  right_lay->addWidget(name, 0, Qt::AlignBottom);
+  right_lay->addSpacing(NAME_GAP_PX + VERSION_GAP_PX);
+  auto* version = new QLabel(APP_VERSION, right);
+  version->setObjectName(QStringLiteral("tv_version"));
+  version->setTextFormat(Qt::PlainText);
+  version->setFont(ui_font(VERSION_PT));
+  set_colours(version, {{QPalette::WindowText, VERSION_COLOUR}});
+  right_lay->addWidget(version, 0, Qt::AlignBottom);
+
+  // The bar keeps its height whatever its content; both groups sit 10 px above its lower edge.
+  _toolbar_frame->installEventFilter(this);
+  _toolbar_frame->setProperty("tv_left", QVariant::fromValue<QObject*>(left));
+  _toolbar_frame->setProperty("tv_right", QVariant::fromValue<QObject*>(right));
+
+  auto* central = new QWidget(root);
+  auto* lay = new QVBoxLayout(central);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->addWidget(_toolbar_frame);
+  root->setCentralWidget(central);
+}
+
+void StickerApp::build_notebook() {
+  notebook = new QTabWidget();
+  notebook->setObjectName(QStringLiteral("tv_notebook"));
+  notebook->setDocumentMode(true);
+  notebook->tabBar()->setMovable(false);
+  notebook->tabBar()->setExpanding(false);
+  notebook->tabBar()->setDrawBase(false);
+  const auto page = [this](const QString& name) {
+    auto* w = new QWidget();
+    w->setObjectName(name);
+    set_background(w, TM().bg());
+    return w;
+  };
+  tab_stickers = page(QStringLiteral("tab_stickers"));
+  tab_kits = page(QStringLiteral("tab_kits"));
+  tab_label_builder = page(QStringLiteral("tab_label_builder"));
+  tab_stats = page(QStringLiteral("tab_stats"));
+  notebook->addTab(tab_stickers, CAPTION_STICKERS);
+  notebook->addTab(tab_kits, CAPTION_KITS);
+  notebook->addTab(tab_label_builder, CAPTION_LABEL_BUILDER);
+  notebook->addTab(tab_stats, CAPTION_STATS);
+  auto* holder = new QWidget();
+  auto* lay = new QVBoxLayout(holder);
+  lay->setContentsMargins(NOTEBOOK_MARGIN_X, NOTEBOOK_MARGIN_Y, NOTEBOOK_MARGIN_X, NOTEBOOK_MARGIN_Y);
+  lay->addWidget(notebook);
+  static_cast<QVBoxLayout*>(root->centralWidget()->layout())->addWidget(holder, 1);
+}
+
+void StickerApp::bind_keys() {
+  scan_buffer.clear();
+  scan_timer = nullptr;
+  qApp->installEventFilter(this);
+}
+
+void StickerApp::start_up_focus() {
+  if (ops._collapse_all_tree) ops._collapse_all_tree();
+  if (sticker_search_entry) sticker_search_entry->setFocus();
+}
+
+std::vector<QWidget*> StickerApp::tab_pages() const {
+  std::vector<QWidget*> pages;
+  for (int i = 0; i < notebook->count(); ++i) pages.push_back(notebook->widget(i));
+  return pages;
+}
+
+QString StickerApp::tab_caption(QWidget* page) const { return notebook->tabText(notebook->indexOf(page)); }
+
+void StickerApp::refresh_all() {
+  if (ops.load_stickers) ops.load_stickers();
+  if (ops.load_kits) ops.load_kits();
+}
+
+std::optional<DbFileStamp> StickerApp::_get_db_mtime() const { return db_file_stamp(paths().DB_PATH); }
+
+void StickerApp::_on_auto_refresh_toggle() {
+  save_setting(QStringLiteral("auto_refresh"), auto_refresh->get());
+  _start_auto_refresh();
+}
+
+void StickerApp::_start_auto_refresh() {
+  _auto_refresh_after_id->stop();
+  if (auto_refresh->get()) _auto_refresh_after_id->start(_AUTO_REFRESH_MS);
+}
+
+void StickerApp::_poll_db_refresh() {
+  if (!auto_refresh->get()) return;
+  try {
+    const auto now = _get_db_mtime();
+    if (now && now != _db_mtime) {
+      _db_mtime = now;
+      if (!is_text_field(QApplication::focusWidget())) refresh_all();
+    }
+  } catch (...) {
+    // A failed poll is forgotten; the next one is still scheduled.
+  }
+  _auto_refresh_after_id->start(_AUTO_REFRESH_MS);
+}
+
+void StickerApp::refresh_printers() {
+  if (!printer_dropdown || !ops.get_printers) return;
+  const QString selected = printer_dropdown->currentText();
+  printer_dropdown->clear();
+  printer_dropdown->addItems(ops.get_printers());
+  printer_dropdown->setCurrentText(selected);
+}
+
+bool StickerApp::is_effectively_locked(bool item_locked) const { return global_lock->get() || item_locked; }
+
+bool StickerApp::should_show_preview() const { return global_show_preview->get(); }
+
+void StickerApp::show_scanner_help() { QMessageBox::information(root, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT); }
+
+bool StickerApp::_on_ctrl_v(QKeyEvent& event) {
+  const bool ctrl_v = event.key() == Qt::Key_V && (event.modifiers() & Qt::ControlModifier) &&
+                      !(event.modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+  if (!ctrl_v) return false;
+  if (is_text_field(QApplication::focusWidget())) return false;
+  if (notebook->currentWidget() != tab_stickers) return false;
+  if (ops.paste_image_from_clipboard) ops.paste_image_from_clipboard();
+  return true;
+}
+
+void StickerApp::_on_tab_changed() {
+  QWidget* page = notebook->currentWidget();
+  if (page == last_tab_page_) return;
+  last_tab_page_ = page;
+  const auto collapse = [this] {
+    if (tree_collapse_on_clear->get() && ops._collapse_all_tree) ops._collapse_all_tree();
+  };
+  if (page == tab_stickers) {
+    if (sticker_clear_on_enter->get()) {
+      if (ops.new_sticker) ops.new_sticker();
+    } else {
+      collapse();
+    }
+    if (sticker_search_entry) sticker_search_entry->setFocus();
+  } else if (page == tab_kits) {
+    if (kit_clear_on_enter->get()) {
+      if (ops.clear_kit_form) ops.clear_kit_form();
+    } else {
+      collapse();
+    }
+    if (kit_search_entry) kit_search_entry->setFocus();
+  } else if (page == tab_stats) {
+    if (ops.refresh_statistics) ops.refresh_statistics();
+  }
+  emit tab_action(page);
+}
+
+void StickerApp::_enable_tab_drag(QTabWidget* nb) {
+  tab_bar_ = nb->tabBar();
+  tab_bar_->installEventFilter(this);
+}
+
+void StickerApp::swap_tabs(int from, int to) {
+  const std::vector<QWidget*> order = swapped_tab_order(tab_pages(), from, to);
+  QWidget* dragged = notebook->widget(from);
+  std::map<QWidget*, QString> captions;
+  for (QWidget* p : order) captions[p] = tab_caption(p);
+  {
+    const QSignalBlocker block(notebook);
+    notebook->clear();
+    for (QWidget* p : order) notebook->addTab(p, captions[p]);
+    notebook->setCurrentWidget(dragged);
+  }
+  _on_tab_changed();
+}
+
+void StickerApp::_on_close() {
+  if (ended_) return;
+  ended_ = true;
+  _end_app_session();
+}
+
+bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == root && event->type() == QEvent::Close) {
+    _on_close();
+    return false;
+  }
+  if (watched == _toolbar_frame && event->type() == QEvent::Resize) {
+    auto* left = qobject_cast<QWidget*>(_toolbar_frame->property("tv_left").value<QObject*>());
+    auto* right = qobject_cast<QWidget*>(_toolbar_frame->property("tv_right").value<QObject*>());
+    const int h = _toolbar_frame->height();
+    const QSize ls = left->sizeHint(), rs = right->sizeHint();
+    left->setGeometry(TOOLBAR_EDGE_PX, h - TOOLBAR_EDGE_PX - ls.height(), ls.width(), ls.height());
+    right->setGeometry(_toolbar_frame->width() - TOOLBAR_EDGE_PX - rs.width(), h - TOOLBAR_EDGE_PX - rs.height(),
+                       rs.width(), rs.height());
+    return false;
+  }
+  if (watched == tab_bar_) {
+    auto* bar = static_cast<QTabBar*>(tab_bar_);
+    const auto* me = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (me->button() == Qt::LeftButton) {
+          const int i = bar->tabAt(me->position().toPoint());
+          tab_drag_ = {};
+          if (i >= 0) tab_drag_.source = i;
+        }
+        break;
+      case QEvent::MouseMove:
+        if (tab_drag_.source && (me->buttons() & Qt::LeftButton)) {
+          if (!tab_drag_.dragged) bar->setCursor(Qt::SizeAllCursor);
+          tab_drag_.dragged = true;
+        }
+        break;
+      case QEvent::MouseButtonRelease: {
+        if (me->button() != Qt::LeftButton) break;
+        bar->unsetCursor();
+        const TabDrag drag = tab_drag_;
+        tab_drag_ = {};
+        if (!drag.dragged || !drag.source) break;
+        const int target = bar->tabAt(me->position().toPoint());
+        if (target < 0 || target == *drag.source) break;
+        swap_tabs(*drag.source, target);
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    // Each key press is seen once: by the widget it is first delivered to, inside this window.
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : root;
+    if (!w || w != first || w->window() != root) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (ops.on_key) ops.on_key(*ke);
+    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ops.on_scan_complete) ops.on_scan_complete();
+    _on_ctrl_v(*ke);
+  }
+  return false;
+}
+
+void StickerApp::_toggle_autosave() {
+  autosave->flip();
+  _on_autosave_toggle();
+}
+
+void StickerApp::_on_autosave_toggle() {
+  save_setting(QStringLiteral("autosave"), autosave->get());
+  _update_autosave_btn();
+}
+
+void StickerApp::_update_autosave_btn() {
+  if (!_autosave_btn) return;
+  const bool on = autosave->get();
+  style_toolbar_button(_autosave_btn, on ? AUTOSAVE_ON : AUTOSAVE_OFF, on ? TM().safe() : TM().slate(),
+                       TOOLBAR_BUTTON_PADX);
+}
+
+void StickerApp::_toggle_global_lock() {
+  global_lock->flip();
+  on_global_lock_toggle();
+  _update_global_lock_btn();
+}
+
+void StickerApp::on_global_lock_toggle() {
+  save_setting(QStringLiteral("global_lock"), global_lock->get());
+  _update_global_lock_btn();
+}
+
+void StickerApp::_update_global_lock_btn() {
+  if (!_global_lock_btn) return;
+  const bool on = global_lock->get();
+  style_toolbar_button(_global_lock_btn, on ? LOCK_ON : LOCK_OFF, on ? TM().warn() : TM().slate(),
+                       TOOLBAR_BUTTON_PADX);
+}
+
+void StickerApp::_toggle_theme() {
+  TM().toggle();
+  _apply_theme();
+  style_toolbar_button(_theme_btn, TM().is_dark() ? THEME_DARK_TEXT : THEME_LIGHT_TEXT, TM().slate_dark(),
+                       THEME_BUTTON_PADX);
+}
+
+void StickerApp::_apply_theme() {
+  apply_widget_style(_widget_style, TM());
+  root->setPalette(window_palette(TM()));
+  if (_toolbar_frame) _theme_frame_toolbar(_toolbar_frame);
+  if (ops.apply_tree_row_tags) ops.apply_tree_row_tags();
+  _update_autosave_btn();
+  _update_global_lock_btn();
+  if (ops._update_orientation_btn) ops._update_orientation_btn();
+  for (QWidget* tab : {tab_stickers, tab_kits}) {
+    if (tab) _theme_frame_recursive(tab, 0);
+  }
+  for (CanvasVScrollbar* sb : {_sticker_vscroll.data(), _kit_vscroll.data()}) {
+    if (sb) sb->refresh_theme();
+  }
+  _style_form_entries();
+}
+
+void StickerApp::_style_form_entries() {
+  for (QLineEdit* e : {kit_name_entry.data(), kit_barcode_entry.data()}) set_entry_look(e, ENTRY_LOOK_KIT_FORM);
+  for (QLineEdit* e : {sticker_search_entry.data(), kit_search_entry.data(), name_entry.data()})
+    set_entry_look(e, ENTRY_LOOK_WHITE);
+}
+
+void StickerApp::_theme_frame_toolbar(QWidget* toolbar) {
+  const auto paint = [](QWidget* w) {
+    if (is_plain_frame(w) || qobject_cast<QLabel*>(w)) set_background(w, TM().bg_toolbar());
+  };
+  set_background(toolbar, TM().bg_toolbar());
+  for (QWidget* child : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!is_plain_frame(child)) continue;
+    paint(child);
+    for (QWidget* inner : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      paint(inner);
+      if (!is_plain_frame(inner) && !qobject_cast<QLabel*>(inner)) continue;
+      for (QWidget* deeper : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) paint(deeper);
+    }
+  }
+  // A logo label keeps the toolbar colour but draws no background of its own beyond it.
+}
+
+void StickerApp::_theme_frame_recursive(QWidget* w, int depth) {
+  if (depth > MAX_THEME_DEPTH) return;
+  const ThemeManager& t = TM();
+  if (auto* rb = dynamic_cast<RoundButton*>(w)) {
+    rb->_redraw(rb->_bg);
+  } else if (auto* pb = dynamic_cast<PillButton*>(w)) {
+    pb->_draw_state();
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    const QColor current = label->palette().color(QPalette::Window);
+    bool skip = false;
+    for (const QString& c : {t.lock_bg(), t.warn(), t.safe(), t.danger(), t.accent(), t.bg_toolbar()}) {
+      skip = skip || (label->autoFillBackground() && same_colour(current, c));
+    }
+    if (!skip) {
+      set_colours(label, {{QPalette::Window, t.bg()}, {QPalette::WindowText, t.fg()}});
+      label->setAutoFillBackground(true);
+    }
+  } else if (qobject_cast<QLineEdit*>(w)) {
+    // Entries take their colours, border and focus ring from the style sheet.
+  } else if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+    set_colours(w, {{QPalette::Base, t.bg_input()}, {QPalette::Text, t.fg()}});
+  } else if (qobject_cast<QListView*>(w) && !qobject_cast<QTreeView*>(w)) {
+    set_colours(w, {{QPalette::Base, t.bg_input()},
+                    {QPalette::Text, t.fg()},
+                    {QPalette::Highlight, t.accent()},
+                    {QPalette::HighlightedText, t.fg_inv()}});
+  } else if (qobject_cast<QGroupBox*>(w)) {
+    set_colours(w, {{QPalette::Window, t.bg_panel()}, {QPalette::WindowText, t.fg()}});
+    w->setAutoFillBackground(true);
+  } else if (qobject_cast<QCheckBox*>(w)) {
+    set_colours(w, {{QPalette::Window, t.bg()}, {QPalette::WindowText, t.fg()}, {QPalette::Base, t.bg_input()}});
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    const QString bg = button->property("tv_bg").toString();
+    const QColor current = bg.isEmpty() ? button->palette().color(QPalette::Button) : QColor(bg);
+    for (const QString& c : {t.bg_alt(), t.slate(), t.slate_dark()}) {
+      if (!same_colour(current, c)) continue;
+      const QString base = button->property("tv_base_sheet").isValid() ? button->property("tv_base_sheet").toString()
+                                                                         : button->styleSheet();
+      button->setProperty("tv_base_sheet", base);
+      button->setStyleSheet(base + QStringLiteral(" QAbstractButton:pressed { background: %1; color: %2; }")
+                                       .arg(c, t.fg_inv()));
+      break;
+    }
+  } else if (is_plain_frame(w)) {
+    set_background(w, t.bg());
+  }
+  for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) _theme_frame_recursive(child, depth + 1);
+  }
+}
+
+void StickerApp::_on_color_theme_change(const QString& name) {
+  if (name == USER_DEFINED_THEME && !TM().has_theme(USER_DEFINED_THEME)) {
+    if (ops.open_color_theme_editor) ops.open_color_theme_editor();
+    return;
+  }
+  _color_theme_var->set(name);
+  save_setting(QStringLiteral("color_theme"), name);
+  TM().set_color_theme(name);
+  _apply_theme();
+}
+
+}  // namespace tavorin

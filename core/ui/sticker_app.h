@@ -1,0 +1,268 @@
+#pragma once
+// The main window shell: the state every tab shares, the toolbar, the notebook and its tab
+// behaviour, Ctrl+V dispatch, auto-refresh and the re-theming of the live window. The subsystems
+// plug in through StickerAppOps, which app/ fills before the shell is built.
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/db_file_stamp.h"
+#include "core/observable_vars.h"
+#include "core/ui/widget_style.h"
+
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QTabWidget;
+class QTreeView;
+class QWidget;
+class QFrame;
+
+namespace tavorin {
+
+class StickerApp;
+class CanvasVScrollbar;
+
+// What the shell calls in the subsystems. Every entry may stay empty; an empty entry does nothing.
+// Builders run inside the constructor and may fill further entries (for example a sticker tab
+// builder sets load_stickers and paste_image_from_clipboard for the area object it created).
+struct StickerAppOps {
+  using Builder = std::function<void(StickerApp&)>;
+  using Action = std::function<void()>;
+
+  Builder build_menu;                 // the menu bar, built before the toolbar
+  Builder build_sticker_tab;          // fills app.tab_stickers
+  Builder build_kit_tab;              // fills app.tab_kits
+  Builder build_statistics_tab;       // fills app.tab_stats
+  Builder _build_label_builder_tab;   // fills app.tab_label_builder
+
+  Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
+  Action new_sticker;                 // entering the Sticker Manager with sticker_clear_on_enter
+  Action clear_kit_form;              // entering the Kit Manager with kit_clear_on_enter
+  Action _collapse_all_tree;          // every folder of both trees
+  Action refresh_statistics;          // entering the Statistics tab
+  Action paste_image_from_clipboard;  // Ctrl+V on the Sticker Manager outside text fields
+
+  // Scanner keys: every key press in the main window, and Return.
+  std::function<void(QKeyEvent&)> on_key;
+  Action on_scan_complete;
+
+  Action _auto_check_for_update;      // 5 s after start
+  Action _update_orientation_btn;     // re-theming of the sticker form's orientation button
+  Action apply_tree_row_tags;         // re-theming of the trees' row tags (see tree_row_tag_styles)
+  Action open_color_theme_editor;     // "User-Defined" chosen before a user palette exists
+  std::function<QStringList()> get_printers;  // refresh_printers
+
+  std::function<std::any()> _default_edits;               // the initial img_edits
+  std::function<std::vector<int>()> _load_qty_presets;     // the initial _qty_presets
+};
+
+// One drawn bonus button as the preset rows register it.
+struct BonusButtonEntry {
+  QPointer<QWidget> frame, button, caption;
+  QPointer<NumberVar> qty;
+  QPointer<SwitchVar> on;
+};
+
+using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity
+
+class StickerApp : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int _AUTO_REFRESH_MS = 30000;
+  static constexpr int UPDATE_CHECK_DELAY_MS = 5000;
+  static constexpr int STARTUP_FOCUS_DELAY_MS = 100;
+  static inline const QStringList _SQL_ALLOWED_TABLES{QStringLiteral("stickers"), QStringLiteral("kits")};
+  static inline const QStringList _SQL_ALLOWED_FIELDS{QStringLiteral("tags"), QStringLiteral("notes"),
+                                                      QStringLiteral("brands")};
+
+  StickerApp(QMainWindow* root, StickerAppOps ops = {});
+  ~StickerApp() override;
+
+  StickerAppOps ops;
+
+  // The window and its notebook; a tab is identified by its page, never by its position.
+  QMainWindow* root;
+  QTabWidget* notebook = nullptr;
+  QWidget* tab_stickers = nullptr;
+  QWidget* tab_kits = nullptr;
+  QWidget* tab_label_builder = nullptr;
+  QWidget* tab_stats = nullptr;
+
+  // Sticker form state.
+  std::optional<std::int64_t> current_sticker_id;
+  std::optional<QString> image_path;
+  std::any img_edits;  // the printing subsystem's ImageEdits
+  SwitchVar* sticker_lock_var;
+  SwitchVar* sticker_local_only_var;
+  TextVar* sticker_orientation_var;
+  TextVar* _sticker_brand_var;
+  TextVar* _sticker_tag_var;
+  QPointer<QWidget> _sticker_brand_widget, _sticker_tag_widget;
+  NumberVar* _sticker_bonus_qty_var;
+  SwitchVar* _sticker_bonus_on_var;
+  std::optional<std::vector<int>> _sticker_presets;
+
+  // Kit form state.
+  std::optional<std::int64_t> current_kit_id;
+  std::vector<KitItem> kit_items;
+  SwitchVar* kit_lock_var;
+  TextVar* _kit_brand_var;
+  TextVar* _kit_tag_var;
+  QPointer<QWidget> _kit_brand_widget, _kit_tag_widget;
+  NumberVar* _kit_bonus_qty_var;
+  SwitchVar* _kit_bonus_on_var;
+  std::optional<std::vector<int>> _kit_presets;
+  std::optional<KitItem> _kit_clipboard;
+
+  // Lists and filters; the row types belong to the library, which keeps them in these holders.
+  std::any all_stickers, stickers, all_kits, kits;
+  QSet<QString> _active_sticker_brands, _active_sticker_tags, _active_kit_brands, _active_kit_tags;
+  QPointer<QWidget> _sticker_brand_btn_frame, _sticker_tag_btn_frame, _kit_brand_btn_frame, _kit_tag_btn_frame;
+  std::any _sticker_folders_cache;  // empty: read again
+  QHash<QString, bool> _img_exists_cache;
+  QPointer<QTimer> _filter_debounce_id;
+  std::optional<QString> _last_browse_dir;
+
+  // Drag and drop of the two trees.
+  QStringList _sticker_drag_items, _kit_drag_items;
+  bool _sticker_dragging = false, _kit_dragging = false;
+  std::optional<QString> _sticker_drag_target, _kit_drag_target;
+  QHash<QString, QString> _sticker_drag_prev_tags, _kit_drag_prev_tags;
+
+  // Switches and values read from the settings.
+  SwitchVar* global_lock;
+  SwitchVar* global_show_preview;
+  TextVar* _preview_size_var;
+  TextVar* _kit_preview_size_var;
+  std::map<QString, int> _PREVIEW_SIZES;
+  SwitchVar* popup_confirm_delete;
+  SwitchVar* popup_print_result;
+  SwitchVar* popup_scanner_alert;
+  SwitchVar* show_save_confirm;
+  SwitchVar* kit_silent_print;
+  SwitchVar* import_allow_duplicates;
+  SwitchVar* autosave;
+  SwitchVar* auto_refresh;
+  SwitchVar* sticker_clear_on_enter;
+  SwitchVar* kit_clear_on_enter;
+  SwitchVar* tree_collapse_on_clear;
+  SwitchVar* show_bonus_btn;
+  std::int64_t _import_dpi = 300;
+  std::vector<int> _qty_presets;
+  QString _tag_sort;
+  TextVar* _tag_sort_var;
+  TextVar* _sticker_sort_var;
+  TextVar* _kit_sort_var;
+  SwitchVar* _security_mode;
+  SwitchVar* _security_protect_edits;
+  SwitchVar* _security_protect_print;
+  SwitchVar* _security_protect_settings;
+  int _pin_fail_count = 0;
+  double _pin_unlock_at = 0.0;
+  TextVar* _color_theme_var;
+
+  std::vector<BonusButtonEntry> _bonus_btns;
+  bool _loading = false;
+  QPointer<QTimer> _autosave_timer;
+  std::function<void()> _sticker_preset_force_render, _kit_preset_force_render;
+  QString scan_buffer;
+  QPointer<QTimer> scan_timer;
+  std::optional<DbFileStamp> _db_mtime;
+  QTimer* _auto_refresh_after_id;
+
+  // The toolbar and the themed style.
+  QFrame* _toolbar_frame = nullptr;
+  QPushButton* _autosave_btn = nullptr;
+  QPushButton* _global_lock_btn = nullptr;
+  QPushButton* _theme_btn = nullptr;
+  WidgetStyle _widget_style;
+
+  // Widgets the tab builders add under these names and the shell reaches.
+  QPointer<QTreeView> sticker_tree, kits_tree;
+  QPointer<QLineEdit> sticker_search_entry, kit_search_entry, name_entry, kit_name_entry, kit_barcode_entry;
+  QPointer<QComboBox> printer_dropdown;
+  QPointer<QLabel> preview_label;
+  QPointer<CanvasVScrollbar> _sticker_vscroll, _kit_vscroll;
+
+  // Operations of the main window.
+  void refresh_all();
+  std::optional<DbFileStamp> _get_db_mtime() const;
+  void _on_auto_refresh_toggle();
+  void _start_auto_refresh();
+  void _poll_db_refresh();
+  void refresh_printers();
+  bool is_effectively_locked(bool item_locked) const;
+  bool should_show_preview() const;
+  void show_scanner_help();
+  // True when the key was Ctrl+V and was handled here.
+  bool _on_ctrl_v(QKeyEvent& event);
+  void _on_tab_changed();
+  void _enable_tab_drag(QTabWidget* notebook);
+  void _on_close();
+
+  // Toolbar switches.
+  void _toggle_autosave();
+  void _on_autosave_toggle();
+  void _update_autosave_btn();
+  void _toggle_global_lock();
+  void on_global_lock_toggle();
+  void _update_global_lock_btn();
+
+  // Re-theming.
+  void _toggle_theme();
+  void _apply_theme();
+  void _theme_frame_toolbar(QWidget* toolbar);
+  void _theme_frame_recursive(QWidget* widget, int depth = 0);
+  void _on_color_theme_change(const QString& name);
+  // The fixed looks of the search boxes, the sticker name and the kit name and barcode entries;
+  // run after the tab builders and by every re-theme.
+  void _style_form_entries();
+
+  // The page of each tab position, in the order shown now.
+  std::vector<QWidget*> tab_pages() const;
+  QString tab_caption(QWidget* page) const;
+
+ signals:
+  void tab_action(QWidget* page);  // after the action of a tab change ran
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void init_fields();
+  void read_settings();
+  void apply_saved_palette();
+  void build_toolbar();
+  void build_notebook();
+  void bind_keys();
+  void start_up_focus();
+  void swap_tabs(int from, int to);
+  QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& bg, int padx);
+  void style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx);
+
+  QWidget* last_tab_page_ = nullptr;
+  struct TabDrag {
+    std::optional<int> source;
+    bool dragged = false;
+  } tab_drag_;
+  QWidget* tab_bar_ = nullptr;
+  bool ended_ = false;
+};
+
+// Whether the keyboard focus is in a text field (line and text edits, combo boxes, spin boxes).
+bool is_text_field(const QWidget* w);
+
+}  // namespace tavorin
