@@ -349,7 +349,7 @@ ojson parse_design_json(const std::string& text) {
   };
   try {
     return ojson::parse(text, cb);
-  } catch (const ojson::parse_error& e) {
+  } catch (const ojson::exception& e) {
     throw DesignError(std::string("The design is not valid JSON: ") + e.what());
   }
 }

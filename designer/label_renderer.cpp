@@ -504,7 +504,12 @@ QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCach
   for (const ojson& e : d.elements) {
     if (!exclude_id.isEmpty() && elem_id(e) == exclude_id) continue;
     p.save();
-    _render_elem(p, img, e, ctx);
+    try {
+      _render_elem(p, img, e, ctx);
+    } catch (...) {
+      p.restore();
+      throw;
+    }
     p.restore();
   }
   return img;
