@@ -29,7 +29,20 @@ namespace {
 
 constexpr std::int64_t D = MAX_ELEMENT_DOTS;
 
-std::int64_t pos(const ojson& e, const char* k) { return elem_whole_clamped(e, k, 0, -D, D); }
+// Positions and shape sizes keep their true values (validation bounds them to 1e9, so sums fit);
+// only the final pixel coordinates are clamped, where the painter clips them anyway.
+std::int64_t pos(const ojson& e, const char* k) { return elem_whole(e, k, 0); }
+int px(std::int64_t v) { return int(clamp_i(v, -D, D)); }
+
+// The rule indices 1..n-1 whose offset origin + extent * i / n can land within [lo, hi].
+std::pair<std::int64_t, std::int64_t> visible_rules(std::int64_t origin, std::int64_t extent, std::int64_t n,
+                                                    std::int64_t lo, std::int64_t hi) {
+  if (extent == 0 || n <= 1) return {1, 0};
+  double a = double(lo - origin) * double(n) / double(extent), b = double(hi - origin) * double(n) / double(extent);
+  if (a > b) std::swap(a, b);
+  const double first = std::max(1.0, std::floor(a) - 1), last = std::min(double(n - 1), std::ceil(b) + 1);
+  return {std::int64_t(first), std::int64_t(last)};
+}
 std::int64_t size_at_least(const ojson& e, const char* k, std::int64_t def, std::int64_t lo) {
   return elem_whole_clamped(e, k, def, lo, D);
 }
@@ -111,7 +124,7 @@ QStringList wrap_lines(const LoadedFont& f, const QString& content, std::int64_t
 
 // Pastes `bmp` so that its centre stays on the centre of an unrotated box of `orig` size at (x, y).
 void paste_centred(QPainter& p, const QImage& bmp, QSize orig, std::int64_t x, std::int64_t y) {
-  p.drawImage(QPointF(double(x - floor_div(bmp.width() - orig.width(), 2)), double(y - floor_div(bmp.height() - orig.height(), 2))), bmp);
+  p.drawImage(QPointF(px(x - floor_div(bmp.width() - orig.width(), 2)), px(y - floor_div(bmp.height() - orig.height(), 2))), bmp);
 }
 
 QImage rotated(const QImage& img, std::int64_t degrees, Qt::TransformationMode mode) {
@@ -215,7 +228,7 @@ class ElementPainter {
       }
     }
     const QImage r = rotated(bmp, rot, Qt::FastTransformation);
-    p_.drawImage(QPointF(double(x), double(y)), r);
+    p_.drawImage(QPointF(px(x), px(y)), r);
   }
 
   void human_readable(const ojson& e, std::int64_t x, std::int64_t y, std::int64_t bw, std::int64_t bh,
@@ -247,18 +260,18 @@ class ElementPainter {
     const std::int64_t x = pos(e, "x"), y = pos(e, "y");
     const std::int64_t bw = size_at_least(e, "bar_width", 200, 1), bh = size_at_least(e, "bar_height", 100, 1);
     const QString content = elem_text(e, "content", "");
-    const QRect box(QPoint(int(x), int(y)), QPoint(int(x + bw), int(y + bh)));
+    const QRect box(QPoint(px(x), px(y)), QPoint(int(x + bw), int(y + bh)));
     const bool have = ctx_.encoder && ctx_.encoder->has(Symbology::Code128);
     if (have && !content.isEmpty()) {
       const QString color = symbol_color(e);
       const std::string key = cache_key({"bc128", content, QString::number(bw), QString::number(bh), QString::number(ctx_.dpi), color});
       if (const QImage* c = cached(key)) {
-        p_.drawImage(QPoint(int(x), int(y)), *c);
+        p_.drawImage(QPoint(px(x), px(y)), *c);
       } else {
         check_pixels(bw, bh, MAX_ELEMENT_PIXELS, "Code 128 symbol");
         const QImage img = _tint_bc_image(code128_bitmap(*ctx_.encoder, content, int(bw), int(bh)), color);
         store(key, img);
-        p_.drawImage(QPoint(int(x), int(y)), img);
+        p_.drawImage(QPoint(px(x), px(y)), img);
       }
     } else if (content.isEmpty()) {
       p_.fillRect(box, Qt::white);
@@ -302,35 +315,35 @@ class ElementPainter {
       store(key, img);
     }
     const std::int64_t rot = elem_whole(e, "rotation", 0);
-    if (rot == 0) return p_.drawImage(QPoint(int(x), int(y)), img);
+    if (rot == 0) return p_.drawImage(QPoint(px(x), px(y)), img);
     paste_centred(p_, rotated(img, rot, Qt::SmoothTransformation), img.size(), x, y);
   }
 
   void qr(const ojson& e) {
     const std::int64_t x = pos(e, "x"), y = pos(e, "y");
     const std::int64_t s = size_at_least(e, "size", 120, 1);
-    p_.fillRect(QRect(QPoint(int(x), int(y)), QPoint(int(x + s), int(y + s))), Qt::white);
+    p_.fillRect(QRect(QPoint(px(x), px(y)), QPoint(int(x + s), int(y + s))), Qt::white);
     const QString content = elem_text(e, "content", "");
     const QString color = symbol_color(e);
     if (!ctx_.encoder || !ctx_.encoder->has(Symbology::QrCode)) return qr_placeholders(x, y, s, *parse_hex_color(color));
     const std::string key = cache_key({"qr", content, QString::number(s), color});
-    if (const QImage* c = cached(key)) return p_.drawImage(QPoint(int(x), int(y)), *c);
+    if (const QImage* c = cached(key)) return p_.drawImage(QPoint(px(x), px(y)), *c);
     const SymbolMatrix m = encode_qr(*ctx_.encoder, content.toUtf8());
     const std::int64_t r = m.width + 2 * QR_QUIET_MODULES;
     const std::int64_t k = std::max<std::int64_t>(1, floor_div(s, r));
     check_pixels(r * k, r * k, MAX_ELEMENT_PIXELS, "QR code");
     QImage img = _tint_bc_image(qr_from_matrix(m, int(k)), color);
     store(key, img);
-    p_.drawImage(QPoint(int(x), int(y)), img);
+    p_.drawImage(QPoint(px(x), px(y)), img);
   }
 
   void qr_placeholders(std::int64_t x, std::int64_t y, std::int64_t s, const QColor& col) {
     const std::int64_t c = std::max<std::int64_t>(1, floor_div(s, 8));
     for (auto [dx, dy] : {std::pair<std::int64_t, std::int64_t>{0, 0}, {s - 7 * c, 0}, {0, s - 7 * c}}) {
       const std::int64_t ox = x + dx, oy = y + dy;
-      p_.fillRect(QRect(int(ox), int(oy), int(7 * c), int(7 * c)), col);
-      p_.fillRect(QRect(int(ox + c), int(oy + c), int(5 * c), int(5 * c)), Qt::white);
-      p_.fillRect(QRect(int(ox + 2 * c), int(oy + 2 * c), int(3 * c), int(3 * c)), col);
+      p_.fillRect(inclusive(ox, oy, ox + 7 * c - 1, oy + 7 * c - 1), col);
+      p_.fillRect(inclusive(ox + c, oy + c, ox + 6 * c - 1, oy + 6 * c - 1), Qt::white);
+      p_.fillRect(inclusive(ox + 2 * c, oy + 2 * c, ox + 5 * c - 1, oy + 5 * c - 1), col);
     }
   }
 
@@ -348,12 +361,12 @@ class ElementPainter {
 
  private:
   static QRect inclusive(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-    return QRect(QPoint(int(std::min(x1, x2)), int(std::min(y1, y2))), QPoint(int(std::max(x1, x2)), int(std::max(y1, y2))));
+    return QRect(QPoint(px(std::min(x1, x2)), px(std::min(y1, y2))), QPoint(px(std::max(x1, x2)), px(std::max(y1, y2))));
   }
 
   void line(const ojson& e, bool horizontal) {
     const std::int64_t x = pos(e, "x"), y = pos(e, "y");
-    const std::int64_t len = elem_whole_clamped(e, "length", 300, -D, D);
+    const std::int64_t len = elem_whole(e, "length", 300);
     const std::int64_t t = size_at_least(e, "thickness", 4, 1);
     const QColor col = draw_color(e);
     p_.fillRect(horizontal ? inclusive(x, y, x + len, y + t) : inclusive(x, y, x + t, y + len), col);
@@ -390,21 +403,25 @@ class ElementPainter {
 
   void box(const ojson& e, bool grid) {
     const std::int64_t x = pos(e, "x"), y = pos(e, "y");
-    const std::int64_t w = elem_whole_clamped(e, "width", 200, -D, D), h = elem_whole_clamped(e, "height", 100, -D, D);
+    const std::int64_t w = elem_whole(e, "width", 200), h = elem_whole(e, "height", 100);
     const std::int64_t t = size_at_least(e, "thickness", 4, 1);
     const std::int64_t r = std::max<std::int64_t>(0, elem_whole_clamped(e, "corner_radius", 0, -D, D));
     const QColor col = draw_color(e);
     frame(inclusive(x, y, x + w, y + h), t, r, false, col, fill_color(e));
     if (!grid) return;
     // More rules than pixels lands a rule on every pixel row, which min(rows, height) rules already do.
-    const std::int64_t rows = std::min(size_at_least(e, "rows", 2, 1), std::max<std::int64_t>(1, std::abs(h)));
-    const std::int64_t cols = std::min(size_at_least(e, "cols", 2, 1), std::max<std::int64_t>(1, std::abs(w)));
+    // More rules than pixels puts a rule on every pixel, which min(rows, height) rules already do.
+    const std::int64_t rows = std::min(std::max<std::int64_t>(1, elem_whole(e, "rows", 2)), std::max<std::int64_t>(1, std::abs(h)));
+    const std::int64_t cols = std::min(std::max<std::int64_t>(1, elem_whole(e, "cols", 2)), std::max<std::int64_t>(1, std::abs(w)));
     const std::int64_t half = floor_div(t, 2);
-    for (std::int64_t i = 1; i < rows; ++i) {
+    // Only the rules that can touch the label are drawn, so a million rows cost nothing.
+    const auto [r0, r1] = visible_rules(y, h, rows, -t - 1, ctx_.label_h + t + 1);
+    for (std::int64_t i = r0; i <= r1; ++i) {
       const std::int64_t yi = y + rounded(double(h) * double(i) / double(rows));
       p_.fillRect(inclusive(x, yi - half, x + w, yi - half + t - 1), col);
     }
-    for (std::int64_t i = 1; i < cols; ++i) {
+    const auto [c0, c1] = visible_rules(x, w, cols, -t - 1, ctx_.label_w + t + 1);
+    for (std::int64_t i = c0; i <= c1; ++i) {
       const std::int64_t xi = x + rounded(double(w) * double(i) / double(cols));
       p_.fillRect(inclusive(xi - half, y, xi - half + t - 1, y + h), col);
     }
@@ -412,7 +429,7 @@ class ElementPainter {
 
   void circle(const ojson& e) {
     const std::int64_t x = pos(e, "x"), y = pos(e, "y");
-    const std::int64_t w = elem_whole_clamped(e, "width", 100, -D, D), h = elem_whole_clamped(e, "height", 100, -D, D);
+    const std::int64_t w = elem_whole(e, "width", 100), h = elem_whole(e, "height", 100);
     const std::int64_t t = size_at_least(e, "thickness", 4, 1);
     frame(inclusive(x, y, x + w, y + h), t, 0, true, draw_color(e), fill_color(e));
   }
@@ -446,7 +463,7 @@ class ElementPainter {
   }
 
   void paste_image(const QImage& img, std::int64_t w, std::int64_t h, std::int64_t x, std::int64_t y, std::int64_t rot) {
-    if (rot == 0) return p_.drawImage(QPoint(int(x), int(y)), img);
+    if (rot == 0) return p_.drawImage(QPoint(px(x), px(y)), img);
     paste_centred(p_, img, QSize(int(w), int(h)), x, y);
   }
 
@@ -500,7 +517,7 @@ QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCach
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::TextAntialiasing);
-  RenderContext ctx{encoder, cache, d.settings.dpi};
+  RenderContext ctx{encoder, cache, d.settings.dpi, w, h};
   for (const ojson& e : d.elements) {
     if (!exclude_id.isEmpty() && elem_id(e) == exclude_id) continue;
     p.save();

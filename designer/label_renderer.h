@@ -46,6 +46,8 @@ struct RenderContext {
   const SymbolEncoder* encoder = nullptr;  // nullptr: no Code 128 or QR encoder at all
   RenderCache* cache = nullptr;            // nullptr: nothing is cached
   std::int64_t dpi = DEFAULT_LABEL_DPI;
+  std::int64_t label_w = DEFAULT_LABEL_W;  // what can be seen: rules beyond it are not drawn
+  std::int64_t label_h = DEFAULT_LABEL_H;
 };
 
 // render_to_pil: the element whose id is `exclude_id` is skipped.
