@@ -35,7 +35,8 @@ std::shared_ptr<DesignerBridge>& bridge_slot() {
 }
 
 QString text_form(const QVariant& v) {
-  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  // The store keeps booleans as "1" and "0"; every reader of a switch expects that form.
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   return v.toString();
 }
 
