@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "designer/element_values.h"
@@ -32,7 +33,13 @@ QString escaped_char(char32_t c) {
   return QString::fromUcs4(&c, 1);
 }
 
-QString one_decimal(double v) { return QString::number(v, 'f', 1); }
+// printf rounds the exact binary value with ties to even, as the warning texts require.
+QString fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return QString::fromLatin1(buf);
+}
+QString one_decimal(double v) { return fixed(v, 1); }
 }  // namespace
 
 const char* _UPCA_L(int digit) { return UPCA_L_PATTERNS[digit]; }
@@ -60,7 +67,7 @@ QStringList _bc_warnings(const QString& content, double bar_width_dots, int) {
     w << QStringLiteral("Too narrow: %1 dots/module (min ~2 for FBA)").arg(one_decimal(d));
   else if (d < 2.0)
     w << QStringLiteral("Narrow: %1 dots/module — widen for reliability").arg(one_decimal(d));
-  if (q < 6) w << QStringLiteral("Quiet zones only %1 dots — increase bar width").arg(QString::number(q, 'f', 0));
+  if (q < 6) w << QStringLiteral("Quiet zones only %1 dots — increase bar width").arg(fixed(q, 0));
   return w;
 }
 

@@ -435,14 +435,9 @@ class ElementPainter {
   }
 
   static std::optional<QImage> load_picture(const QString& path, std::int64_t w, std::int64_t h) {
-    const QFileInfo fi(path);
-    if (!fi.isFile() || !fi.isReadable()) return std::nullopt;  // regular files only: no devices or pipes
-    QImageReader reader(path);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || std::int64_t(natural.width()) * natural.height() > MAX_IMAGE_SOURCE_PIXELS) return std::nullopt;
-    QImage img = reader.read();
-    if (img.isNull()) return std::nullopt;
-    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+    std::optional<QImage> img = open_element_picture(path);
+    if (!img) return std::nullopt;
+    return img->convertToFormat(QImage::Format_ARGB32_Premultiplied)
         .scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
 
@@ -478,6 +473,17 @@ class ElementPainter {
 };
 
 }  // namespace
+
+std::optional<QImage> open_element_picture(const QString& path) {
+  const QFileInfo fi(path);
+  if (!fi.isFile() || !fi.isReadable()) return std::nullopt;  // regular files only: no devices or pipes
+  QImageReader reader(path);
+  const QSize natural = reader.size();
+  if (!natural.isValid() || std::int64_t(natural.width()) * natural.height() > MAX_IMAGE_SOURCE_PIXELS) return std::nullopt;
+  QImage img = reader.read();
+  if (img.isNull()) return std::nullopt;
+  return img;
+}
 
 QImage code128_bitmap(const SymbolEncoder& enc, const QString& content, int bw, int bh) {
   const SymbolMatrix m = enc.encode(Symbology::Code128, content.toUtf8());

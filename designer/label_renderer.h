@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -58,6 +59,10 @@ void _render_elem(QPainter& draw, QImage& img, const ojson& elem, const RenderCo
 // Code 128 bars for a content at a box size: exactly bw x bh, whole-pixel modules, leftover in the
 // quiet zones. Throws EncodeError for content Code 128 cannot hold.
 QImage code128_bitmap(const SymbolEncoder& enc, const QString& content, int bw, int bh);
+// An image element's picture as decoded from `path`: regular files only, and nothing for a picture
+// whose declared size passes MAX_IMAGE_SOURCE_PIXELS or that cannot be read.
+std::optional<QImage> open_element_picture(const QString& path);
+
 // The QR symbol with a 4-module quiet zone, one pixel per module, scaled by a whole factor.
 QImage qr_bitmap(const SymbolEncoder& enc, const QString& content, int scale);
 

@@ -68,4 +68,13 @@ std::shared_ptr<const SymbolEncoder> library_symbol_encoder() {
 
 SymbolMatrix encode_qr(const SymbolEncoder& enc, const QByteArray& utf8) { return enc.encode(Symbology::QrCode, utf8); }
 
+std::optional<int> qr_side_modules(const SymbolEncoder* enc, const QByteArray& utf8) {
+  if (!enc || !enc->has(Symbology::QrCode)) return std::nullopt;
+  try {
+    return encode_qr(*enc, utf8).width;
+  } catch (const EncodeError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace tavorin

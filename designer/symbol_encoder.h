@@ -3,6 +3,7 @@
 // tests (which hand in an encoder that lacks a symbology to see the placeholders).
 #include <QByteArray>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -38,5 +39,7 @@ std::shared_ptr<const SymbolEncoder> library_symbol_encoder();
 // The one QR function: level M, smallest version, 8-bit mode, case kept; nothing when no encoder.
 // Throws EncodeError for text holding a NUL or more than the largest version holds.
 SymbolMatrix encode_qr(const SymbolEncoder& enc, const QByteArray& utf8);
+// The QR side in modules without quiet zone, or nothing when there is no encoder or it refuses.
+std::optional<int> qr_side_modules(const SymbolEncoder* enc, const QByteArray& utf8);
 
 }  // namespace tavorin

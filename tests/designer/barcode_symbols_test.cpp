@@ -20,6 +20,8 @@ TEST(BarcodeSymbols, Code128Warnings) {
       {"", 200, {"No barcode data entered"}},
       {"a\tb", 5000, {"Unscannable chars for Code 128: ['\\t']"}},
       {"x\x01y\tz\t", 5, {"Unscannable chars for Code 128: ['\\x01', '\\t']"}},
+      // 15 characters make 220 modules: at 11 dots the quiet zone is exactly 0.5, written "0".
+      {QString(15, 'A'), 11, {"Too narrow: 0.1 dots/module (min ~2 for FBA)", "Quiet zones only 0 dots — increase bar width"}},
       {QString::fromUtf8("café"), 5000, {QString::fromUtf8("Unscannable chars for Code 128: ['é']")}},
   };
   for (const auto& c : cases) EXPECT_EQ(_bc_warnings(c.content, c.width), c.want) << c.content.toStdString();

@@ -24,6 +24,13 @@ struct NoEncoder final : SymbolEncoder {
   SymbolMatrix encode(Symbology, const QByteArray&) const override { throw EncodeError("none"); }
 };
 
+int first_dark_row(const QImage& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) return y;
+  return -1;
+}
+
 TEST(LabelRenderer, EmptyDesignIsAWhiteBitmapOfTheLabelSize) {
   const QImage img = render_to_pil(design_of(812, 1218, {}));
   ASSERT_EQ(img.size(), QSize(812, 1218));
@@ -244,6 +251,9 @@ TEST(LabelRenderer, HostileSizesAreClampedOrRefusedNotAllocated) {
   EXPECT_THROW(render_to_pil(design_of(100, 100, {el("qrcode", {{"content", "x"}, {"size", 1e8}})})), RenderError);
   EXPECT_THROW(render_to_pil(design_of(100, 100, {el("barcode128", {{"content", "x"}, {"bar_width", 1e8}, {"bar_height", 1e8}})})), RenderError);
   EXPECT_THROW(render_to_pil(design_of(100, 100, {el("text", {{"content", std::string(20000, 'W')}, {"font_size", 1e6}, {"rotation", 90}})})), RenderError);
+  // A font name with directories is only a file name; an unknown one falls back and still draws.
+  const QImage font = render_to_pil(design_of(300, 100, {el("text", {{"font", "../../../../etc/passwd"}, {"content", "Hi"}})}));
+  EXPECT_GE(first_dark_row(font), 0);
   // Huge shapes and lines are only clipped.
   const QImage big = render_to_pil(design_of(100, 100, {el("box", {{"x", -1e8}, {"y", -1e8}, {"width", 1e9}, {"height", 1e9}, {"fill_color", "#FF0000"}}),
                                                         el("circle", {{"width", 1e9}, {"height", 1e9}})}));
@@ -275,13 +285,6 @@ TEST(FontResolution, FilesLoadByExactNameAndFallBack) {
   const TextLine reg = layout_line(_cached_font("Roboto-Regular.ttf", 40), "Wide text");
   const TextLine bold = layout_line(_cached_font("Roboto-Bold.ttf", 40), "Wide text");
   EXPECT_NE(reg.advance, bold.advance);
-}
-
-int first_dark_row(const QImage& img) {
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      if (qGray(img.pixel(x, y)) < 128) return y;
-  return -1;
 }
 
 TEST(LabelRenderer, TextSizeFloorAndVerticalAlignment) {
