@@ -103,6 +103,13 @@ void decorate(QPainter& p, const TextLine& line, QPointF origin, const QColor& c
   }
 }
 
+// Distance between typed lines: the ink bottom of "A" plus 4 dots, the usual multi-line spacing.
+std::int64_t line_pitch(const LoadedFont& f, int fs) {
+  constexpr int TYPED_LINE_SPACING = 4;
+  const TextLine a = layout_line(f, QStringLiteral("A"));
+  return (a.measured && !a.ink.isEmpty() ? ink_b(a.ink) : fs) + TYPED_LINE_SPACING;
+}
+
 QStringList wrap_lines(const LoadedFont& f, const QString& content, std::int64_t bw) {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
   const QStringList words = content.split(ws, Qt::SkipEmptyParts);
@@ -172,7 +179,8 @@ class ElementPainter {
     const bool under = elem_flag(e, "font_underline"), strike = elem_flag(e, "font_strikethrough");
     const std::int64_t rot = elem_whole(e, "rotation", 0);
     const QColor col = draw_color(e);
-    const QStringList lines = wrap ? wrap_lines(f, content, bw) : QStringList{content};
+    // Without wrapping, a line break in the content still starts a new line, as the user typed it.
+    const QStringList lines = wrap ? wrap_lines(f, content, bw) : QString(content).remove('\r').split('\n');
     if (rot != 0) return rotated_text(e, f, lines, x, y, rot, align, col, deco, under, strike);
 
     auto fallback_advance = [&](const QString& s) { return double(code_points(s) * floor_div(fs, 2)); };
@@ -180,12 +188,18 @@ class ElementPainter {
     for (const QString& l : lines) laid.push_back(layout_line(f, l));
     auto advance = [&](std::size_t i) { return laid[i].measured ? laid[i].advance : fallback_advance(lines[int(i)]); };
     if (!wrap) {
-      const int h = laid[0].measured ? std::max(1, ink_h(laid[0])) : fs;
+      const std::int64_t pitch = line_pitch(f, fs);
+      QRectF block;
+      for (std::size_t i = 0; i < laid.size(); ++i)
+        if (!laid[i].ink.isEmpty()) block = block.united(laid[i].ink.translated(0, double(std::int64_t(i) * pitch)));
+      const int h = laid[0].measured ? std::max(1, block.isEmpty() ? 0 : ink_b(block) - ink_t(block)) : fs;
       std::int64_t off = valign == QLatin1String("bottom") ? fs - h : valign == QLatin1String("top") ? 0 : floor_div(fs - h, 2);
       off = std::max<std::int64_t>(0, off);
-      const QPointF o(double(place_h(align, advance(0), bw, x)), double(y + off));
-      draw_line(p_, laid[0], o, col);
-      decorate(p_, laid[0], o, col, deco, under, strike);
+      for (std::size_t i = 0; i < laid.size(); ++i) {
+        const QPointF o(double(place_h(align, advance(i), bw, x)), double(y + off + std::int64_t(i) * pitch));
+        draw_line(p_, laid[i], o, col);
+        decorate(p_, laid[i], o, col, deco, under, strike);
+      }
       return;
     }
     const std::int64_t lh = laid[0].measured ? std::max(1, ink_h(laid[0])) + 2 : fs + 2;

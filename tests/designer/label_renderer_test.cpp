@@ -306,6 +306,22 @@ TEST(LabelRenderer, TextSizeFloorAndVerticalAlignment) {
   EXPECT_EQ(first_dark_row(text(wrap)), top);
 }
 
+TEST(LabelRenderer, ATypedLineBreakStartsANewLine) {
+  auto rows_with_ink = [](const char* content) {
+    ojson e = el("text", {{"x", 0}, {"y", 0}, {"content", content}, {"font", "Roboto"}, {"font_size", 30}, {"width", 300}});
+    const QImage img = render_to_pil(design_of(400, 200, {e}));
+    int last = -1, cols = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (qGray(img.pixel(x, y)) < 128) last = std::max(last, y), cols = std::max(cols, x);
+    return std::pair{last, cols};
+  };
+  const auto [one_bottom, one_right] = rows_with_ink("AB AB");
+  const auto [two_bottom, two_right] = rows_with_ink("AB\nAB");
+  EXPECT_GT(two_bottom, one_bottom + 20);
+  EXPECT_LT(two_right, one_right - 20);
+}
+
 TEST(LabelRenderer, CenteredAndRightAlignedTextSitsInItsBox) {
   auto ink_cols = [](const char* align) {
     ojson e = el("text", {{"x", 0}, {"content", "ab"}, {"font", "Roboto"}, {"font_size", 30}, {"width", 300}, {"text_align", align}});
