@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "designer/barcode_symbols.h"
+#include "designer/label_fonts.h"
 #include "designer_test_util.h"
 
 namespace tavorin::test {
@@ -72,7 +73,16 @@ TEST(BarcodeSymbols, UpcaBarsAndGuardsEndWhereTheyShould) {
   EXPECT_TRUE(is_white(img, int(std::nearbyint(o + 1 * m)), 0));
   // Quiet zones stay white above the digits.
   for (int x = 0; x < guard_x; ++x) EXPECT_TRUE(is_white(img, x, 10)) << x;
-  EXPECT_GE(img.height(), 120 + 14);
+  // The digits share one bottom line at bh + gap + t, t the ink height of "0" plus 2.
+  const TextLine zero = layout_line(_cached_font("DejaVuSans.ttf", 20), "0");
+  const int t = int(std::ceil(zero.ink.bottom()) - std::floor(zero.ink.top())) + 2;
+  EXPECT_EQ(img.height(), 134 + t);
+  int last_dark = -1;
+  for (int y = 132; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) last_dark = y;
+  EXPECT_EQ(last_dark, 134 + t - 1);
+  EXPECT_EQ(zbar_decode(img, {"-Supca.enable"}), QByteArray("012345678905"));
 }
 
 TEST(BarcodeSymbols, InvalidUpcaDrawsTheOutlinedErrorPicture) {

@@ -322,6 +322,32 @@ TEST(LabelRenderer, ATypedLineBreakStartsANewLine) {
   EXPECT_LT(two_right, one_right - 20);
 }
 
+QRect dark_box(const QImage& img) {
+  QRect r;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) r = r.united(QRect(x, y, 1, 1));
+  return r;
+}
+
+TEST(LabelRenderer, RotatedTextHangsFromItsCornerAndUpcaKeepsItsCentre) {
+  const ojson text = el("text", {{"x", 50}, {"y", 40}, {"content", "Rotated"}, {"font", "Roboto"}, {"font_size", 30}, {"rotation", 90}});
+  const QRect t = dark_box(render_to_pil(design_of(300, 300, {text})));
+  EXPECT_GE(t.left(), 50);
+  EXPECT_GE(t.top(), 40);
+  EXPECT_LT(t.top(), 50);
+  EXPECT_GT(t.height(), 2 * t.width());
+
+  const ojson upca = el("upca", {{"x", 100}, {"y", 100}, {"content", "012345678905"}, {"hr_font", "DejaVu Sans"}});
+  ojson turned = upca;
+  turned["rotation"] = 180;
+  const QRect a = dark_box(render_to_pil(design_of(500, 500, {upca})));
+  const QRect b = dark_box(render_to_pil(design_of(500, 500, {turned})));
+  EXPECT_NEAR(a.center().x(), b.center().x(), 2);
+  EXPECT_NEAR(a.center().y(), b.center().y(), 12);  // the symbol bitmap, not its ink, keeps its centre
+  EXPECT_NEAR(a.width(), b.width(), 2);
+}
+
 TEST(LabelRenderer, CenteredAndRightAlignedTextSitsInItsBox) {
   auto ink_cols = [](const char* align) {
     ojson e = el("text", {{"x", 0}, {"content", "ab"}, {"font", "Roboto"}, {"font_size", 30}, {"width", 300}, {"text_align", align}});
