@@ -58,6 +58,16 @@ LabelDesign fifty_elements() {
   return d;
 }
 
+// The very first render of the process: also scans the font folders and loads every font file.
+void BM_RenderFirstInProcess(benchmark::State& state) {
+  const LabelDesign d = fifty_elements();
+  for (auto _ : state) {
+    RenderCache cache;
+    benchmark::DoNotOptimize(render_to_pil(d, {}, &cache));
+  }
+}
+BENCHMARK(BM_RenderFirstInProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_RenderCold(benchmark::State& state) {
   const LabelDesign d = fifty_elements();
   for (auto _ : state) {
