@@ -1,0 +1,359 @@
+#include "designer/label_design.h"
+
+#include <QDateTime>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+
+#include "designer/units.h"
+
+namespace tavorin {
+
+const std::vector<LabelPreset>& LABEL_PRESETS() {
+  static const std::vector<LabelPreset> p = {
+      {"4\" × 6\"  (203 dpi)", 812, 1218, 203, false}, {"4\" × 3\"  (203 dpi)", 812, 609, 203, false},
+      {"2\" × 1\"  (203 dpi)", 406, 203, 203, false},  {"4\" × 6\"  (300 dpi)", 1200, 1800, 300, false},
+      {"4\" × 3\"  (300 dpi)", 1200, 900, 300, false}, {"Custom", 0, 0, 0, true},
+  };
+  return p;
+}
+
+const std::vector<GrayPreset>& GRAY_PRESETS() {
+  static const std::vector<GrayPreset> g = {
+      {"#FFFFFF", "White"},     {"#DBDBDB", "Light Gray"}, {"#B6B6B6", "Silver"},     {"#929292", "Gray"},
+      {"#6D6D6D", "Dark Gray"}, {"#494949", "Charcoal"},   {"#242424", "Near Black"}, {"#000000", "Black"},
+  };
+  return g;
+}
+
+QString _GRAY_BY_NAME(const QString& name) {
+  for (const auto& g : GRAY_PRESETS())
+    if (name == QLatin1String(g.name)) return QString::fromLatin1(g.hex);
+  return {};
+}
+
+QString _GRAY_BY_HEX(const QString& hex) {
+  const QString up = hex.toUpper();
+  for (const auto& g : GRAY_PRESETS())
+    if (up == QLatin1String(g.hex)) return QString::fromLatin1(g.name);
+  return {};
+}
+
+const std::vector<int>& ROTATION_DETENTS() {
+  static const std::vector<int> r = {0, 45, 90, 135, 180, 225, 270, 315};
+  return r;
+}
+
+const QStringList& FONT_CHOICES() {
+  static const QStringList f = {"Arial",    "Arial Black", "Calibri",  "Cambria",         "Comic Sans MS",
+                                "Consolas", "Courier New", "Georgia",  "Impact",          "Segoe UI",
+                                "Tahoma",   "Times New Roman", "Trebuchet MS", "Verdana"};
+  return f;
+}
+
+const QStringList& _DEFAULT_FONT_PRESETS() {
+  static const QStringList f = {"Oswald", "Roboto", "Roboto Condensed", "Anton"};
+  return f;
+}
+
+const QStringList& _DEFAULT_BC_FONT_PRESETS() {
+  static const QStringList f = {"Open Sans", "Roboto", "Helvetica", "Libre Barcode 128"};
+  return f;
+}
+
+const std::vector<std::string>& _TEXT_STYLE_KEYS() {
+  static const std::vector<std::string> k = {"font",   "font_size", "text_align",     "text_valign",    "color",
+                                             "wrap",   "font_bold", "font_italic",    "font_underline", "font_strikethrough"};
+  return k;
+}
+
+const std::vector<std::string>& ELEMENT_TYPES() {
+  static const std::vector<std::string> t = {"text",   "barcode128", "upca", "qrcode", "line_h",
+                                             "line_v", "box",        "circle", "grid", "image"};
+  return t;
+}
+
+const std::vector<std::string>& DPI_SCALED_KEYS() {
+  static const std::vector<std::string> k = {"x",          "y",            "font_size", "width",  "height",    "bar_height",
+                                             "bar_width",  "hr_font_size", "size",      "length", "thickness", "corner_radius"};
+  return k;
+}
+
+const std::vector<std::pair<const char*, const char*>>& FONT_FILE_MAP_ENTRIES() {
+  static const std::vector<std::pair<const char*, const char*>> m = {
+      {"Arial", "arial.ttf"},
+      {"Arial Black", "ariblk.ttf"},
+      {"Calibri", "calibri.ttf"},
+      {"Cambria", "cambria.ttc"},
+      {"Comic Sans MS", "comic.ttf"},
+      {"Consolas", "consola.ttf"},
+      {"Courier New", "cour.ttf"},
+      {"Georgia", "georgia.ttf"},
+      {"Impact", "impact.ttf"},
+      {"Segoe UI", "segoeui.ttf"},
+      {"Tahoma", "tahoma.ttf"},
+      {"Times New Roman", "times.ttf"},
+      {"Trebuchet MS", "trebuc.ttf"},
+      {"Verdana", "verdana.ttf"},
+      {"Oswald", "Oswald-Regular.ttf"},
+      {"Roboto", "Roboto-Regular.ttf"},
+      {"Roboto Condensed", "RobotoCondensed-Regular.ttf"},
+      {"Anton", "Anton-Regular.ttf"},
+      {"Open Sans", "OpenSans-Regular.ttf"},
+      {"Helvetica", "Helvetica.ttf"},
+      {"Libre Barcode 128", "LibreBarcode128-Regular.ttf"},
+      {"Libre Barcode 128 Text", "LibreBarcode128Text-Regular.ttf"},
+  };
+  return m;
+}
+
+const char* FONT_FILE_MAP(const QString& family) {
+  for (const auto& [fam, file] : FONT_FILE_MAP_ENTRIES())
+    if (family == QLatin1String(fam)) return file;
+  return nullptr;
+}
+
+namespace {
+struct VariantRow {
+  const char* family;
+  FontVariant v;
+};
+const std::vector<VariantRow>& variant_rows() {
+  static const std::vector<VariantRow> rows = {
+      {"Arial", {"arialbd.ttf", "ariali.ttf", "arialbi.ttf"}},
+      {"Calibri", {"calibrib.ttf", "calibrii.ttf", "calibriz.ttf"}},
+      {"Cambria", {"cambriab.ttf", "cambriai.ttf", "cambriaz.ttf"}},
+      {"Comic Sans MS", {"comicbd.ttf", nullptr, nullptr}},
+      {"Consolas", {"consolab.ttf", "consolai.ttf", "consolaz.ttf"}},
+      {"Courier New", {"courbd.ttf", "couri.ttf", "courbi.ttf"}},
+      {"Georgia", {"georgiab.ttf", "georgiai.ttf", "georgiaz.ttf"}},
+      {"Segoe UI", {"segoeuib.ttf", "segoeuii.ttf", "segoeuiz.ttf"}},
+      {"Tahoma", {"tahomabd.ttf", nullptr, nullptr}},
+      {"Times New Roman", {"timesbd.ttf", "timesi.ttf", "timesbi.ttf"}},
+      {"Trebuchet MS", {"trebucbd.ttf", "trebucit.ttf", "trebucbi.ttf"}},
+      {"Verdana", {"verdanab.ttf", "verdanai.ttf", "verdanaz.ttf"}},
+      {"Oswald", {"Oswald-Bold.ttf", nullptr, nullptr}},
+      {"Roboto", {"Roboto-Bold.ttf", "Roboto-Italic.ttf", "Roboto-BoldItalic.ttf"}},
+      {"Roboto Condensed", {"RobotoCondensed-Bold.ttf", "RobotoCondensed-Italic.ttf", "RobotoCondensed-BoldItalic.ttf"}},
+      {"Open Sans", {"OpenSans-Bold.ttf", "OpenSans-Italic.ttf", "OpenSans-BoldItalic.ttf"}},
+  };
+  return rows;
+}
+}  // namespace
+
+const char* _FONT_VARIANT_MAP(const QString& family, bool bold, bool italic) {
+  for (const auto& r : variant_rows()) {
+    if (family != QLatin1String(r.family)) continue;
+    if (bold && italic) return r.v.bold_italic;
+    if (bold) return r.v.bold;
+    if (italic) return r.v.italic;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+QString _new_id() {
+  return QStringLiteral("e_") + QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
+}
+
+namespace {
+inline constexpr const char* QR_SAMPLE_CONTENT = "https://example.com";
+inline constexpr int IMAGE_FIT_CAP_DOTS = 400;
+inline constexpr int IMAGE_MIN_DOTS = 10;
+
+ojson element_head(const std::string& etype, const LabelSettings& s) {
+  ojson e = ojson::object();
+  e["id"] = _new_id().toStdString();
+  e["type"] = etype;
+  e["x"] = floor_div(s.width_dots, 2);
+  e["y"] = floor_div(s.height_dots, 2);
+  e["rotation"] = 0;
+  return e;
+}
+}  // namespace
+
+ojson make_element(const std::string& etype, const LabelSettings& s, const QString& bc_font) {
+  ojson e = element_head(etype, s);
+  const std::string hr = bc_font.toStdString();
+  if (etype == "text") {
+    e["content"] = "Text", e["font_size"] = 40, e["width"] = 200, e["font"] = "Oswald";
+  } else if (etype == "barcode128") {
+    e["content"] = "12345", e["bar_height"] = 100, e["bar_width"] = 200, e["hr_font"] = hr;
+    e["hr_font_size"] = 28, e["hr_gap"] = 3;
+  } else if (etype == "upca") {
+    e["content"] = "012345678905", e["bar_height"] = 120, e["bar_width"] = 280, e["hr_font"] = hr;
+    e["hr_font_size"] = 20, e["hr_gap"] = 14;
+  } else if (etype == "qrcode") {
+    e["content"] = QR_SAMPLE_CONTENT, e["size"] = 120;
+  } else if (etype == "line_h" || etype == "line_v") {
+    e["length"] = 300, e["thickness"] = 4;
+  } else if (etype == "box") {
+    e["width"] = 200, e["height"] = 100, e["thickness"] = 4, e["corner_radius"] = 0;
+  } else if (etype == "circle") {
+    e["width"] = 100, e["height"] = 100, e["thickness"] = 4;
+  } else if (etype == "grid") {
+    e["width"] = 200, e["height"] = 100, e["thickness"] = 4, e["rows"] = 2, e["cols"] = 2, e["corner_radius"] = 0;
+  } else if (etype == "image") {
+    e["file_path"] = "", e["width"] = 200, e["height"] = 100;
+  } else {
+    throw DesignError("Unknown element type: " + etype);
+  }
+  return e;
+}
+
+ojson make_image_element(const QString& file_path, int nw, int nh, const LabelSettings& s) {
+  const double cap_w = std::min<double>(double(s.width_dots), IMAGE_FIT_CAP_DOTS);
+  const double cap_h = std::min<double>(double(s.height_dots), IMAGE_FIT_CAP_DOTS);
+  const double f = std::min({cap_w / std::max(1, nw), cap_h / std::max(1, nh), 1.0});
+  ojson e = element_head("image", s);
+  e["file_path"] = file_path.toStdString();
+  e["width"] = std::max<std::int64_t>(IMAGE_MIN_DOTS, rounded(nw * f));
+  e["height"] = std::max<std::int64_t>(IMAGE_MIN_DOTS, rounded(nh * f));
+  return e;
+}
+
+QString _add_element(LabelDesign& d, const std::string& etype, const QString& bc_font) {
+  ojson e = make_element(etype, d.settings, bc_font);
+  QString id = QString::fromStdString(e["id"].get<std::string>());
+  d.elements.push_back(std::move(e));
+  return id;
+}
+
+ojson _label_settings(const LabelDesign& d) {
+  ojson s = d.loaded.contains("label_settings") && d.loaded["label_settings"].is_object() ? d.loaded["label_settings"]
+                                                                                          : ojson::object();
+  s["width_dots"] = d.settings.width_dots;
+  s["height_dots"] = d.settings.height_dots;
+  s["dpi"] = d.settings.dpi;
+  return s;
+}
+
+ojson _to_dict(const LabelDesign& d) {
+  // Start from the loaded object so keys this program does not know stay where they were.
+  ojson out = d.loaded.is_object() ? d.loaded : ojson::object();
+  ojson meta = out.contains("meta") && out["meta"].is_object() ? out["meta"] : ojson::object();
+  meta["name"] = d.design_name.toStdString();
+  meta["modified"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+  out["version"] = TVLBL_VERSION;
+  out["label_settings"] = _label_settings(d);
+  out["elements"] = d.elements;
+  out["meta"] = std::move(meta);
+  return out;
+}
+
+namespace {
+const std::vector<std::string>& numeric_keys() {
+  static const std::vector<std::string> k = {"x",          "y",         "rotation",     "font_size", "width",
+                                             "height",     "bar_height", "bar_width",   "hr_font_size", "hr_gap",
+                                             "size",       "length",    "thickness",    "corner_radius", "rows",
+                                             "cols"};
+  return k;
+}
+const std::vector<std::string>& text_keys() {
+  static const std::vector<std::string> k = {"content", "font",  "hr_font",    "text_align",
+                                             "text_valign", "file_path", "color", "fill_color"};
+  return k;
+}
+const std::vector<std::string>& flag_keys() {
+  static const std::vector<std::string> k = {"wrap",           "font_bold",          "font_italic",
+                                             "font_underline", "font_strikethrough", "hr_font_bold",
+                                             "hr_font_italic", "hr_font_underline",  "hr_font_strikethrough"};
+  return k;
+}
+
+bool known_type(const std::string& t) {
+  const auto& ts = ELEMENT_TYPES();
+  return std::find(ts.begin(), ts.end(), t) != ts.end();
+}
+
+void check_number(const ojson& v, const std::string& where) {
+  if (!v.is_number()) throw DesignError(where + " is not a number");
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > MAX_WHOLE_MAGNITUDE) throw DesignError(where + " is out of range");
+}
+
+void check_depth(const ojson& v, int depth) {
+  if (depth > MAX_JSON_DEPTH) throw DesignError("The design is nested too deeply");
+  if (v.is_structured())
+    for (const auto& c : v) check_depth(c, depth + 1);
+}
+
+void check_element(const ojson& e, std::size_t i) {
+  const std::string where = "Element " + std::to_string(i + 1);
+  if (!e.is_object()) throw DesignError(where + " is not an object");
+  if (!e.contains("id") || !e["id"].is_string()) throw DesignError(where + " has no text id");
+  if (!e.contains("type") || !e["type"].is_string()) throw DesignError(where + " has no text type");
+  if (!known_type(e["type"].get<std::string>())) return;  // kept as it is, drawn by nobody
+  for (const auto& k : numeric_keys())
+    if (auto it = e.find(k); it != e.end() && !it->is_null()) check_number(*it, where + " key '" + k + "'");
+  for (const auto& k : text_keys())
+    if (auto it = e.find(k); it != e.end() && !it->is_null() && !it->is_string())
+      throw DesignError(where + " key '" + k + "' is not a text");
+  for (const auto& k : flag_keys())
+    if (auto it = e.find(k); it != e.end() && !it->is_null() && !it->is_boolean() && !it->is_number())
+      throw DesignError(where + " key '" + k + "' is not true or false");
+}
+}  // namespace
+
+void validate_design(const ojson& data) {
+  if (!data.is_object()) throw DesignError("The design is not a JSON object");
+  check_depth(data, 0);
+  if (auto it = data.find("label_settings"); it != data.end() && !it->is_null()) {
+    if (!it->is_object()) throw DesignError("label_settings is not an object");
+    for (const char* k : {"width_dots", "height_dots", "dpi"})
+      if (auto v = it->find(k); v != it->end()) check_number(*v, std::string("label_settings key '") + k + "'");
+  }
+  if (auto it = data.find("elements"); it != data.end() && !it->is_null()) {
+    if (!it->is_array()) throw DesignError("elements is not a list");
+    if (it->size() > MAX_ELEMENTS) throw DesignError("The design has too many elements");
+    for (std::size_t i = 0; i < it->size(); ++i) check_element((*it)[i], i);
+  }
+  if (auto it = data.find("meta"); it != data.end() && !it->is_null()) {
+    if (!it->is_object()) throw DesignError("meta is not an object");
+    if (auto n = it->find("name"); n != it->end() && !n->is_null() && !n->is_string())
+      throw DesignError("The design name is not a text");
+  }
+}
+
+LabelDesign design_from_dict(const ojson& data) {
+  validate_design(data);
+  LabelDesign d;
+  d.loaded = data;
+  const ojson ls = data.contains("label_settings") && data["label_settings"].is_object() ? data["label_settings"]
+                                                                                          : ojson::object();
+  auto whole_of = [&](const char* k, std::int64_t def) {
+    return ls.contains(k) ? whole(ls[k].get<double>()) : def;
+  };
+  d.settings.width_dots = whole_of("width_dots", DEFAULT_LABEL_W);
+  d.settings.height_dots = whole_of("height_dots", DEFAULT_LABEL_H);
+  d.settings.dpi = whole_of("dpi", DEFAULT_LABEL_DPI);
+  if (data.contains("elements") && data["elements"].is_array()) d.elements = data["elements"];
+  // The live list is the element store; the key stays only to hold its place in the object.
+  d.loaded["elements"] = nullptr;
+  if (data.contains("meta") && data["meta"].is_object() && data["meta"].contains("name") && data["meta"]["name"].is_string())
+    d.design_name = QString::fromStdString(data["meta"]["name"].get<std::string>());
+  return d;
+}
+
+void _from_dict(LabelDesign& d, const ojson& data) { d = design_from_dict(data); }
+
+ojson parse_design_json(const std::string& text) {
+  int depth = 0;
+  auto cb = [&depth](int, ojson::parse_event_t ev, ojson&) {
+    if (ev == ojson::parse_event_t::object_start || ev == ojson::parse_event_t::array_start) {
+      if (++depth > MAX_JSON_DEPTH) throw DesignError("The design is nested too deeply");
+    } else if (ev == ojson::parse_event_t::object_end || ev == ojson::parse_event_t::array_end) {
+      --depth;
+    }
+    return true;
+  };
+  try {
+    return ojson::parse(text, cb);
+  } catch (const ojson::exception& e) {
+    throw DesignError(std::string("The design is not valid JSON: ") + e.what());
+  }
+}
+
+std::string dump_design_json(const ojson& j) { return j.dump(2, ' ', false); }
+
+}  // namespace tavorin

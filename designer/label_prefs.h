@@ -1,0 +1,48 @@
+#pragma once
+// The designer's own preferences file (font quick-pick lists, the last test printer) and its bridge to
+// the shared settings store and print history, which may be absent: every read then gives its default.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace tavorin {
+
+// What the designer asks of the main program. app/ installs the core-backed one; tests install fakes
+// or nothing.
+class DesignerBridge {
+ public:
+  virtual ~DesignerBridge() = default;
+  virtual std::optional<QString> load_setting(const QString& key) = 0;
+  virtual void save_setting(const QString& key, const QString& value) = 0;
+  virtual void record_print_history(const QString& printer, std::int64_t quantity, const QString& source) = 0;
+  virtual QStringList get_printers() = 0;
+};
+
+// The bridge over core's load_setting, save_setting and _record_print_history. Printers come from
+// `printers` (the platform's printer port, wired by app/); without it the list is empty.
+std::shared_ptr<DesignerBridge> core_designer_bridge(std::function<QStringList()> printers = {});
+void set_designer_bridge(std::shared_ptr<DesignerBridge> bridge);  // nullptr: no main program
+std::shared_ptr<DesignerBridge> designer_bridge();
+
+std::optional<QString> _lb_load_setting(const QString& key, std::optional<QString> def = std::nullopt);
+void _lb_save_setting(const QString& key, const QVariant& value);
+// The test print's history row (source "label-builder-test"); failures are ignored.
+void _lb_record_print_history(const QString& printer, std::int64_t quantity);
+QStringList _get_printers();
+
+inline constexpr int MAX_FONT_PRESETS = 8;
+QString _PREFS_DIR();   // ~/.tavorin
+QString _PREFS_PATH();  // ~/.tavorin/label_builder_prefs.json
+
+QStringList _load_font_presets();
+void _save_font_presets(const QStringList& presets);
+QStringList _load_bc_font_presets();
+void _save_bc_font_presets(const QStringList& presets);
+QString _load_test_printer();
+void _save_test_printer(const QString& name);
+
+}  // namespace tavorin

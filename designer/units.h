@@ -1,0 +1,51 @@
+#pragma once
+// Printer dots are the designer's unit. Conversions to inches, millimetres and centimetres, and the
+// rounding rules every designer reader shares, live here so no file invents its own.
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+namespace tavorin {
+
+inline constexpr double MM_PER_INCH = 25.4;
+
+inline double dots_to_inches(double dots, double dpi) { return dots / dpi; }
+inline double inches_to_dots(double inches, double dpi) { return inches * dpi; }
+inline double dots_to_mm(double dots, double dpi) { return dots * MM_PER_INCH / dpi; }
+inline double mm_to_dots(double mm, double dpi) { return mm * dpi / MM_PER_INCH; }
+inline double dots_to_cm(double dots, double dpi) { return dots_to_mm(dots, dpi) / 10.0; }
+inline double cm_to_dots(double cm, double dpi) { return mm_to_dots(cm * 10.0, dpi); }
+
+// Beyond this magnitude a stored number is not a plausible dot count and is refused, so the whole
+// part always fits a 64-bit integer and every product of two such values stays exact in a double.
+inline constexpr double MAX_WHOLE_MAGNITUDE = 1e9;
+
+// "Rounded": to the nearest whole number, halves to the even neighbour (the default FPU mode).
+inline std::int64_t rounded(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > MAX_WHOLE_MAGNITUDE) throw std::out_of_range("number out of range");
+  return static_cast<std::int64_t>(std::nearbyint(v));
+}
+
+// "Whole part": the fraction dropped toward zero, after checking the value is a sane number.
+inline std::int64_t whole(double v) {
+  if (!std::isfinite(v) || std::fabs(v) > MAX_WHOLE_MAGNITUDE) throw std::out_of_range("number out of range");
+  return static_cast<std::int64_t>(std::trunc(v));
+}
+
+// Python's a // b: the quotient rounded toward minus infinity.
+inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Python's a % b: the remainder takes the divisor's sign.
+inline std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
+
+inline std::int64_t clamp_i(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A text's length as the user counts it: code points, not UTF-16 units.
+inline std::int64_t code_points(const QString& s) { return static_cast<std::int64_t>(s.toUcs4().size()); }
+
+}  // namespace tavorin
