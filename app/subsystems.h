@@ -1,0 +1,10 @@
+#pragma once
+// Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include "core/ui/sticker_app.h"
+
+namespace tavorin {
+
+// Statistics tab: built into tab_stats, refreshed when the tab is entered, its caption kept up to date.
+void add_statistics(StickerAppOps& ops);
+
+}  // namespace tavorin
