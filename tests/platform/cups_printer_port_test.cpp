@@ -7,6 +7,7 @@
 
 #include "platform/cups_printer_port.h"
 #include "support/cupsd_harness.h"
+#include "support/qt_print.h"
 #include "support/test_env.h"
 
 namespace tavorin {

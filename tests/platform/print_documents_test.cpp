@@ -9,6 +9,7 @@
 
 #include "platform/page_pdf.h"
 #include "platform/printer_port.h"
+#include "support/qt_print.h"
 #include "support/test_env.h"
 
 namespace tavorin {

@@ -107,7 +107,11 @@ QString cached_ppd(const QString& driver, QString* error) {
   QString name = driver;
   name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
   const QString path = QDir(dir).filePath(name);
-  if (QFileInfo(path).size() > 0) return path;
+  // drv:///sample.drv/zebra.ppd is compiled from /usr/share/cups/drv/sample.drv: a newer driver file
+  // makes a new PPD.
+  const QString source = QStringLiteral("/usr/share/cups/drv/") + driver.section(QLatin1Char('/'), 3, 3);
+  const QFileInfo cached(path);
+  if (cached.size() > 0 && cached.lastModified() >= QFileInfo(source).lastModified()) return path;
   QProcess p;
   p.start(DRIVERD, {QStringLiteral("cat"), driver});
   if (!p.waitForFinished(CLIENT_TIMEOUT_MS) || p.exitCode() != 0) {
