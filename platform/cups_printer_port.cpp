@@ -92,16 +92,20 @@ const char* format_of(Road road) {
   return FORMAT_PDF;
 }
 
+QByteArray queue_uri(const QString& queue) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.toUtf8().constData());
+  return uri;
+}
+
 Ipp printer_attributes(http_t* http, const QString& queue, QString* error) {
   if (queue.trimmed().isEmpty()) {
     *error = QStringLiteral("No printer was named.");
     return nullptr;
   }
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                   queue.toUtf8().constData());
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
   static const char* const wanted[] = {"document-format-supported", "media-col-default",
                                        "printer-resolution-default", "pwg-raster-document-type-supported"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
@@ -265,6 +269,19 @@ class BlackDots {
     const bool bit = (line[x >> 3] >> (7 - (x & 7))) & 1;
     return bit == one_is_black_;
   }
+  // Row y as packed bits, set for black when black_is_one and for white otherwise; bytes past the
+  // page's width are white.
+  void packed_row(int y, bool black_is_one, uchar* out, size_t bytes) const {
+    const uchar* line = mono_.constScanLine(y);
+    const size_t used = size_t(width() + 7) / 8;
+    const bool invert = black_is_one != one_is_black_;
+    for (size_t i = 0; i < used; ++i) out[i] = invert ? uchar(~line[i]) : line[i];
+    if (const int tail = width() % 8) {
+      const uchar keep = uchar(0xFF << (8 - tail));
+      out[used - 1] = black_is_one ? uchar(out[used - 1] & keep) : uchar(out[used - 1] | uchar(~keep));
+    }
+    std::fill(out + used, out + bytes, uchar(black_is_one ? 0x00 : 0xFF));
+  }
 
  private:
   QImage mono_;
@@ -276,6 +293,10 @@ void fill_row(const BlackDots& page, const cups_page_header2_t& h, QPoint offset
   const bool black_is_one = h.cupsColorSpace == CUPS_CSPACE_K || h.cupsColorSpace == CUPS_CSPACE_CMYK;
   const int py = int(row) - offset.y();
   const bool row_on_page = py >= 0 && py < page.height();
+  if (h.cupsBitsPerColor == 1 && offset.isNull() && row_on_page && unsigned(page.width()) <= h.cupsWidth) {
+    page.packed_row(py, black_is_one, out.data(), out.size());
+    return;
+  }
   if (h.cupsBitsPerColor == 1) {
     std::fill(out.begin(), out.end(), uchar(black_is_one ? 0x00 : 0xFF));
     for (unsigned x = 0; row_on_page && x < h.cupsWidth; ++x) {
@@ -341,11 +362,24 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
   return bytes;
 }
 
+// Create-Job by hand: cupsCreateJob first fetches every attribute of the destination, which costs
+// more than the rest of a copy.
+int create_job(http_t* http, const QString& queue, const QByteArray& title) {
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+  Ipp response(cupsDoRequest(http, request, "/"));
+  if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return 0;
+  ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  return id ? ippGetInteger(id, 0) : 0;
+}
+
 PortResult send_document(http_t* http, const QString& queue, const QString& title, const QByteArray& document,
                          const char* format) {
   const QByteArray name = queue.toUtf8();
   const QByteArray job_title = ipp_job_title(title);
-  const int job = cupsCreateJob(http, name.constData(), job_title.constData(), 0, nullptr);
+  const int job = create_job(http, queue, job_title);
   if (job == 0) return {last_cups_error()};
   auto fail = [&] {
     const QString error = last_cups_error();
@@ -365,10 +399,20 @@ struct CupsPrinterPort::Impl {
   struct CachedPpd {
     std::time_t modtime = 0;
     QString path;
+    std::shared_ptr<const QueueInfo> info;  // parsed from this copy of the PPD
+    bool changed = true;
+  };
+  // The last document made, so every copy of one page is encoded once.
+  struct CachedDocument {
+    QString queue;
+    qint64 image_key = 0;
+    std::shared_ptr<const QueueInfo> info;
+    QByteArray bytes;
   };
   QString server;
   QTemporaryDir ppd_dir;
   std::map<QString, CachedPpd> ppds;
+  CachedDocument last_document;
 
   // The queue's driver description, fetched again only when the scheduler's copy changed. libcups
   // empties the file it is handed before it asks, so it always gets a fresh name and the answer is
@@ -378,6 +422,7 @@ struct CupsPrinterPort::Impl {
     char buffer[PPD_PATH_BYTES] = {};
     const http_status_t status = cupsGetPPD3(http, queue.toUtf8().constData(), &cached.modtime, buffer, sizeof buffer);
     const QString fetched = QFile::decodeName(buffer);
+    cached.changed = status != HTTP_STATUS_NOT_MODIFIED;
     if (status == HTTP_STATUS_OK) {
       if (cached.path.isEmpty()) cached.path = ppd_dir.filePath(QStringLiteral("queue-%1.ppd").arg(ppds.size()));
       QFile::remove(cached.path);
@@ -392,17 +437,40 @@ struct CupsPrinterPort::Impl {
     return {};
   }
 
-  std::unique_ptr<QueueInfo> describe(http_t* http, const QString& queue, QString* error) {
+  std::shared_ptr<const QueueInfo> describe(http_t* http, const QString& queue, QString* error) {
     Ipp attrs = printer_attributes(http, queue, error);
     if (!attrs) return nullptr;
     const QString ppd = fetch_ppd(http, queue);
-    std::unique_ptr<QueueInfo> info = ppd.isEmpty() ? info_from_ipp(attrs.get(), error)
-                                                    : info_from_ppd(ppd, attrs.get(), error);
+    if (!ppd.isEmpty()) {
+      CachedPpd& cached = ppds[queue];
+      if (cached.info && !cached.changed) return cached.info;
+      cached.info = checked(info_from_ppd(ppd, attrs.get(), error), error);
+      return cached.info;
+    }
+    return checked(info_from_ipp(attrs.get(), error), error);
+  }
+
+  static std::shared_ptr<const QueueInfo> checked(std::unique_ptr<QueueInfo> info, QString* error) {
     if (info && !info->page.valid()) {
       *error = QStringLiteral("The printer reports an empty printable area.");
       return nullptr;
     }
     return info;
+  }
+
+  QByteArray document_for(const QString& queue, const std::shared_ptr<const QueueInfo>& info, const QImage& page,
+                          QString* error) {
+    CachedDocument& last = last_document;
+    if (last.queue == queue && last.image_key == page.cacheKey() && last.info == info) return last.bytes;
+    QByteArray bytes = info->road == Road::Pdf
+                           ? one_page_pdf(page, info->media_pt, info->offset, info->page.dpi_x, info->page.dpi_y)
+                           : encode_raster(page, *info, error);
+    if (bytes.isEmpty()) {
+      if (error->isEmpty()) *error = QStringLiteral("The page cannot be written for this printer.");
+      return {};
+    }
+    last = {queue, page.cacheKey(), info, bytes};
+    return bytes;
   }
 };
 
@@ -455,14 +523,7 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
                        .arg(page.width()).arg(page.height()).arg(info->page.width).arg(info->page.height);
     return result;
   }
-  QByteArray document;
-  if (info->road == Road::Pdf) {
-    document = one_page_pdf(page, info->media_pt, info->offset, info->page.dpi_x, info->page.dpi_y);
-    if (document.isEmpty()) result.error = QStringLiteral("The page cannot be written as PDF.");
-  } else {
-    document = encode_raster(page, *info, &result.error);
-  }
-  if (!result.ok()) return result;
+  const QByteArray document = impl_->document_for(queue, info, page, &result.error);
   return send_document(http.get(), queue, title, document, format_of(info->road));
 }
 
