@@ -169,5 +169,36 @@ TEST_F(CupsPortTest, AFileGoesToTheQueueAsItIs) {
   EXPECT_GT(differing_dots(printed, white), 203 * 203 / 2);
 }
 
+// A PostScript printer's driver takes no raster: the page goes as a PDF of exactly the media, which
+// CUPS's own filters turn into PostScript. Ghostscript renders that at the printer's resolution.
+TEST_F(CupsPortTest, APrinterWithoutARasterDriverGetsTheMediaSizedPdf) {
+  const QString queue = QStringLiteral("tv_postscript");
+  ASSERT_TRUE(cupsd.add_queue({queue, QStringLiteral("drv:///sample.drv/generic.ppd"), {}})) << cupsd.error().toStdString();
+  EXPECT_EQ(port.raster_format(queue), QStringLiteral("application/pdf"));
+  const PageResult r = port.printable_page(queue);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.page.width, 817);   // US Letter less 12 pt each side, 100 dpi: 588 pt
+  EXPECT_EQ(r.page.height, 1067); // 768 pt
+  const QImage page = test_page(r.page.width, r.page.height, 21);
+  ASSERT_TRUE(port.submit_raster(queue, QStringLiteral("ps"), page).ok());
+  ASSERT_TRUE(cupsd.wait_for_jobs(queue, 1, 60000)) << cupsd.error_log_tail().toStdString();
+  const QByteArray ps = cupsd.output(queue);
+  ASSERT_TRUE(ps.startsWith("%!PS")) << ps.left(40).toStdString();
+  QTemporaryDir tmp;
+  QFile f(tmp.filePath(QStringLiteral("job.ps")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ps);
+  f.close();
+  const QString png = tmp.filePath(QStringLiteral("job.png"));
+  ASSERT_EQ(test::run_program(QStringLiteral("/usr/bin/gs"),
+                              {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dNOPAUSE"),
+                               QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pnggray"), QStringLiteral("-r100"),
+                               QStringLiteral("-sOutputFile=") + png, f.fileName()}),
+            0);
+  const QImage rendered(png);
+  ASSERT_EQ(rendered.size(), QSize(850, 1100));  // the whole Letter page
+  EXPECT_EQ(differing_dots(rendered.copy(17, 17, page.width(), page.height()), page), 0);
+}
+
 }  // namespace
 }  // namespace tavorin
