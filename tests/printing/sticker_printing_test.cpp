@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "printing/printable_page.h"
 #include "printing/sticker_printing.h"
 #include "support/fake_printer_port.h"
 #include "support/recording_reporter.h"
@@ -232,6 +233,14 @@ TEST(PrinterList, ComesFromTheInstalledPort) {
   EXPECT_EQ(get_printers(), QStringList({QStringLiteral("B"), QStringLiteral("A")}));
   port.set_reachable(false);
   EXPECT_TRUE(get_printers().isEmpty());
+}
+
+TEST(PreviewPage, IsThePrintableAreaOr850By1100) {
+  FakePrinterPort port;
+  port.add_queue(QStringLiteral("Zebra"), {812, 1218, 203, 203}).add_queue(QStringLiteral("Empty"), {0, 0, 0, 0});
+  EXPECT_EQ(printable_size_or_default(port, QStringLiteral("Zebra")), QSize(812, 1218));
+  for (const char* printer : {"", "Gone", "Empty"})
+    EXPECT_EQ(printable_size_or_default(port, QString::fromUtf8(printer)), QSize(850, 1100)) << printer;
 }
 
 }  // namespace
