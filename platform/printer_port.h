@@ -43,8 +43,8 @@ class PrinterPort {
   // The printable page of a queue; an error for a queue the scheduler does not know.
   virtual PageResult printable_page(const QString& queue) = 0;
 
-  // One job of one page. page is two-level (anything not black prints white) and exactly the queue's
-  // printable size, one pixel per dot, so nothing downstream resamples or dithers it again.
+  // One job of one page. page is two-level (a dot darker than mid-grey prints black) and exactly the
+  // queue's printable size, one pixel per dot, so nothing downstream resamples or dithers it again.
   virtual PortResult submit_raster(const QString& queue, const QString& title, const QImage& page) = 0;
 
   // One job holding the file as it is; the queue's own filters print it.

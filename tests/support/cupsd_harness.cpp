@@ -221,6 +221,7 @@ bool CupsdHarness::start() {
   had_server_ = qEnvironmentVariableIsSet("CUPS_SERVER");
   old_server_ = qgetenv("CUPS_SERVER");
   qputenv("CUPS_SERVER", QFile::encodeName(socket_path()));
+  server_set_ = true;
   for (const Queue& q : queues_) {
     if (!add_queue(q)) return false;
   }
@@ -251,8 +252,10 @@ void CupsdHarness::stop() {
       }
     }
     cupsd_.reset();
+  }
+  if (server_set_) {
     if (had_server_) qputenv("CUPS_SERVER", old_server_); else qunsetenv("CUPS_SERVER");
-    had_server_ = false;
+    server_set_ = false;
   }
 }
 

@@ -75,6 +75,7 @@ class CupsdHarness {
   QString error_;
   QByteArray old_server_;
   bool had_server_ = false;
+  bool server_set_ = false;
 };
 
 // The printer dots of a Zebra ZPL job (the ~DG graphic rastertolabel writes), one pixel per dot, black
