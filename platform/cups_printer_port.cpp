@@ -76,21 +76,13 @@ int dots(double length, double units_per_inch, int dpi) {
 // How one queue takes a raster page.
 struct QueueInfo {
   Road road = Road::Pdf;
+  const char* mime = FORMAT_PDF;  // the document format the job names
   PrintablePage page;
   cups_page_header2_t header{};  // CUPS raster road: the driver's header at its defaults
   QString pwg_type;              // PWG raster road
   QSizeF media_pt;               // the whole media, for the PWG and PDF roads
   QPoint offset;                 // where the printable area starts on the media, in dots
 };
-
-const char* format_of(Road road) {
-  switch (road) {
-    case Road::CupsRaster: return FORMAT_CUPS_RASTER;
-    case Road::PwgRaster: return FORMAT_PWG_RASTER;
-    case Road::Pdf: break;
-  }
-  return FORMAT_PDF;
-}
 
 QByteArray queue_uri(const QString& queue) {
   char uri[HTTP_MAX_URI];
@@ -171,17 +163,26 @@ bool header_supported(const cups_page_header2_t& h) {
   }
 }
 
-Road road_for_ppd(ppd_file_t* ppd, const cups_page_header2_t& h) {
-  bool device_takes_pwg = false;
+// What the queue's driver takes as it is. A filter "-" passes its input straight to the device: one
+// whose device format is PWG raster takes PWG raster, whatever MIME type it names its input (the
+// pwgrast driver names it CUPS raster, of which PWG raster is a subset). Otherwise a filter that
+// reads CUPS raster is the driver's own rasteriser. Anything else gets the PDF.
+struct DriverInput {
+  Road road = Road::Pdf;
+  const char* mime = FORMAT_PDF;
+};
+
+DriverInput driver_input(ppd_file_t* ppd, const cups_page_header2_t& h) {
+  const QLatin1String pwg(FORMAT_PWG_RASTER), cups_raster(FORMAT_CUPS_RASTER), pass(QLatin1String("-"));
   bool driver_takes_cups_raster = false;
   for (const PpdFilter& f : ppd_filters(ppd)) {
-    if (f.destination == QLatin1String(FORMAT_PWG_RASTER)) device_takes_pwg = true;
-    if (f.source == QLatin1String(FORMAT_PWG_RASTER) && f.program == QLatin1String("-")) device_takes_pwg = true;
-    if (f.source == QLatin1String(FORMAT_CUPS_RASTER)) driver_takes_cups_raster = true;
+    const bool to_pwg_device = f.destination == pwg || (f.destination.isEmpty() && f.source == pwg);
+    if (f.program == pass && to_pwg_device && (f.source == pwg || f.source == cups_raster))
+      return {Road::PwgRaster, f.source == pwg ? FORMAT_PWG_RASTER : FORMAT_CUPS_RASTER};
+    if (f.source == cups_raster && f.program != pass) driver_takes_cups_raster = true;
   }
-  if (device_takes_pwg) return Road::PwgRaster;
-  if (driver_takes_cups_raster && header_supported(h)) return Road::CupsRaster;
-  return Road::Pdf;
+  if (driver_takes_cups_raster && header_supported(h)) return {Road::CupsRaster, FORMAT_CUPS_RASTER};
+  return {};
 }
 
 QStringList ppd_pwg_types(ppd_file_t* ppd) {
@@ -206,7 +207,9 @@ std::unique_ptr<QueueInfo> info_from_ppd(const QString& ppd_path, ipp_t* attrs, 
     if (error->isEmpty()) *error = QStringLiteral("The printer's driver gives no page size.");
     return nullptr;
   }
-  info->road = road_for_ppd(ppd.get(), h);
+  const DriverInput input = driver_input(ppd.get(), h);
+  info->road = input.road;
+  info->mime = input.mime;
   info->page = {int(h.cupsWidth), int(h.cupsHeight), int(h.HWResolution[0]), int(h.HWResolution[1])};
   info->media_pt = QSizeF(h.cupsPageSize[0], h.cupsPageSize[1]);
   info->offset = QPoint(dots(h.cupsImagingBBox[0], POINTS_PER_INCH, info->page.dpi_x),
@@ -246,6 +249,7 @@ std::unique_ptr<QueueInfo> info_from_ipp(ipp_t* attrs, QString* error) {
   auto info = std::make_unique<QueueInfo>();
   const QStringList formats = strings_of(attrs, "document-format-supported");
   info->road = formats.contains(QLatin1String(FORMAT_PWG_RASTER)) ? Road::PwgRaster : Road::Pdf;
+  info->mime = info->road == Road::PwgRaster ? FORMAT_PWG_RASTER : FORMAT_PDF;
   info->page = {dots(x - left - right, HUNDREDTHS_MM_PER_INCH, xres), dots(y - top - bottom, HUNDREDTHS_MM_PER_INCH, yres),
                 xres, yres};
   info->media_pt = QSizeF(x * POINTS_PER_INCH / HUNDREDTHS_MM_PER_INCH, y * POINTS_PER_INCH / HUNDREDTHS_MM_PER_INCH);
@@ -509,7 +513,7 @@ QString CupsPrinterPort::raster_format(const QString& queue) {
   Http http = connect_to(impl_->server, &error);
   if (!http) return {};
   auto info = impl_->describe(http.get(), queue, &error);
-  return info ? QString::fromLatin1(format_of(info->road)) : QString();
+  return info ? QString::fromLatin1(info->mime) : QString();
 }
 
 PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& title, const QImage& page) {
@@ -524,7 +528,7 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
     return result;
   }
   const QByteArray document = impl_->document_for(queue, info, page, &result.error);
-  return send_document(http.get(), queue, title, document, format_of(info->road));
+  return send_document(http.get(), queue, title, document, info->mime);
 }
 
 PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {

@@ -71,7 +71,8 @@ TEST_F(CupsPortTest, PrintableSizeAndFormatFollowTheDriver) {
   };
   const Case cases[] = {
       {CupsdHarness::LABEL_QUEUE, {812, 1218, 203, 203}, QStringLiteral("application/vnd.cups-raster")},
-      {CupsdHarness::PWG_QUEUE, {1200, 1800, 300, 300}, QStringLiteral("image/pwg-raster")},
+      // PWG raster, under the name the pwgrast driver gives its pass-through input.
+      {CupsdHarness::PWG_QUEUE, {1200, 1800, 300, 300}, QStringLiteral("application/vnd.cups-raster")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.queue.toStdString());
@@ -83,6 +84,10 @@ TEST_F(CupsPortTest, PrintableSizeAndFormatFollowTheDriver) {
     EXPECT_EQ(r.page.dpi_y, c.page.dpi_y);
     EXPECT_EQ(port.raster_format(c.queue), c.format);
   }
+  // A colour driver whose banded CMYK raster a two-level page does not fill gets the PDF, which CUPS
+  // rasterises for it.
+  ASSERT_TRUE(cupsd.add_queue({QStringLiteral("tv_deskjet"), QStringLiteral("drv:///sample.drv/deskjet.ppd"), {}}));
+  EXPECT_EQ(port.raster_format(QStringLiteral("tv_deskjet")), QStringLiteral("application/pdf"));
 }
 
 TEST_F(CupsPortTest, AnUnknownQueueGivesTheSchedulersOwnText) {
@@ -119,6 +124,8 @@ TEST_F(CupsPortTest, TheLabelDriverPrintsThePageDotForDot) {
   EXPECT_EQ(differing_dots(printed, page), 0);
 }
 
+// The queue's default colour mode is 8-bit RGB: a page that CUPS rendered again would arrive in colour,
+// so a 1-bit page back means the driver got ours untouched.
 TEST_F(CupsPortTest, ThePwgDriverGetsThePageDotForDot) {
   const QImage page = test_page(1200, 1800, 11);
   const PortResult r = port.submit_raster(CupsdHarness::PWG_QUEUE, QStringLiteral("pwg page"), page);

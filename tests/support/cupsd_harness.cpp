@@ -34,6 +34,17 @@ constexpr int CLIENT_TIMEOUT_MS = 30000;
 constexpr int POLL_MS = 20;
 constexpr int SOCKET_PATH_MAX = 100;  // sun_path holds 108 bytes
 
+const QString SERVER_BIN = QStringLiteral("/usr/lib/cups");
+
+// The printer at the end of every test queue: it writes what the queue sends it to the file its device
+// URI names. A backend, unlike a file: device, also gets a document that no filter had to touch.
+const char* const FILE_BACKEND = R"(#!/bin/sh
+if [ $# -eq 0 ]; then echo 'direct tvfile "Unknown" "Test file printer"'; exit 0; fi
+out="${DEVICE_URI#tvfile:}"
+if [ $# -ge 6 ]; then exec cat "$6" > "$out"; fi
+exec cat > "$out"
+)";
+
 const char* const GET_JOBS_TEST = R"({
   OPERATION Get-Jobs
   GROUP operation-attributes-tag
@@ -130,8 +141,7 @@ QString cached_ppd(const QString& driver, QString* error) {
 
 std::vector<CupsdHarness::Queue> CupsdHarness::standard_queues() {
   return {{LABEL_QUEUE, LABEL_DRIVER, {QStringLiteral("PageSize=w288h432")}},
-          {PWG_QUEUE, PWG_DRIVER, {QStringLiteral("PageSize=4x6"), QStringLiteral("Resolution=300dpi"),
-                                   QStringLiteral("PwgRasterDocumentType=Black_1")}}};
+          {PWG_QUEUE, PWG_DRIVER, {QStringLiteral("PageSize=4x6"), QStringLiteral("Resolution=300dpi")}}};
 }
 
 CupsdHarness::CupsdHarness(std::vector<Queue> queues) : queues_(std::move(queues)) {}
@@ -153,7 +163,18 @@ bool CupsdHarness::running() const { return cupsd_ && cupsd_->state() == QProces
 
 bool CupsdHarness::write_config() {
   const QDir d(dir_->path());
-  for (const char* sub : {"conf", "state", "cache", "spool", "tmp", "log", "out"}) d.mkpath(QLatin1String(sub));
+  for (const char* sub : {"conf", "state", "cache", "spool", "tmp", "log", "out", "bin/backend"}) d.mkpath(QLatin1String(sub));
+  // The system's filters and helpers, with our backend added to its backends.
+  for (const char* sub : {"cgi-bin", "daemon", "driver", "filter", "monitor", "notifier"})
+    QFile::link(SERVER_BIN + QLatin1Char('/') + QLatin1String(sub), d.filePath(QStringLiteral("bin/") + QLatin1String(sub)));
+  const QDir system_backends(SERVER_BIN + QStringLiteral("/backend"));
+  for (const QString& b : system_backends.entryList(QDir::Files))
+    QFile::link(system_backends.filePath(b), d.filePath(QStringLiteral("bin/backend/") + b));
+  const QString backend = d.filePath(QStringLiteral("bin/backend/tvfile"));
+  // Owner-only: the scheduler runs such a backend as the user it runs as itself.
+  if (!write_file(backend, FILE_BACKEND) ||
+      !QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    return false;
   // The scheduler runs its filters as an unprivileged user: they must reach the folder and write temp files.
   QFile::setPermissions(d.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -162,7 +183,7 @@ bool CupsdHarness::write_config() {
   const QString files = QStringLiteral(
                             "ServerRoot %1/conf\nStateDir %1/state\nCacheDir %1/cache\nRequestRoot %1/spool\n"
                             "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                            "PageLog %1/log/page_log\nPrintcap %1/printcap\nFileDevice Yes\n"
+                            "PageLog %1/log/page_log\nPrintcap %1/printcap\nServerBin %1/bin\n"
                             "Sandboxing Relaxed\n")
                             .arg(d.path());
   // Everyone may do everything, and every job attribute is visible: a test scheduler, on a private socket.
@@ -232,7 +253,7 @@ bool CupsdHarness::add_queue(const Queue& queue) {
   const QString ppd = cached_ppd(queue.driver, &error_);
   if (ppd.isEmpty()) return false;
   QStringList args = {QStringLiteral("-p"), queue.name, QStringLiteral("-E"), QStringLiteral("-v"),
-                      QUrl::fromLocalFile(output_path(queue.name)).toString(), QStringLiteral("-P"), ppd};
+                      QStringLiteral("tvfile:") + output_path(queue.name), QStringLiteral("-P"), ppd};
   for (const QString& o : queue.options) args << QStringLiteral("-o") << o;
   QString out, err;
   if (run_client(LPADMIN, args, &out, &err) != 0) {
