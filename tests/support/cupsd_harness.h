@@ -1,8 +1,17 @@
 #pragma once
 // A private CUPS scheduler for one test: its own ServerRoot, state, cache, spool and log in a temporary
-// folder, reached through a Unix socket that CUPS_SERVER points at while it runs. Its queues use real
-// CUPS drivers and write what the driver sends to a file per queue (a raw queue would write nothing
-// worth checking). The scheduler is the oracle: jobs, their names and states are read back with ipptool.
+// folder, reached through a Unix socket that CUPS_SERVER points at while it runs (start() up to stop()).
+// Its queues use real CUPS drivers; a small backend at the end of each writes what the printer would
+// get to a file per queue, overwritten by every job. The scheduler is the oracle: jobs, their names
+// and states are read back with ipptool.
+//
+//   CupsdHarness cupsd;                       // the label queue and the PWG queue below
+//   ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+//   CupsPrinterPort port(cupsd.socket_path()); // or printer_port(), which follows CUPS_SERVER
+//   ... print ...
+//   ASSERT_TRUE(cupsd.wait_for_jobs(CupsdHarness::LABEL_QUEUE, 3));
+//   cupsd.jobs(CupsdHarness::LABEL_QUEUE);     // ids, names, states
+//   decode_zpl_graphic(cupsd.output(CupsdHarness::LABEL_QUEUE), 812);  // the last label's dots
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
