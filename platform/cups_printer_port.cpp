@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -379,20 +380,36 @@ int create_job(http_t* http, const QString& queue, const QByteArray& title) {
   return id ? ippGetInteger(id, 0) : 0;
 }
 
-PortResult send_document(http_t* http, const QString& queue, const QString& title, const QByteArray& document,
-                         const char* format) {
+// Hands the document over in pieces: write_all gets a writer and returns false when it could not read
+// its source (error says why).
+using DocumentWriter = std::function<bool(const std::function<bool(const char*, size_t)>& write, QString* error)>;
+
+PortResult send_document(http_t* http, const QString& queue, const QString& title, const char* format,
+                         const DocumentWriter& write_all) {
   const QByteArray name = queue.toUtf8();
   const QByteArray job_title = ipp_job_title(title);
   const int job = create_job(http, queue, job_title);
   if (job == 0) return {last_cups_error()};
-  auto fail = [&] {
-    const QString error = last_cups_error();
+  auto fail = [&](QString error = {}) {
+    if (error.isEmpty()) error = last_cups_error();
     cupsCancelJob2(http, name.constData(), job, 0);
     return PortResult{error, job};
   };
   if (cupsStartDocument(http, name.constData(), job, job_title.constData(), format, 1) != HTTP_STATUS_CONTINUE)
     return fail();
-  if (cupsWriteRequestData(http, document.constData(), size_t(document.size())) != HTTP_STATUS_CONTINUE) return fail();
+  bool sent = true;
+  QString source_error;
+  const bool read = write_all(
+      [&](const char* data, size_t size) {
+        sent = cupsWriteRequestData(http, data, size) == HTTP_STATUS_CONTINUE;
+        return sent;
+      },
+      &source_error);
+  if (!sent) return fail();
+  if (!read) {
+    cupsFinishDocument(http, name.constData());
+    return fail(source_error);
+  }
   if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_CONFLICTING) return fail();
   return {QString(), job};
 }
@@ -528,24 +545,33 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
     return result;
   }
   const QByteArray document = impl_->document_for(queue, info, page, &result.error);
-  return send_document(http.get(), queue, title, document, info->mime);
+  return send_document(http.get(), queue, title, info->mime, [&](const auto& write, QString*) {
+    return write(document.constData(), size_t(document.size()));
+  });
 }
 
 PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {
+  constexpr qint64 CHUNK_BYTES = 64 * 1024;
   PortResult result;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
     return result;
   }
-  file.close();
   Http http = connect_to(impl_->server, &result.error);
   if (!http) return result;
-  const int job = cupsPrintFile2(http.get(), queue.toUtf8().constData(), QFile::encodeName(path).constData(),
-                                 ipp_job_title(title).constData(), 0, nullptr);
-  if (job == 0) result.error = last_cups_error();
-  result.job_id = job;
-  return result;
+  // The scheduler types the file itself and its own filters print it.
+  return send_document(http.get(), queue, title, CUPS_FORMAT_AUTO, [&](const auto& write, QString* error) {
+    QByteArray chunk;
+    while (!(chunk = file.read(CHUNK_BYTES)).isEmpty()) {
+      if (!write(chunk.constData(), size_t(chunk.size()))) return true;  // the sending side reports it
+    }
+    if (file.error() != QFileDevice::NoError) {
+      *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+      return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace tavorin
