@@ -17,6 +17,7 @@ constexpr int DEFAULT_FONT_PT = 10;
 // objects and fills the further entries it serves (load_stickers, paste_image_from_clipboard ...).
 tavorin::StickerAppOps subsystem_operations() {
   tavorin::StickerAppOps ops;
+  tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
   return ops;
 }

@@ -7,4 +7,7 @@ namespace tavorin {
 // Statistics tab: built into tab_stats, refreshed when the tab is entered, its caption kept up to date.
 void add_statistics(StickerAppOps& ops);
 
+// The printer list of the system's print service for every printer chooser.
+void add_printing(StickerAppOps& ops);
+
 }  // namespace tavorin
