@@ -1,0 +1,75 @@
+#include "library/image_exists.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+
+namespace tavorin {
+
+namespace {
+// The names in one folder. A folder that lists nothing may be unreadable rather than empty: then each
+// file is asked on its own, which still works where only the files can be reached.
+void check_folder(const QString& dir, const QStringList& paths, ImageExistsMap& out) {
+  const QDir d(dir);
+  if (!d.exists()) {
+    for (const QString& p : paths) out.insert(p, false);
+    return;
+  }
+  // Without QDir::System broken links are left out, as a file whose target is gone is missing.
+  const QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  if (names.isEmpty()) {
+    for (const QString& p : paths) out.insert(p, QFileInfo::exists(p));
+    return;
+  }
+  const QSet<QString> present(names.begin(), names.end());
+  for (const QString& p : paths) out.insert(p, present.contains(QFileInfo(p).fileName()));
+}
+}  // namespace
+
+ImageExistsMap check_images_exist(const QStringList& paths) {
+  QHash<QString, QStringList> by_folder;
+  ImageExistsMap out;
+  for (const QString& p : paths) {
+    if (p.isEmpty() || out.contains(p)) continue;
+    const QFileInfo fi(p);
+    if (fi.fileName().isEmpty() || fi.isRelative()) {
+      // A path ending in a separator, or one relative to the working folder: ask it directly.
+      out.insert(p, fi.exists());
+      continue;
+    }
+    out.insert(p, false);  // placeholder, so a repeated path is grouped once
+    by_folder[fi.absolutePath()] << p;
+  }
+  for (auto it = by_folder.cbegin(); it != by_folder.cend(); ++it) check_folder(it.key(), it.value(), out);
+  return out;
+}
+
+void start_image_exists_check(QObject* context, const QStringList& paths, std::function<void(ImageExistsMap)> done) {
+  // The answer travels through the application object, which outlives every worker; whether context is
+  // still there is asked only on the main thread, where it lives.
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([guard, paths, done = std::move(done)] {
+    ImageExistsMap answers = check_images_exist(paths);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app, [guard, done, answers = std::move(answers)]() mutable {
+          if (guard) done(std::move(answers));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool ImageExistsCache::exists(const QString& path) {
+  const auto it = map_.constFind(path);
+  if (it != map_.cend()) return *it;
+  const bool there = QFileInfo::exists(path);
+  map_.insert(path, there);
+  return there;
+}
+
+}  // namespace tavorin
