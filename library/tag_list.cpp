@@ -132,6 +132,30 @@ std::vector<TagPill> filter_pills(const QStringList& row_texts, const QSet<QStri
   return pills;
 }
 
+QString typed_chip_value(const QString& typed) {
+  qsizetype from = 0, to = typed.size();
+  auto strip = [](QChar c) { return c.isSpace() || c == QLatin1Char(','); };
+  while (from < to && strip(typed[from])) ++from;
+  while (to > from && strip(typed[to - 1])) --to;
+  return typed.mid(from, to - from);
+}
+
+void add_chip_value(QStringList& applied, const QString& value) {
+  if (!value.isEmpty() && !applied.contains(value)) applied << value;
+}
+
+void remove_chip_value(QStringList& applied, const QString& value) { applied.removeAll(value); }
+
+void toggle_chip_value(QStringList& applied, const QString& value) {
+  if (applied.contains(value)) remove_chip_value(applied, value);
+  else applied << value;
+}
+
+bool chip_matches_typed(const QString& value, const QString& typed) {
+  const QString t = typed.trimmed();
+  return !t.isEmpty() && value.contains(t, Qt::CaseInsensitive);
+}
+
 void toggle_active_value(QSet<QString>& active, const QString& value) {
   if (!active.remove(value)) active.insert(value);
 }

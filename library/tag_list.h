@@ -56,6 +56,18 @@ std::vector<TagPill> filter_pills(const QStringList& row_texts, const QSet<QStri
 // A pill's click: remove the value from the set if it is there, else add it.
 void toggle_active_value(QSet<QString>& active, const QString& value);
 
+// The chip editor's edits of an item's values (the text is join_tag_list of the result).
+// A typed value loses blanks and commas at both ends; blanks inside stay.
+QString typed_chip_value(const QString& typed);
+// Appends value unless that exact value is applied already; an empty value changes nothing.
+void add_chip_value(QStringList& applied, const QString& value);
+// A chip's "×": every occurrence of that exact value goes.
+void remove_chip_value(QStringList& applied, const QString& value);
+// A click on an available value: an applied value is removed, any other appended.
+void toggle_chip_value(QStringList& applied, const QString& value);
+// An available value is marked when it contains the typed text (trimmed, not empty) ignoring case.
+bool chip_matches_typed(const QString& value, const QString& typed);
+
 // The four active sets of the filter rows under both trees; kept across reloads.
 struct ActiveFilterSets {
   QSet<QString> sticker_brands;

@@ -40,3 +40,23 @@ TEST(TagList, PillsOfferEveryLoadedValueAndKeepAStaleActiveOne) {
   EXPECT_EQ(active, (QSet<QString>{"red", "green"}));
   EXPECT_TRUE(filter_pills({"", " , "}, {}, TagSortOrder::Alpha, TagCatalog{}).empty());  // "No tags yet"
 }
+
+TEST(TagList, ChipEditorEdits) {
+  EXPECT_EQ(typed_chip_value(" ,, Big Box ,"), "Big Box");
+  EXPECT_EQ(typed_chip_value(" , "), "");
+  EXPECT_EQ(typed_chip_value("a,b"), "a,b");  // stored as typed; reads back as two values
+  QStringList applied;
+  for (const char* v : {"one", "two", "three"}) toggle_chip_value(applied, v);
+  EXPECT_EQ(join_tag_list(applied), "one, two, three");
+  toggle_chip_value(applied, "two");
+  EXPECT_EQ(join_tag_list(applied), "one, three");
+  add_chip_value(applied, "One");  // another letter case is another value
+  add_chip_value(applied, "one");
+  add_chip_value(applied, "");
+  EXPECT_EQ(applied, (QStringList{"one", "three", "One"}));
+  applied << "one";
+  remove_chip_value(applied, "one");
+  EXPECT_EQ(applied, (QStringList{"three", "One"}));
+  EXPECT_TRUE(chip_matches_typed("Fragile", "  RAG "));
+  EXPECT_FALSE(chip_matches_typed("Fragile", "   "));
+}
