@@ -183,6 +183,34 @@ static void BM_ImageCheckOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageCheckOnly)->Unit(benchmark::kMillisecond);
 
+// The parts of a load, to see where its time goes.
+static void BM_PartReadRows(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(read_sticker_list());
+}
+BENCHMARK(BM_PartReadRows)->Unit(benchmark::kMillisecond);
+
+static void BM_PartBuildTree(benchmark::State& state) {
+  fixture();
+  const StickerListData data = read_sticker_list();
+  const auto folders = _get_folders(FOLDER_TYPE_STICKER);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        build_sticker_tree(data.rows, StickerSort::NameAz, folders, {}, false, [](const QString&) { return false; }));
+  }
+}
+BENCHMARK(BM_PartBuildTree)->Unit(benchmark::kMillisecond);
+
+static void BM_PartModelReset(benchmark::State& state) {
+  fixture();
+  const StickerListData data = read_sticker_list();
+  const TreeNodes tree = build_sticker_tree(data.rows, StickerSort::NameAz, _get_folders(FOLDER_TYPE_STICKER), {},
+                                            false, [](const QString&) { return false; });
+  StickerTreeModel model;
+  for (auto _ : state) model.set_tree(tree);
+}
+BENCHMARK(BM_PartModelReset)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -26,23 +26,25 @@ void check_folder(const QString& dir, const QStringList& paths, ImageExistsMap& 
     return;
   }
   const QSet<QString> present(names.begin(), names.end());
-  for (const QString& p : paths) out.insert(p, present.contains(QFileInfo(p).fileName()));
+  for (const QString& p : paths) out.insert(p, present.contains(p.mid(p.lastIndexOf(QLatin1Char('/')) + 1)));
 }
 }  // namespace
 
 ImageExistsMap check_images_exist(const QStringList& paths) {
   QHash<QString, QStringList> by_folder;
   ImageExistsMap out;
+  out.reserve(paths.size());
   for (const QString& p : paths) {
     if (p.isEmpty() || out.contains(p)) continue;
-    const QFileInfo fi(p);
-    if (fi.fileName().isEmpty() || fi.isRelative()) {
-      // A path ending in a separator, or one relative to the working folder: ask it directly.
-      out.insert(p, fi.exists());
+    // Split on the last separator as text: the folder is listed by the system, which resolves "..".
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == p.size() - 1 || QDir::isRelativePath(p)) {
+      // The root folder itself, a path ending in a separator, or one relative to the working folder.
+      out.insert(p, QFileInfo::exists(p));
       continue;
     }
     out.insert(p, false);  // placeholder, so a repeated path is grouped once
-    by_folder[fi.absolutePath()] << p;
+    by_folder[p.left(slash)] << p;
   }
   for (auto it = by_folder.cbegin(); it != by_folder.cend(); ++it) check_folder(it.key(), it.value(), out);
   return out;

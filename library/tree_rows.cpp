@@ -1,10 +1,15 @@
 #include "library/tree_rows.h"
 
+#include <QStringBuilder>
+
 #include "library/tree_item_id.h"
 
 namespace tavorin {
 
 namespace {
+const QString EMPTY;
+const QString TWO_BLANKS = QStringLiteral("  ");
+const QString TIMES = QStringLiteral("×");
 const QString BAR = QStringLiteral("   |   ");
 const QString ICON_MISSING = QStringLiteral("⚠");
 const QString ICON_IMAGE = QStringLiteral("🖼");
@@ -15,9 +20,12 @@ const QString KIT_VALUE_BARCODE = QStringLiteral("  —  Barcode: ");
 }  // namespace
 
 QString sticker_row_text(const StickerListRow& s, bool image_missing) {
-  return QStringLiteral("  ") + (image_missing ? ICON_MISSING : ICON_IMAGE) + QStringLiteral("  ") + s.name +
-         (s.local_only ? MARK_PRIVATE : QString()) + BAR + s.printer + BAR + QStringLiteral("×") +
-         QString::number(s.quantity) + (s.locked ? MARK_LOCK : QString());
+  // One allocation per row: the list has tens of thousands of them.
+  const QString& icon = image_missing ? ICON_MISSING : ICON_IMAGE;
+  const QString& priv = s.local_only ? MARK_PRIVATE : EMPTY;
+  const QString& lock = s.locked ? MARK_LOCK : EMPTY;
+  return TWO_BLANKS % icon % TWO_BLANKS % s.name % priv % BAR % s.printer % BAR % TIMES % QString::number(s.quantity) %
+         lock;
 }
 
 TreeRowTag sticker_row_tag(const StickerListRow& s, bool image_missing) {
@@ -26,10 +34,14 @@ TreeRowTag sticker_row_tag(const StickerListRow& s, bool image_missing) {
 }
 
 QString kit_row_text(const KitListRow& k) {
-  return KIT_PREFIX + k.name + BAR + k.barcode.value_or(QString()) + (k.locked ? MARK_LOCK : QString());
+  const QString& barcode = k.barcode ? *k.barcode : EMPTY;
+  return KIT_PREFIX % k.name % BAR % barcode % (k.locked ? MARK_LOCK : EMPTY);
 }
 
-QString kit_row_value(const KitListRow& k) { return k.name + KIT_VALUE_BARCODE + k.barcode.value_or(QString()); }
+QString kit_row_value(const KitListRow& k) {
+  const QString& barcode = k.barcode ? *k.barcode : EMPTY;
+  return k.name % KIT_VALUE_BARCODE % barcode;
+}
 
 TreeNodes build_sticker_tree(const std::vector<StickerListRow>& rows, StickerSort sort,
                              const std::vector<FolderRecord>& folders, const QSet<QString>& open_before,
