@@ -69,6 +69,7 @@ void start_image_exists_check(QObject* context, const QStringList& paths, std::f
 bool ImageExistsCache::exists(const QString& path) {
   const auto it = map_.constFind(path);
   if (it != map_.cend()) return *it;
+  if (pending_) return true;
   const bool there = QFileInfo::exists(path);
   map_.insert(path, there);
   return there;

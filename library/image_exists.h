@@ -24,7 +24,17 @@ void start_image_exists_check(QObject* context, const QStringList& paths, std::f
 // and remembered.
 class ImageExistsCache {
  public:
-  void replace(ImageExistsMap answers) { map_ = std::move(answers); }
+  void replace(ImageExistsMap answers) {
+    map_ = std::move(answers);
+    pending_ = false;
+  }
+  // While a worker checks the paths, a path without an answer counts as present and is not tested on
+  // the UI thread; the answers arrive through replace().
+  void set_pending() {
+    map_.clear();
+    pending_ = true;
+  }
+  bool pending() const { return pending_; }
   bool exists(const QString& path);
   // Whether the row shows "⚠": a path is set and its file is missing.
   bool missing(const QString& path) { return !path.isEmpty() && !exists(path); }
@@ -32,6 +42,7 @@ class ImageExistsCache {
 
  private:
   ImageExistsMap map_;
+  bool pending_ = false;
 };
 
 }  // namespace tavorin
