@@ -11,8 +11,8 @@
 namespace tavorin {
 
 namespace {
-// The names in one folder. A folder that lists nothing may be unreadable rather than empty: then each
-// file is asked on its own, which still works where only the files can be reached.
+// The names in one folder. A folder that lists nothing and cannot be read may still let its files be
+// reached by name: then each file is asked on its own.
 void check_folder(const QString& dir, const QStringList& paths, ImageExistsMap& out) {
   const QDir d(dir);
   if (!d.exists()) {
@@ -22,7 +22,8 @@ void check_folder(const QString& dir, const QStringList& paths, ImageExistsMap& 
   // Without QDir::System broken links are left out, as a file whose target is gone is missing.
   const QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   if (names.isEmpty()) {
-    for (const QString& p : paths) out.insert(p, QFileInfo::exists(p));
+    const bool readable = QFileInfo(dir).isReadable();
+    for (const QString& p : paths) out.insert(p, !readable && QFileInfo::exists(p));
     return;
   }
   const QSet<QString> present(names.begin(), names.end());

@@ -25,6 +25,7 @@ TEST(ImageExists, AnswersMatchAPerFileTest) {
   const QDir d(tmp.path());
   d.mkpath("a");
   d.mkpath("b c");
+  d.mkpath("empty");
   touch(d.filePath("a/one.png"));
   touch(d.filePath("b c/Two.PNG"));
   touch(d.filePath("a/.hidden.png"));
@@ -35,7 +36,7 @@ TEST(ImageExists, AnswersMatchAPerFileTest) {
                           d.filePath("a/.hidden.png"),   d.filePath("a/missing.png"),    d.filePath("nofolder/x.png"),
                           d.filePath("a/good-link.png"), d.filePath("a/broken-link.png"), d.filePath("a/../a/one.png"),
                           d.filePath("a"),               d.filePath("a/"),               d.filePath("a/one.png"),
-                          QString()};
+                          d.filePath("empty/x.png"),     QString()};
   const ImageExistsMap answers = check_images_exist(paths);
   EXPECT_FALSE(answers.contains(QString()));
   for (const QString& p : paths) {
