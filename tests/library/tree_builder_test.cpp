@@ -157,7 +157,9 @@ TEST(TreeItemId, KeysRoundTripAndThePrivateRootIsNotAFolderId) {
     const TreeItemId id = TreeItemId::parse(QString::fromUtf8(r.key));
     EXPECT_EQ(id.kind, r.kind) << r.key;
     EXPECT_EQ(id.id, r.id) << r.key;
-    if (id.kind != TreeItemId::Kind::None) EXPECT_EQ(id.key(), QString::fromUtf8(r.key));
+    if (id.kind != TreeItemId::Kind::None) {
+      EXPECT_EQ(id.key(), QString::fromUtf8(r.key));
+    }
   }
   EXPECT_TRUE(is_folder_key(PRIVATE_ROOT_KEY));
   EXPECT_TRUE(TreeItemId::private_root().is_folder_row());

@@ -75,7 +75,9 @@ TEST(QtyPresets, TypedQuantities) {
   for (const Case& c : table) {
     const WholeNumber p = read_print_quantity(QString::fromUtf8(c.text));
     EXPECT_EQ(p.status, c.print_status) << c.text;
-    if (p.ok()) EXPECT_EQ(p.value, c.print_value) << c.text;
+    if (p.ok()) {
+      EXPECT_EQ(p.value, c.print_value) << c.text;
+    }
     EXPECT_EQ(read_item_quantity(QString::fromUtf8(c.text)).status, c.item_status) << c.text;
   }
   EXPECT_EQ(quantity_problem_text(Status::NotWhole), "Please enter a valid quantity.");
@@ -117,7 +119,9 @@ TEST(QtyPresets, RowFontSizeFitsEveryButton) {
   };
   const int size = preset_font_size(600, presets, 1, width);
   EXPECT_TRUE(fits(size, 600));
-  if (size < 28) EXPECT_FALSE(fits(size + 1, 600));
+  if (size < 28) {
+    EXPECT_FALSE(fits(size + 1, 600));
+  }
   EXPECT_EQ(preset_font_size(39, presets, 1, width), 10);
   EXPECT_EQ(preset_font_size(60, presets, 1, width), 8);  // not even 8 fits: 8, and the row overflows
   // The bonus label counts even when it is the widest.
