@@ -1,0 +1,192 @@
+#include "printing/lanczos_resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "printing/parallel_rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavorin {
+
+namespace {
+
+constexpr int kMaxPrecision = 22;   // bits of the fixed-point weights; 8-bit pixels leave room for a sign
+constexpr int kInt16Limit = 32768;  // weights are packed in pairs of 16-bit integers
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  x *= M_PI;
+  return std::sin(x) / x;
+}
+
+double lanczos(double x) {
+  if (x > -LANCZOS_A && x < LANCZOS_A) return sinc(x) * sinc(x / LANCZOS_A);
+  return 0.0;
+}
+
+// The taps of output pixels [out_begin, out_end) of a resize from in_size to out_size.
+struct Taps {
+  int ksize = 0;
+  int precision = 0;
+  std::vector<int> first;  // first source pixel per output pixel
+  std::vector<int> count;  // number of source pixels per output pixel
+  std::vector<int16_t> weight;  // ksize per output pixel
+  int lowest() const { return *std::min_element(first.begin(), first.end()); }
+  int highest() const {
+    int h = 0;
+    for (size_t i = 0; i < first.size(); ++i) h = std::max(h, first[i] + count[i]);
+    return h;
+  }
+};
+
+Taps make_taps(int in_size, int out_size, int out_begin, int out_end) {
+  const double scale = double(in_size) / out_size;
+  const double filterscale = std::max(scale, 1.0);
+  const double support = LANCZOS_A * filterscale;
+  Taps t;
+  t.ksize = int(std::ceil(support)) * 2 + 1;
+  const int n_out = out_end - out_begin;
+  std::vector<double> k(size_t(n_out) * t.ksize, 0.0);
+  t.first.resize(n_out);
+  t.count.resize(n_out);
+  double max_weight = 0.0;
+  for (int i = 0; i < n_out; ++i) {
+    const double center = (out_begin + i + 0.5) * scale;
+    const double ss = 1.0 / filterscale;
+    const int xmin = std::max(0, int(center - support + 0.5));
+    const int xmax = std::min(in_size, int(center + support + 0.5));
+    const int n = std::min(t.ksize, xmax - xmin);
+    double* w = &k[size_t(i) * t.ksize];
+    double sum = 0.0;
+    for (int x = 0; x < n; ++x) {
+      w[x] = lanczos((x + xmin - center + 0.5) * ss);
+      sum += w[x];
+    }
+    for (int x = 0; x < n; ++x) {
+      if (sum != 0.0) w[x] /= sum;
+      max_weight = std::max(max_weight, std::abs(w[x]));
+    }
+    t.first[i] = xmin;
+    t.count[i] = std::max(0, n);
+  }
+  // As many bits as the largest weight leaves in a 16-bit integer.
+  while (t.precision < kMaxPrecision && std::lround(max_weight * double(1 << (t.precision + 1))) < kInt16Limit)
+    ++t.precision;
+  t.weight.resize(k.size());
+  const double one = double(1 << t.precision);
+  for (size_t i = 0; i < k.size(); ++i) t.weight[i] = int16_t(std::lround(k[i] * one));
+  return t;
+}
+
+inline uint32_t load_px(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// One output pixel from `n` source pixels at p0, p0 + step, ...
+inline uint32_t convolve(const uint8_t* p0, ptrdiff_t step, const int16_t* w, int n, int precision) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = _mm_set1_epi32(1 << (precision - 1));
+  int x = 0;
+  for (; x + 1 < n; x += 2) {
+    const __m128i a = _mm_cvtsi32_si128(int(load_px(p0 + x * step)));
+    const __m128i b = _mm_cvtsi32_si128(int(load_px(p0 + (x + 1) * step)));
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero);
+    const __m128i kw = _mm_set1_epi32(int(uint32_t(uint16_t(w[x])) | (uint32_t(uint16_t(w[x + 1])) << 16)));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(pairs, kw));
+  }
+  if (x < n) {
+    const __m128i a = _mm_cvtsi32_si128(int(load_px(p0 + x * step)));
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(a, zero), zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(lanes, _mm_set1_epi32(uint16_t(w[x]))));
+  }
+  acc = _mm_srai_epi32(acc, precision);
+  acc = _mm_packs_epi32(acc, acc);
+  acc = _mm_packus_epi16(acc, acc);
+  return uint32_t(_mm_cvtsi128_si32(acc));
+#else
+  int acc[4];
+  for (int c = 0; c < 4; ++c) acc[c] = 1 << (precision - 1);
+  for (int x = 0; x < n; ++x) {
+    const uint8_t* p = p0 + x * step;
+    for (int c = 0; c < 4; ++c) acc[c] += p[c] * w[x];
+  }
+  uint8_t out[4];
+  for (int c = 0; c < 4; ++c) out[c] = uint8_t(std::clamp(acc[c] >> precision, 0, 255));
+  return load_px(out);
+#endif
+}
+
+inline uint32_t clamp_to_alpha(uint32_t v) {
+  const uint32_t a = v >> 24;
+  const uint32_t r = std::min((v >> 16) & 0xffu, a), g = std::min((v >> 8) & 0xffu, a), b = std::min(v & 0xffu, a);
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+QImage four_channel(const QImage& src) {
+  if (src.format() == QImage::Format_ARGB32_Premultiplied || src.format() == QImage::Format_RGB32) return src;
+  return src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wanted) {
+  const QRect region = wanted.intersected(QRect(0, 0, w, h));
+  if (source.isNull() || region.isEmpty()) return {};
+  const QImage src = four_channel(source);
+  if (w == src.width() && h == src.height()) return src.copy(region);
+  const QImage::Format fmt = src.format();
+
+  const Taps tv = make_taps(src.height(), h, region.top(), region.bottom() + 1);
+  const int row0 = tv.lowest(), row1 = tv.highest();
+
+  // Horizontal pass over only the source rows the wanted output rows reach.
+  QImage mid;
+  const bool horizontal = w != src.width();
+  if (horizontal) {
+    const Taps th = make_taps(src.width(), w, region.left(), region.right() + 1);
+    mid = QImage(region.width(), row1 - row0, fmt);
+    if (mid.isNull()) return {};
+    parallel_rows(mid.height(), qint64(region.width()) * th.ksize, [&](int b, int e) {
+      for (int y = b; y < e; ++y) {
+        const uint8_t* in = src.constScanLine(row0 + y);
+        auto* out = reinterpret_cast<uint32_t*>(mid.scanLine(y));
+        for (int i = 0; i < region.width(); ++i)
+          out[i] = convolve(in + th.first[i] * 4, 4, &th.weight[size_t(i) * th.ksize], th.count[i], th.precision);
+      }
+    });
+  } else {
+    mid = src.copy(region.left(), row0, region.width(), row1 - row0);
+  }
+
+  QImage out(region.size(), fmt);
+  if (out.isNull()) return {};
+  const ptrdiff_t stride = mid.bytesPerLine();
+  parallel_rows(out.height(), qint64(region.width()) * tv.ksize, [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const uint8_t* col0 = mid.constScanLine(tv.first[y] - row0);
+      const int16_t* wy = &tv.weight[size_t(y) * tv.ksize];
+      auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+      for (int x = 0; x < region.width(); ++x) o[x] = convolve(col0 + x * 4, stride, wy, tv.count[y], tv.precision);
+      if (fmt == QImage::Format_RGB32) {
+        for (int x = 0; x < region.width(); ++x) o[x] |= 0xff000000u;
+      } else {
+        // The negative lobes can lift a colour above its alpha; keep the pixel a valid premultiplied one.
+        for (int x = 0; x < region.width(); ++x) o[x] = clamp_to_alpha(o[x]);
+      }
+    }
+  });
+  return out;
+}
+
+QImage lanczos_resize(const QImage& src, int w, int h) { return lanczos_resize_region(src, w, h, QRect(0, 0, w, h)); }
+
+}  // namespace tavorin
