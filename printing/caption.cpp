@@ -82,7 +82,11 @@ void draw_caption(QImage& page, const ImageEdits& e) {
   const QRawFont font = caption_font(e.text_font, caption_pixel_size(H, e.text_size));
   const QPainterPath path = caption_path(font, text);
   const QRect box = caption_box(path);
-  const QPoint origin = caption_origin(W, H, box.width(), box.height(), e);
+  QPoint origin = caption_origin(W, H, box.width(), box.height(), e);
+  // An aligned caption's ink box is what sits at the margin; drawn from the ascender line instead,
+  // a bottom caption would lose the lower part of its letters past the page edge. A stored position
+  // stays the ascender-line origin the editor placed.
+  if (!(e.text_pos_x && e.text_pos_y)) origin -= box.topLeft();
   QPainter p(&page);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);

@@ -51,36 +51,43 @@ Taps make_taps(int in_size, int out_size, int out_begin, int out_end) {
   const double support = LANCZOS_A * filterscale;
   Taps t;
   t.ksize = int(std::ceil(support)) * 2 + 1;
-  const int n_out = out_end - out_begin;
-  std::vector<double> k(size_t(n_out) * t.ksize, 0.0);
-  t.first.resize(n_out);
-  t.count.resize(n_out);
-  double max_weight = 0.0;
-  for (int i = 0; i < n_out; ++i) {
-    const double center = (out_begin + i + 0.5) * scale;
-    const double ss = 1.0 / filterscale;
+  std::vector<double> w(t.ksize);
+  // The normalised weights of output pixel i into w; returns the first source pixel and the count.
+  const auto weights = [&](int i, int* first) {
+    const double center = (i + 0.5) * scale;
     const int xmin = std::max(0, int(center - support + 0.5));
     const int xmax = std::min(in_size, int(center + support + 0.5));
-    const int n = std::min(t.ksize, xmax - xmin);
-    double* w = &k[size_t(i) * t.ksize];
+    const int n = std::max(0, std::min(t.ksize, xmax - xmin));
     double sum = 0.0;
     for (int x = 0; x < n; ++x) {
-      w[x] = lanczos((x + xmin - center + 0.5) * ss);
+      w[x] = lanczos((x + xmin - center + 0.5) / filterscale);
       sum += w[x];
     }
-    for (int x = 0; x < n; ++x) {
-      if (sum != 0.0) w[x] /= sum;
-      max_weight = std::max(max_weight, std::abs(w[x]));
-    }
-    t.first[i] = xmin;
-    t.count[i] = std::max(0, n);
+    if (sum != 0.0)
+      for (int x = 0; x < n; ++x) w[x] /= sum;
+    *first = xmin;
+    return n;
+  };
+  // The precision follows the largest weight of the whole resize, so that a region of it gives the
+  // very pixels of the whole.
+  double max_weight = 0.0;
+  for (int i = 0; i < out_size; ++i) {
+    int first = 0;
+    const int n = weights(i, &first);
+    for (int x = 0; x < n; ++x) max_weight = std::max(max_weight, std::abs(w[x]));
   }
-  // As many bits as the largest weight leaves in a 16-bit integer.
   while (t.precision < kMaxPrecision && std::lround(max_weight * double(1 << (t.precision + 1))) < kInt16Limit)
     ++t.precision;
-  t.weight.resize(k.size());
   const double one = double(1 << t.precision);
-  for (size_t i = 0; i < k.size(); ++i) t.weight[i] = int16_t(std::lround(k[i] * one));
+  const int n_out = out_end - out_begin;
+  t.first.resize(n_out);
+  t.count.resize(n_out);
+  t.weight.assign(size_t(n_out) * t.ksize, 0);
+  for (int i = 0; i < n_out; ++i) {
+    const int n = weights(out_begin + i, &t.first[i]);
+    t.count[i] = n;
+    for (int x = 0; x < n; ++x) t.weight[size_t(i) * t.ksize + x] = int16_t(std::lround(w[x] * one));
+  }
   return t;
 }
 
