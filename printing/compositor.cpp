@@ -22,13 +22,15 @@ inline uint32_t over_white(uint32_t p) {
   return 0xff000000u | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
 }
 
+// The resampler takes these three as they are; a turn premultiplies for itself.
 QImage working_copy(const QImage& img) {
   switch (img.format()) {
     case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_ARGB32:
     case QImage::Format_RGB32:
       return img;
     default:
-      return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+      return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "printing/lanczos_resample.h"
 
+#include <QRgb>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +38,8 @@ struct Taps {
   std::vector<int> first;  // first source pixel per output pixel
   std::vector<int> count;  // number of source pixels per output pixel
   std::vector<int16_t> weight;  // ksize per output pixel
+  int pairs = 0;                // (ksize + 1) / 2
+  std::vector<int32_t> packed;  // the weights in pairs of 16-bit halves, pairs per output pixel
   int lowest() const { return *std::min_element(first.begin(), first.end()); }
   int highest() const {
     int h = 0;
@@ -88,6 +91,13 @@ Taps make_taps(int in_size, int out_size, int out_begin, int out_end) {
     t.count[i] = n;
     for (int x = 0; x < n; ++x) t.weight[size_t(i) * t.ksize + x] = int16_t(std::lround(w[x] * one));
   }
+  t.pairs = (t.ksize + 1) / 2;
+  t.packed.assign(size_t(n_out) * t.pairs, 0);
+  for (int i = 0; i < n_out; ++i)
+    for (int x = 0; x < t.count[i]; ++x) {
+      const uint32_t half = uint16_t(t.weight[size_t(i) * t.ksize + x]);
+      t.packed[size_t(i) * t.pairs + x / 2] |= int32_t(x % 2 ? half << 16 : half);
+    }
   return t;
 }
 
@@ -138,9 +148,64 @@ inline uint32_t clamp_to_alpha(uint32_t v) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// Straight alpha is premultiplied row by row inside the passes, which saves a whole-image pass.
+#if defined(__SSE2__)
+// One output pixel from n adjacent source pixels, two taps per step.
+inline uint32_t convolve_row(const uint8_t* p0, const int32_t* pairs, int n, int precision) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = _mm_set1_epi32(1 << (precision - 1));
+  int x = 0;
+  for (; x + 1 < n; x += 2) {
+    const __m128i pix = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + x * 4));
+    const __m128i inter = _mm_unpacklo_epi8(_mm_unpacklo_epi8(pix, _mm_srli_si128(pix, 4)), zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(inter, _mm_set1_epi32(pairs[x / 2])));
+  }
+  if (x < n) {
+    const __m128i a = _mm_cvtsi32_si128(int(load_px(p0 + x * 4)));
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(a, zero), zero);
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(lanes, _mm_set1_epi32(pairs[x / 2])));
+  }
+  acc = _mm_srai_epi32(acc, precision);
+  acc = _mm_packs_epi32(acc, acc);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(acc, acc)));
+}
+
+// Four adjacent output pixels of one output row from n source rows, two rows per step.
+inline void convolve_columns4(const uint8_t* col0, ptrdiff_t stride, const int32_t* pairs, int n, int precision,
+                              uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i init = _mm_set1_epi32(1 << (precision - 1));
+  __m128i a0 = init, a1 = init, a2 = init, a3 = init;
+  for (int k = 0; k < n; k += 2) {
+    const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col0 + k * stride));
+    const __m128i r1 =
+        k + 1 < n ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(col0 + (k + 1) * stride)) : zero;
+    const __m128i kw = _mm_set1_epi32(pairs[k / 2]);
+    const __m128i lo = _mm_unpacklo_epi8(r0, r1), hi = _mm_unpackhi_epi8(r0, r1);
+    a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), kw));
+    a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), kw));
+    a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), kw));
+    a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), kw));
+  }
+  const __m128i p01 = _mm_packs_epi32(_mm_srai_epi32(a0, precision), _mm_srai_epi32(a1, precision));
+  const __m128i p23 = _mm_packs_epi32(_mm_srai_epi32(a2, precision), _mm_srai_epi32(a3, precision));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(p01, p23));
+}
+#endif
+
 QImage four_channel(const QImage& src) {
-  if (src.format() == QImage::Format_ARGB32_Premultiplied || src.format() == QImage::Format_RGB32) return src;
-  return src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  switch (src.format()) {
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+      return src;
+    default:
+      return src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  }
+}
+
+void premultiply_row(const uint32_t* in, uint32_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] = qPremultiply(in[i]);  // the rounding Qt's conversions use
 }
 
 }  // namespace
@@ -149,8 +214,9 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
   const QRect region = wanted.intersected(QRect(0, 0, w, h));
   if (source.isNull() || region.isEmpty()) return {};
   const QImage src = four_channel(source);
-  if (w == src.width() && h == src.height()) return src.copy(region);
-  const QImage::Format fmt = src.format();
+  const bool straight = src.format() == QImage::Format_ARGB32;
+  const QImage::Format fmt = straight ? QImage::Format_ARGB32_Premultiplied : src.format();
+  if (w == src.width() && h == src.height()) return src.copy(region).convertToFormat(fmt);
 
   const Taps tv = make_taps(src.height(), h, region.top(), region.bottom() + 1);
   const int row0 = tv.lowest(), row1 = tv.highest();
@@ -162,16 +228,28 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
     const Taps th = make_taps(src.width(), w, region.left(), region.right() + 1);
     mid = QImage(region.width(), row1 - row0, fmt);
     if (mid.isNull()) return {};
+    // The source columns the wanted output columns reach.
+    const int col0 = th.lowest(), col1 = th.highest();
     parallel_rows(mid.height(), qint64(region.width()) * th.ksize, [&](int b, int e) {
+      std::vector<uint32_t> row(straight ? size_t(src.width()) : 0);
       for (int y = b; y < e; ++y) {
         const uint8_t* in = src.constScanLine(row0 + y);
+        if (straight) {
+          premultiply_row(reinterpret_cast<const uint32_t*>(in) + col0, row.data() + col0, col1 - col0);
+          in = reinterpret_cast<const uint8_t*>(row.data());
+        }
         auto* out = reinterpret_cast<uint32_t*>(mid.scanLine(y));
-        for (int i = 0; i < region.width(); ++i)
+        for (int i = 0; i < region.width(); ++i) {
+#if defined(__SSE2__)
+          out[i] = convolve_row(in + th.first[i] * 4, &th.packed[size_t(i) * th.pairs], th.count[i], th.precision);
+#else
           out[i] = convolve(in + th.first[i] * 4, 4, &th.weight[size_t(i) * th.ksize], th.count[i], th.precision);
+#endif
+        }
       }
     });
   } else {
-    mid = src.copy(region.left(), row0, region.width(), row1 - row0);
+    mid = src.copy(region.left(), row0, region.width(), row1 - row0).convertToFormat(fmt);
   }
 
   QImage out(region.size(), fmt);
@@ -182,7 +260,13 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
       const uint8_t* col0 = mid.constScanLine(tv.first[y] - row0);
       const int16_t* wy = &tv.weight[size_t(y) * tv.ksize];
       auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-      for (int x = 0; x < region.width(); ++x) o[x] = convolve(col0 + x * 4, stride, wy, tv.count[y], tv.precision);
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 4 <= region.width(); x += 4)
+        convolve_columns4(col0 + x * 4, stride, &tv.packed[size_t(y) * tv.pairs], tv.count[y], tv.precision,
+                          reinterpret_cast<uint8_t*>(o + x));
+#endif
+      for (; x < region.width(); ++x) o[x] = convolve(col0 + x * 4, stride, wy, tv.count[y], tv.precision);
       if (fmt == QImage::Format_RGB32) {
         for (int x = 0; x < region.width(); ++x) o[x] |= 0xff000000u;
       } else {
