@@ -179,10 +179,17 @@ QImage decode_raster(const QByteArray& data, const QString& suffix, QString* err
   if (data.startsWith("8BPS")) return magick_decode(data, (data.size() > 5 && data[5] == 2) ? "PSB" : "PSD", error);
   bool avif = false;
   if (is_heif(data, &avif)) return magick_decode(data, avif ? "AVIF" : "HEIC", error);
+  // Targa has no signature that Qt's guess could rest on; a Targa name or footer goes to the reader
+  // that knows every kind of it.
+  if (is_targa(data, suffix)) {
+    QImage tga = magick_decode(data, "TGA", error);
+    if (!tga.isNull()) return tga;
+  }
   bool recognised = false;
   QImage img = decode_with_qt(data, error, &recognised);
   if (recognised) return img;
-  if (is_targa(data, suffix)) return magick_decode(data, "TGA", error);
+  // A packed bitmap without the BMP file header, as Windows keeps it on the clipboard.
+  if (suffix == QLatin1String("dib")) return magick_decode(data, "DIB", error);
   *error = QStringLiteral("The file is not an image of a known format.");
   return {};
 }

@@ -46,15 +46,19 @@ QImage magick_decode(const QByteArray& data, const char* coder, QString* error) 
     image.subImage(0);
     image.subRange(1);
     image.read(Magick::Blob(data.constData(), size_t(data.size())));
-    if (image.colorSpace() == MagickCore::CMYKColorspace) image.colorSpace(MagickCore::sRGBColorspace);
+    // HEIF arrives as YCbCr and Photoshop may hold CMYK; the exported channels must be sRGB.
+    const auto cs = image.colorSpace();
+    if (cs != MagickCore::sRGBColorspace && cs != MagickCore::GRAYColorspace) image.colorSpace(MagickCore::sRGBColorspace);
     const int w = int(image.columns()), h = int(image.rows());
-    QImage out(w, h, QImage::Format_RGBA8888);
+    // Without an alpha channel only the colour is exported; "A" is then not filled by every coder.
+    const bool alpha = image.matte();
+    QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (out.isNull()) {
       *error = QStringLiteral("The image is too large (%1 x %2).").arg(w).arg(h);
       return {};
     }
-    // Rows of a QImage may be padded; RGBA8888 rows of whole pixels are not, so one write fills it.
-    image.write(0, 0, size_t(w), size_t(h), "RGBA", Magick::CharPixel, out.bits());
+    for (int y = 0; y < h; ++y)
+      image.write(0, ssize_t(y), size_t(w), 1, alpha ? "RGBA" : "RGB", Magick::CharPixel, out.scanLine(y));
     return out.convertToFormat(QImage::Format_ARGB32);
   } catch (const Magick::Exception& e) {
     *error = user_text(e.what());

@@ -8,7 +8,7 @@
 
 namespace tavorin {
 
-// coder: "PSD", "PSB", "HEIC", "AVIF" or "TGA". The first image of the file (for a Photoshop file
+// coder: "PSD", "PSB", "HEIC", "AVIF", "TGA" or "DIB". The first image of the file (for a Photoshop file
 // the flattened composite) as Format_ARGB32; a null image and the cause in *error on failure.
 QImage magick_decode(const QByteArray& data, const char* coder, QString* error);
 

@@ -24,14 +24,13 @@ inline QByteArray run_bytes(const QString& program, const QStringList& args, int
 }
 
 // convert's reading of a file as 8-bit RGBA rows, with its size.
-inline QImage convert_rgba(const QString& file) {
-  const QByteArray dims = run_bytes(CONVERT, {file + QStringLiteral("[0]"), QStringLiteral("-format"),
-                                              QStringLiteral("%w %h"), QStringLiteral("info:")});
+inline QImage convert_rgba(const QString& file, int frame = 0) {
+  const QString sel = QStringLiteral("%1[%2]").arg(file).arg(frame);
+  const QByteArray dims = run_bytes(CONVERT, {sel, QStringLiteral("-format"), QStringLiteral("%w %h"), QStringLiteral("info:")});
   const QList<QByteArray> wh = dims.trimmed().split(' ');
   if (wh.size() != 2) return {};
   const int w = wh[0].toInt(), h = wh[1].toInt();
-  const QByteArray raw = run_bytes(CONVERT, {file + QStringLiteral("[0]"), QStringLiteral("-depth"), QStringLiteral("8"),
-                                             QStringLiteral("rgba:-")});
+  const QByteArray raw = run_bytes(CONVERT, {sel, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")});
   if (raw.size() != qsizetype(w) * h * 4) return {};
   QImage img(w, h, QImage::Format_RGBA8888);
   for (int y = 0; y < h; ++y) memcpy(img.scanLine(y), raw.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
