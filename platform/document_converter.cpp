@@ -60,6 +60,10 @@ ConversionResult read_png(const QString& file, int max_mb) {
   return r;
 }
 
+QStringList private_temp(const QString& dir) {
+  return {QStringLiteral("TMPDIR=") + dir, QStringLiteral("TEMP=") + dir, QStringLiteral("TMP=") + dir};
+}
+
 DocumentConverter* g_override = nullptr;
 
 }  // namespace
@@ -96,7 +100,8 @@ ConversionResult ProcessDocumentConverter::run_ghostscript(const QString& path, 
     args << input;
   else
     args << tail;
-  const ProgramRun run = run_program_limited(gs, args, tmp.path(), opt_.ghostscript_timeout_ms);
+  // -dSAFER still lets a file delete and write in the temporary folder; make that the private one.
+  const ProgramRun run = run_program_limited(gs, args, tmp.path(), opt_.ghostscript_timeout_ms, private_temp(tmp.path()));
   if (!run.ok()) {
     r.error = run_failure(QStringLiteral("Ghostscript"), run, opt_.ghostscript_timeout_ms);
     r.timed_out = run.timed_out;
@@ -154,7 +159,7 @@ ConversionResult ProcessDocumentConverter::render_word(const QString& path, int 
                             QStringLiteral("--outdir"),
                             out_dir,
                             tmp.filePath(doc)};
-  const ProgramRun run = run_program_limited(office, args, tmp.path(), opt_.office_timeout_ms);
+  const ProgramRun run = run_program_limited(office, args, tmp.path(), opt_.office_timeout_ms, private_temp(tmp.path()));
   if (!run.ok()) {
     r.error = run_failure(QStringLiteral("LibreOffice"), run, opt_.office_timeout_ms);
     r.timed_out = run.timed_out;

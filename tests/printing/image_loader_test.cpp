@@ -89,6 +89,8 @@ TEST_F(ImageLoader, RasterFormatsDecodeLikeImageMagick) {
       {"x.bmp", {}, 0, 0},
       {"x.dib", {}, 0, 0, "opaque.png"},
       {"x.gif", {}, 0, 0},
+      {"anim.gif", {f("opaque.png")}, 0, 0},  // the first frame of two
+      {"pages.tif", {f("opaque.png")}, 0, 1},
       {"x.tif", {}, 0, 1},  // stored premultiplied
       {"x.webp", {QStringLiteral("-define"), QStringLiteral("webp:lossless=true")}, 0, 0},
       {"x.ico", {QStringLiteral("-define"), QStringLiteral("icon:auto-resize=16,32,48")}, 2, 0},  // the largest
@@ -235,6 +237,15 @@ TEST_F(ImageLoader, HostileFilesFailWithTheirCause) {
   // A PNG under the wrong extension still opens by its content.
   QFile::copy(f("base.png"), f("really-png.jpg"));
   EXPECT_EQ(_load_image_any(f("really-png.jpg")).size(), QSize(64, 48));
+}
+
+// Stored rotations were made without the EXIF orientation, so it is not applied.
+TEST_F(ImageLoader, ExifOrientationIsNotApplied) {
+  run_bytes(CONVERT, {f("opaque.png"), QStringLiteral("-orient"), QStringLiteral("RightTop"), f("turned.jpg")});
+  ASSERT_EQ(run_bytes(CONVERT, {f("turned.jpg"), QStringLiteral("-format"), QStringLiteral("%[orientation]"),
+                                QStringLiteral("info:")}),
+            "RightTop");
+  EXPECT_EQ(_load_image_any(f("turned.jpg")).size(), QSize(64, 48));
 }
 
 // Names that a shell, Ghostscript or LibreOffice could take for something else stay file names.
