@@ -241,7 +241,18 @@ TEST_F(ImageLoader, HostileFilesFailWithTheirCause) {
 
 // Stored rotations were made without the EXIF orientation, so it is not applied.
 TEST_F(ImageLoader, ExifOrientationIsNotApplied) {
-  run_bytes(CONVERT, {f("opaque.png"), QStringLiteral("-orient"), QStringLiteral("RightTop"), f("turned.jpg")});
+  // A JPEG with an EXIF block whose orientation tag says "turn 90 degrees" (6).
+  run_bytes(CONVERT, {f("opaque.png"), f("plain.jpg")});
+  QFile in(f("plain.jpg"));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray jpeg = in.readAll();
+  const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+  QByteArray app1 = QByteArray::fromHex("ffe1");
+  const QByteArray body = QByteArray("Exif", 4) + QByteArray(2, '\0') + tiff;
+  app1 += char((body.size() + 2) >> 8);
+  app1 += char((body.size() + 2) & 0xff);
+  app1 += body;
+  write_file(f("turned.jpg"), jpeg.left(2) + app1 + jpeg.mid(2));
   ASSERT_EQ(run_bytes(CONVERT, {f("turned.jpg"), QStringLiteral("-format"), QStringLiteral("%[orientation]"),
                                 QStringLiteral("info:")}),
             "RightTop");
