@@ -130,6 +130,7 @@ SavedImage copy_to_shared(const QString& path, const QString& shared_dir, qint64
     dst->remove();
     return r;
   }
+  dst->flush();  // written out first, or closing would stamp the copy with the current time
   dst->setPermissions(src.permissions());
   dst->setFileTime(src.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
   dst->setFileTime(src.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);
