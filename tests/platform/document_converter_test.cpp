@@ -72,10 +72,11 @@ TEST(DocumentConverter, GhostscriptRendersThePageAndRefusesToLeaveItsSandbox) {
   // -dSAFER: a file that tries to delete another file fails instead.
   const QString evil = tmp.filePath(QStringLiteral("evil.ps"));
   write_file(evil, QStringLiteral("%!PS\n(%1) deletefile\nshowpage\n").arg(secret).toUtf8());
-  const auto leftovers = [] {
-    return QDir(QDir::tempPath()).entryList({QCoreApplication::applicationName() + QStringLiteral("-*")}, QDir::Dirs).size();
-  };
-  const auto before = leftovers();
+  // A temporary folder of this test's own, to see that the converter leaves nothing in it.
+  QTemporaryDir own_tmp;
+  const QByteArray old_tmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", own_tmp.path().toUtf8());
+  const auto leftovers = [&] { return QDir(own_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
   ProcessDocumentConverter gs;
   const ConversionResult bad = gs.render_page(evil, 10);
   EXPECT_FALSE(bad.ok());
@@ -88,7 +89,11 @@ TEST(DocumentConverter, GhostscriptRendersThePageAndRefusesToLeaveItsSandbox) {
   ASSERT_TRUE(ok.ok()) << ok.error.toStdString();
   EXPECT_EQ(ok.image.size(), QSize(100, 50));
   EXPECT_EQ(ok.image.pixel(50, 25), 0xff00ff00);
-  EXPECT_EQ(leftovers(), before);  // the private folders are gone
+  EXPECT_EQ(leftovers(), 0);  // the private folders are gone
+  if (old_tmpdir.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", old_tmpdir);
 }
 
 TEST(DocumentConverter, LoopingPostScriptTimesOut) {

@@ -210,7 +210,7 @@ TEST_F(ImageLoader, HostileFilesFailWithTheirCause) {
   write_file(f("text.png"), "just some words, no picture");
   write_file(f("huge.psb"), QByteArray::fromHex("38425053000200000000000000040000FFFF0000FFFF00080003") +
                                 QByteArray(64, '\0'));
-  QFile::copy(f("x.jpg"), f("photo.psd"));
+  run_bytes(CONVERT, {f("opaque.png"), QStringLiteral("JPEG:") + f("photo.psd")});
   struct Case {
     const char* name;
     const char* cause;
