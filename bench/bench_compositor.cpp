@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "printing/bicubic_rotate.h"
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
 #include "printing/lanczos_resample.h"
@@ -65,6 +66,14 @@ void BM_Lanczos(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Lanczos)->Unit(benchmark::kMillisecond);
+
+void BM_QuarterTurn(benchmark::State& state) {
+  for (auto _ : state) {
+    QImage r = rotate_clockwise(source(), 90);
+    benchmark::DoNotOptimize(r.constBits());
+  }
+}
+BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
 
 const char* kPillow = R"(
 import sys, time

@@ -8,6 +8,10 @@
 
 #include "printing/parallel_rows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavorin {
 
 namespace {
@@ -66,6 +70,27 @@ inline uint32_t sample(const QImage& src, double xin, double yin) {
   const auto wx = cubic_weights(xin - x), wy = cubic_weights(yin - y);
   int xs[4];
   for (int i = 0; i < 4; ++i) xs[i] = std::clamp(x - 1 + i, 0, sw - 1);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128 acc = _mm_setzero_ps();
+  for (int j = 0; j < 4; ++j) {
+    const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(std::clamp(y - 1 + j, 0, sh - 1)));
+    __m128 r = _mm_setzero_ps();
+    for (int i = 0; i < 4; ++i) {
+      const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[xs[i]])), zero), zero);
+      r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p), _mm_set1_ps(wx[i])));
+    }
+    acc = _mm_add_ps(acc, _mm_mul_ps(r, _mm_set1_ps(wy[j])));
+  }
+  // Rounded, held to 0..255, and no colour above its alpha (a valid premultiplied pixel).
+  __m128i v = _mm_cvtps_epi32(acc);
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  uint32_t out = uint32_t(_mm_cvtsi128_si32(v));
+  const uint32_t a = out >> 24;
+  const uint32_t c0 = std::min(out & 0xffu, a), c1 = std::min((out >> 8) & 0xffu, a), c2 = std::min((out >> 16) & 0xffu, a);
+  return c0 | (c1 << 8) | (c2 << 16) | (a << 24);
+#else
   float acc[4] = {0, 0, 0, 0};
   for (int j = 0; j < 4; ++j) {
     const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(std::clamp(y - 1 + j, 0, sh - 1)));
@@ -77,10 +102,41 @@ inline uint32_t sample(const QImage& src, double xin, double yin) {
     for (int c = 0; c < 4; ++c) acc[c] += wy[j] * r[c];
   }
   uint32_t v[4];
-  for (int c = 0; c < 4; ++c) v[c] = uint32_t(std::clamp(int(acc[c] + 0.5f), 0, 255));
-  // Keep a valid premultiplied pixel: no colour above its alpha.
+  for (int c = 0; c < 4; ++c) v[c] = uint32_t(std::clamp(int(std::lround(acc[c])), 0, 255));
   for (int c = 0; c < 3; ++c) v[c] = std::min(v[c], v[3]);
   return v[0] | (v[1] << 8) | (v[2] << 16) | (v[3] << 24);
+#endif
+}
+
+constexpr int kTile = 64;  // pixels per side of the blocks a quarter turn copies, to stay in cache
+
+// Quarter turns move pixels: output (ox, oy) takes the source pixel it lands on.
+QImage quarter_turn(const QImage& src, int cw) {
+  const int sw = src.width(), sh = src.height();
+  const bool swap = cw != 180;
+  QImage out(swap ? sh : sw, swap ? sw : sh, src.format());
+  if (out.isNull()) return {};
+  const int ow = out.width(), oh = out.height();
+  const int bands = (oh + kTile - 1) / kTile;
+  parallel_rows(bands, qint64(ow) * kTile, [&](int b, int e) {
+    for (int band = b; band < e; ++band) {
+      const int y0 = band * kTile, y1 = std::min(oh, y0 + kTile);
+      for (int x0 = 0; x0 < ow; x0 += kTile) {
+        const int x1 = std::min(ow, x0 + kTile);
+        for (int oy = y0; oy < y1; ++oy) {
+          auto* o = reinterpret_cast<uint32_t*>(out.scanLine(oy));
+          for (int ox = x0; ox < x1; ++ox) {
+            int sx, sy;
+            if (cw == 90) sx = oy, sy = sh - 1 - ox;
+            else if (cw == 180) sx = sw - 1 - ox, sy = sh - 1 - oy;
+            else sx = sw - 1 - oy, sy = ox;
+            o[ox] = reinterpret_cast<const uint32_t*>(src.constScanLine(sy))[sx];
+          }
+        }
+      }
+    }
+  });
+  return out;
 }
 
 }  // namespace
@@ -96,7 +152,10 @@ QSize rotated_size(int w, int h, int degrees) {
 QImage rotate_clockwise(const QImage& src, int degrees) {
   const int cw = ((degrees % 360) + 360) % 360;
   if (src.isNull() || cw == 0) return src;
-  if (cw % 90 == 0) return src.transformed(QTransform().rotate(cw));
+  if (cw % 90 == 0) {
+    if (src.depth() == 32) return quarter_turn(src, cw);
+    return src.transformed(QTransform().rotate(cw));
+  }
   const QImage in = src.format() == QImage::Format_ARGB32_Premultiplied
                         ? src
                         : src.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QRect>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/document_converter.h"
@@ -118,7 +119,8 @@ QImage postscript_image(const QString& path, int dpi) {
   return _gs_render(path, dpi);
 }
 
-QImage load_any(const QString& path, int dpi) {
+QImage load_any(const QString& path, int wanted_dpi) {
+  const int dpi = std::clamp(wanted_dpi, RASTER_DPI_MIN, RASTER_DPI_MAX);
   const QString suffix = QFileInfo(path).suffix().toLower();
   QString error;
   if (suffix == QLatin1String("svg")) {
@@ -201,11 +203,13 @@ QImage load_raster_file(const QString& path, QString* error) {
 }
 
 QImage _gs_render(const QString& path, int dpi) {
-  return from_conversion(document_converter().render_page(QFileInfo(path).absoluteFilePath(), dpi, 1));
+  return from_conversion(document_converter().render_page(QFileInfo(path).absoluteFilePath(),
+                                                          std::clamp(dpi, RASTER_DPI_MIN, RASTER_DPI_MAX), 1));
 }
 
 QImage _word_to_image(const QString& path, int dpi) {
-  return from_conversion(document_converter().render_word(QFileInfo(path).absoluteFilePath(), dpi));
+  return from_conversion(document_converter().render_word(QFileInfo(path).absoluteFilePath(),
+                                                          std::clamp(dpi, RASTER_DPI_MIN, RASTER_DPI_MAX)));
 }
 
 QImage _load_image_any(const QString& path, int import_dpi) {
