@@ -75,24 +75,31 @@ QRect caption_box(const QPainterPath& path) {
   return QRect(left, top, int(std::ceil(r.right())) - left, int(std::ceil(r.bottom())) - top);
 }
 
-void draw_caption(QImage& page, const ImageEdits& e) {
+CaptionLayout caption_layout(int W, int H, const ImageEdits& e) {
+  CaptionLayout l;
   const QString text = e.text.trimmed();
-  if (text.isEmpty()) return;
-  const int W = page.width(), H = page.height();
+  if (text.isEmpty()) return l;
   const QRawFont font = caption_font(e.text_font, caption_pixel_size(H, e.text_size));
-  const QPainterPath path = caption_path(font, text);
-  const QRect box = caption_box(path);
-  QPoint origin = caption_origin(W, H, box.width(), box.height(), e);
+  l.path = caption_path(font, text);
+  const QRect box = caption_box(l.path);
+  l.origin = caption_origin(W, H, box.width(), box.height(), e);
   // An aligned caption's ink box is what sits at the margin; drawn from the ascender line instead,
   // a bottom caption would lose the lower part of its letters past the page edge. A stored position
   // stays the ascender-line origin the editor placed.
-  if (!(e.text_pos_x && e.text_pos_y)) origin -= box.topLeft();
+  if (!(e.text_pos_x && e.text_pos_y)) l.origin -= box.topLeft();
+  l.ink = box.translated(l.origin);
+  return l;
+}
+
+void draw_caption(QImage& page, const ImageEdits& e) {
+  const CaptionLayout l = caption_layout(page.width(), page.height(), e);
+  if (l.empty()) return;
   QPainter p(&page);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromString(e.text_color));
-  p.translate(origin);
-  p.drawPath(path);
+  p.translate(l.origin);
+  p.drawPath(l.path);
 }
 
 }  // namespace tavorin

@@ -42,6 +42,16 @@ QPainterPath caption_path(const QRawFont& font, const QString& text);
 // The pixel box of that outline (its ink, rounded outward), as the caption is measured.
 QRect caption_box(const QPainterPath& path);
 
+// Where a caption goes on a page of W x H: its outline, the pen origin it is drawn from and the box
+// its ink covers on the page. Empty for an empty or blank caption.
+struct CaptionLayout {
+  QPainterPath path;  // relative to the pen origin
+  QPoint origin;
+  QRect ink;
+  bool empty() const { return path.isEmpty(); }
+};
+CaptionLayout caption_layout(int W, int H, const ImageEdits& edits);
+
 // Draws the trimmed caption of `edits` onto the page; nothing for an empty or blank caption.
 void draw_caption(QImage& page, const ImageEdits& edits);
 

@@ -154,6 +154,12 @@ TEST(Compositor, TransparentImageLeavesWhiteAndTheCaptionSitsTenDotsIn) {
   };
   const QRect tl = caption_ink("left", "top");
   ASSERT_FALSE(tl.isNull());
+  ImageEdits top_left = _default_edits();
+  top_left.text = QStringLiteral("HELLO");
+  top_left.text_align_h = QStringLiteral("left");
+  top_left.text_align_v = QStringLiteral("top");
+  EXPECT_EQ(caption_layout(850, 1100, top_left).ink.topLeft(), QPoint(10, 10));  // what the editor is told
+  EXPECT_TRUE(caption_layout(850, 1100, _default_edits()).empty());
   EXPECT_NEAR(tl.left(), 10, 1);  // the ink box is what is placed, so ink starts at the margin
   EXPECT_NEAR(tl.top(), 10, 1);
   const QRect br = caption_ink("right", "bottom");
