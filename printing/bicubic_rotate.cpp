@@ -118,13 +118,15 @@ QImage quarter_turn(const QImage& src, int cw) {
   if (out.isNull()) return {};
   const int ow = out.width(), oh = out.height();
   const int bands = (oh + kTile - 1) / kTile;
+  uchar* bits = out.bits();  // scanLine() on a QImage is not for several threads at once
+  const qsizetype bpl = out.bytesPerLine();
   parallel_rows(bands, qint64(ow) * kTile, [&](int b, int e) {
     for (int band = b; band < e; ++band) {
       const int y0 = band * kTile, y1 = std::min(oh, y0 + kTile);
       for (int x0 = 0; x0 < ow; x0 += kTile) {
         const int x1 = std::min(ow, x0 + kTile);
         for (int oy = y0; oy < y1; ++oy) {
-          auto* o = reinterpret_cast<uint32_t*>(out.scanLine(oy));
+          auto* o = reinterpret_cast<uint32_t*>(bits + oy * bpl);
           for (int ox = x0; ox < x1; ++ox) {
             int sx, sy;
             if (cw == 90) sx = oy, sy = sh - 1 - ox;
@@ -162,9 +164,11 @@ QImage rotate_clockwise(const QImage& src, int degrees) {
   const Turn t = make_turn(in.width(), in.height(), degrees);
   QImage out(t.w, t.h, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
+  uchar* bits = out.bits();
+  const qsizetype bpl = out.bytesPerLine();
   parallel_rows(t.h, qint64(t.w) * 16, [&](int b, int e) {
     for (int y = b; y < e; ++y) {
-      auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+      auto* o = reinterpret_cast<uint32_t*>(bits + y * bpl);
       double xx = t.a * 0.5 + t.b * (y + 0.5) + t.c;
       double yy = t.d * 0.5 + t.e * (y + 0.5) + t.f;
       for (int x = 0; x < t.w; ++x, xx += t.a, yy += t.d) o[x] = sample(in, xx, yy);

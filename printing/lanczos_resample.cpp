@@ -230,6 +230,9 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
     if (mid.isNull()) return {};
     // The source columns the wanted output columns reach.
     const int col0 = th.lowest(), col1 = th.highest();
+    // Row pointers are taken here: scanLine() on a QImage is not for several threads at once.
+    uchar* mid_bits = mid.bits();
+    const qsizetype mid_bpl = mid.bytesPerLine();
     parallel_rows(mid.height(), qint64(region.width()) * th.ksize, [&](int b, int e) {
       std::vector<uint32_t> row(straight ? size_t(src.width()) : 0);
       for (int y = b; y < e; ++y) {
@@ -238,7 +241,7 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
           premultiply_row(reinterpret_cast<const uint32_t*>(in) + col0, row.data() + col0, col1 - col0);
           in = reinterpret_cast<const uint8_t*>(row.data());
         }
-        auto* out = reinterpret_cast<uint32_t*>(mid.scanLine(y));
+        auto* out = reinterpret_cast<uint32_t*>(mid_bits + y * mid_bpl);
         for (int i = 0; i < region.width(); ++i) {
 #if defined(__SSE2__)
           out[i] = convolve_row(in + th.first[i] * 4, &th.packed[size_t(i) * th.pairs], th.count[i], th.precision);
@@ -255,11 +258,14 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
   QImage out(region.size(), fmt);
   if (out.isNull()) return {};
   const ptrdiff_t stride = mid.bytesPerLine();
+  const uchar* mid_data = mid.constBits();
+  uchar* out_bits = out.bits();
+  const qsizetype out_bpl = out.bytesPerLine();
   parallel_rows(out.height(), qint64(region.width()) * tv.ksize, [&](int b, int e) {
     for (int y = b; y < e; ++y) {
-      const uint8_t* col0 = mid.constScanLine(tv.first[y] - row0);
+      const uint8_t* col0 = mid_data + (tv.first[y] - row0) * stride;
       const int16_t* wy = &tv.weight[size_t(y) * tv.ksize];
-      auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+      auto* o = reinterpret_cast<uint32_t*>(out_bits + y * out_bpl);
       int x = 0;
 #if defined(__SSE2__)
       for (; x + 4 <= region.width(); x += 4)
