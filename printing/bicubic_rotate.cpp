@@ -61,8 +61,15 @@ inline std::array<float, 4> cubic_weights(double d) {
   return {float(-d + 2 * d2 - d3), float(1 - 2 * d2 + d3), float(d + d2 - d3), float(-d2 + d3)};
 }
 
-inline uint32_t sample(const QImage& src, double xin, double yin) {
-  const int sw = src.width(), sh = src.height();
+struct Pixels {
+  const uchar* bits;
+  qsizetype bpl;
+  int w, h;
+  const uint32_t* row(int y) const { return reinterpret_cast<const uint32_t*>(bits + y * bpl); }
+};
+
+inline uint32_t sample(const Pixels& src, double xin, double yin) {
+  const int sw = src.w, sh = src.h;
   if (xin < 0.0 || xin >= sw || yin < 0.0 || yin >= sh) return 0;
   xin -= 0.5;
   yin -= 0.5;
@@ -74,7 +81,7 @@ inline uint32_t sample(const QImage& src, double xin, double yin) {
   const __m128i zero = _mm_setzero_si128();
   __m128 acc = _mm_setzero_ps();
   for (int j = 0; j < 4; ++j) {
-    const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(std::clamp(y - 1 + j, 0, sh - 1)));
+    const auto* row = src.row(std::clamp(y - 1 + j, 0, sh - 1));
     __m128 r = _mm_setzero_ps();
     for (int i = 0; i < 4; ++i) {
       const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[xs[i]])), zero), zero);
@@ -93,7 +100,7 @@ inline uint32_t sample(const QImage& src, double xin, double yin) {
 #else
   float acc[4] = {0, 0, 0, 0};
   for (int j = 0; j < 4; ++j) {
-    const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(std::clamp(y - 1 + j, 0, sh - 1)));
+    const auto* row = src.row(std::clamp(y - 1 + j, 0, sh - 1));
     float r[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
       const uint32_t p = row[xs[i]];
@@ -119,6 +126,8 @@ QImage quarter_turn(const QImage& src, int cw) {
   const int ow = out.width(), oh = out.height();
   const int bands = (oh + kTile - 1) / kTile;
   uchar* bits = out.bits();  // scanLine() on a QImage is not for several threads at once
+  const uchar* in_bits = src.constBits();
+  const qsizetype in_bpl = src.bytesPerLine();
   const qsizetype bpl = out.bytesPerLine();
   parallel_rows(bands, qint64(ow) * kTile, [&](int b, int e) {
     for (int band = b; band < e; ++band) {
@@ -132,7 +141,7 @@ QImage quarter_turn(const QImage& src, int cw) {
             if (cw == 90) sx = oy, sy = sh - 1 - ox;
             else if (cw == 180) sx = sw - 1 - ox, sy = sh - 1 - oy;
             else sx = sw - 1 - oy, sy = ox;
-            o[ox] = reinterpret_cast<const uint32_t*>(src.constScanLine(sy))[sx];
+            o[ox] = reinterpret_cast<const uint32_t*>(in_bits + sy * in_bpl)[sx];
           }
         }
       }
@@ -166,12 +175,13 @@ QImage rotate_clockwise(const QImage& src, int degrees) {
   if (out.isNull()) return {};
   uchar* bits = out.bits();
   const qsizetype bpl = out.bytesPerLine();
+  const Pixels px{in.constBits(), in.bytesPerLine(), in.width(), in.height()};
   parallel_rows(t.h, qint64(t.w) * 16, [&](int b, int e) {
     for (int y = b; y < e; ++y) {
       auto* o = reinterpret_cast<uint32_t*>(bits + y * bpl);
       double xx = t.a * 0.5 + t.b * (y + 0.5) + t.c;
       double yy = t.d * 0.5 + t.e * (y + 0.5) + t.f;
-      for (int x = 0; x < t.w; ++x, xx += t.a, yy += t.d) o[x] = sample(in, xx, yy);
+      for (int x = 0; x < t.w; ++x, xx += t.a, yy += t.d) o[x] = sample(px, xx, yy);
     }
   });
   return out;
