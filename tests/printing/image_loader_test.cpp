@@ -86,6 +86,8 @@ TEST_F(ImageLoader, RasterFormatsDecodeLikeImageMagick) {
     const char* source = "base.png";
   } cases[] = {
       {"x.jpg", {QStringLiteral("-quality"), QStringLiteral("95")}, 0, 2, "opaque.png"},
+      {"x.png", {}, 0, 0},
+      {"grey.png", {QStringLiteral("-colorspace"), QStringLiteral("Gray")}, 0, 0},
       {"x.bmp", {}, 0, 0},
       {"x.dib", {}, 0, 0, "opaque.png"},
       {"x.gif", {}, 0, 0},
