@@ -118,12 +118,12 @@ inline uint32_t sample(const Pixels& src, double xin, double yin) {
 constexpr int kTile = 64;  // pixels per side of the blocks a quarter turn copies, to stay in cache
 
 // Quarter turns move pixels: output (ox, oy) takes the source pixel it lands on.
-QImage quarter_turn(const QImage& src, int cw) {
+QImage quarter_turn(const QImage& src, int cw, const QRect& window) {
   const int sw = src.width(), sh = src.height();
-  const bool swap = cw != 180;
-  QImage out(swap ? sh : sw, swap ? sw : sh, src.format());
+  QImage out(window.size(), src.format());
   if (out.isNull()) return {};
   const int ow = out.width(), oh = out.height();
+  const int wx = window.x(), wy = window.y();
   const int bands = (oh + kTile - 1) / kTile;
   uchar* bits = out.bits();  // scanLine() on a QImage is not for several threads at once
   const uchar* in_bits = src.constBits();
@@ -137,10 +137,11 @@ QImage quarter_turn(const QImage& src, int cw) {
         for (int oy = y0; oy < y1; ++oy) {
           auto* o = reinterpret_cast<uint32_t*>(bits + oy * bpl);
           for (int ox = x0; ox < x1; ++ox) {
+            const int fx = ox + wx, fy = oy + wy;  // on the whole turned canvas
             int sx, sy;
-            if (cw == 90) sx = oy, sy = sh - 1 - ox;
-            else if (cw == 180) sx = sw - 1 - ox, sy = sh - 1 - oy;
-            else sx = sw - 1 - oy, sy = ox;
+            if (cw == 90) sx = fy, sy = sh - 1 - fx;
+            else if (cw == 180) sx = sw - 1 - fx, sy = sh - 1 - fy;
+            else sx = sw - 1 - fy, sy = fx;
             o[ox] = reinterpret_cast<const uint32_t*>(in_bits + sy * in_bpl)[sx];
           }
         }
@@ -160,31 +161,42 @@ QSize rotated_size(int w, int h, int degrees) {
   return {t.w, t.h};
 }
 
-QImage rotate_clockwise(const QImage& src, int degrees) {
+QImage rotate_clockwise_window(const QImage& src, int degrees, const QRect& wanted) {
   const int cw = ((degrees % 360) + 360) % 360;
-  if (src.isNull() || cw == 0) return src;
+  if (src.isNull()) return {};
+  const QSize full = rotated_size(src.width(), src.height(), degrees);
+  const QRect window = wanted.intersected(QRect(QPoint(0, 0), full));
+  if (window.isEmpty()) return {};
+  if (cw == 0) return src.copy(window);
   if (cw % 90 == 0) {
-    if (src.depth() == 32) return quarter_turn(src, cw);
-    return src.transformed(QTransform().rotate(cw));
+    if (src.depth() == 32) return quarter_turn(src, cw, window);
+    return src.transformed(QTransform().rotate(cw)).copy(window);
   }
   const QImage in = src.format() == QImage::Format_ARGB32_Premultiplied
                         ? src
                         : src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const Turn t = make_turn(in.width(), in.height(), degrees);
-  QImage out(t.w, t.h, QImage::Format_ARGB32_Premultiplied);
+  QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   uchar* bits = out.bits();
   const qsizetype bpl = out.bytesPerLine();
   const Pixels px{in.constBits(), in.bytesPerLine(), in.width(), in.height()};
-  parallel_rows(t.h, qint64(t.w) * 16, [&](int b, int e) {
+  parallel_rows(window.height(), qint64(window.width()) * 16, [&](int b, int e) {
     for (int y = b; y < e; ++y) {
       auto* o = reinterpret_cast<uint32_t*>(bits + y * bpl);
-      double xx = t.a * 0.5 + t.b * (y + 0.5) + t.c;
-      double yy = t.d * 0.5 + t.e * (y + 0.5) + t.f;
-      for (int x = 0; x < t.w; ++x, xx += t.a, yy += t.d) o[x] = sample(px, xx, yy);
+      const double cy = window.y() + y + 0.5, cx = window.x() + 0.5;
+      double xx = t.a * cx + t.b * cy + t.c;
+      double yy = t.d * cx + t.e * cy + t.f;
+      for (int x = 0; x < window.width(); ++x, xx += t.a, yy += t.d) o[x] = sample(px, xx, yy);
     }
   });
   return out;
+}
+
+QImage rotate_clockwise(const QImage& src, int degrees) {
+  if (src.isNull() || ((degrees % 360) + 360) % 360 == 0) return src;
+  const QSize full = rotated_size(src.width(), src.height(), degrees);
+  return rotate_clockwise_window(src, degrees, QRect(QPoint(0, 0), full));
 }
 
 }  // namespace tavorin

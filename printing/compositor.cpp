@@ -54,11 +54,10 @@ QImage apply_image_edits(const QImage& base_img, int W, int H, const ImageEdits&
   if (W <= 0 || H <= 0) throw ImageError(QStringLiteral("The page size %1 x %2 is not usable.").arg(W).arg(H));
   const ImageEdits e = clamped_edits(edits);
 
-  QImage img = working_copy(base_img);
-  if (e.rotation != 0) img = rotate_clockwise(img, e.rotation);
-  if (img.isNull()) throw ImageError(QStringLiteral("Not enough memory to turn the image."));
-
-  const QSize placed = placed_size(img.width(), img.height(), W, H, e.scale);
+  const QImage img = working_copy(base_img);
+  // A turned image is only ever turned where the resize will read it.
+  const QSize turned = e.rotation != 0 ? rotated_size(img.width(), img.height(), e.rotation) : img.size();
+  const QSize placed = placed_size(turned.width(), turned.height(), W, H, e.scale);
   const Offset off = image_offset(W, H, placed.width(), placed.height(), e);
 
   QImage page(W, H, QImage::Format_RGB32);
@@ -71,7 +70,15 @@ QImage apply_image_edits(const QImage& base_img, int W, int H, const ImageEdits&
   const std::int64_t y1 = std::min<std::int64_t>(H, off.y + placed.height());
   if (x0 < x1 && y0 < y1) {
     const QRect visible(int(x0 - off.x), int(y0 - off.y), int(x1 - x0), int(y1 - y0));
-    const QImage part = lanczos_resize_region(img, placed.width(), placed.height(), visible);
+    QImage part;
+    if (e.rotation == 0) {
+      part = lanczos_resize_region(img, placed.width(), placed.height(), visible);
+    } else {
+      const QRect window = lanczos_source_window(turned, placed.width(), placed.height(), visible);
+      const QImage piece = rotate_clockwise_window(img, e.rotation, window);
+      if (piece.isNull()) throw ImageError(QStringLiteral("Not enough memory to turn the image."));
+      part = lanczos_resize_window(piece, window.topLeft(), turned, placed.width(), placed.height(), visible);
+    }
     if (part.isNull()) throw ImageError(QStringLiteral("Not enough memory to resize the image."));
     paste(page, part, int(x0), int(y0));
   }

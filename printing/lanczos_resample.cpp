@@ -210,51 +210,69 @@ void premultiply_row(const uint32_t* in, uint32_t* out, int n) {
 
 }  // namespace
 
-QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wanted) {
+QRect lanczos_source_window(const QSize& full, int w, int h, const QRect& wanted) {
+  const QRect region = wanted.intersected(QRect(0, 0, w, h));
+  if (region.isEmpty() || full.isEmpty()) return {};
+  if (w == full.width() && h == full.height()) return region;
+  const Taps tv = make_taps(full.height(), h, region.top(), region.bottom() + 1);
+  int col0 = region.left(), col1 = region.right() + 1;
+  if (w != full.width()) {
+    const Taps th = make_taps(full.width(), w, region.left(), region.right() + 1);
+    col0 = th.lowest(), col1 = th.highest();
+  }
+  return QRect(col0, tv.lowest(), col1 - col0, tv.highest() - tv.lowest());
+}
+
+QImage lanczos_resize_window(const QImage& source, const QPoint& origin, const QSize& full, int w, int h,
+                             const QRect& wanted) {
   const QRect region = wanted.intersected(QRect(0, 0, w, h));
   if (source.isNull() || region.isEmpty()) return {};
   const QImage src = four_channel(source);
   const bool straight = src.format() == QImage::Format_ARGB32;
   const QImage::Format fmt = straight ? QImage::Format_ARGB32_Premultiplied : src.format();
-  if (w == src.width() && h == src.height()) return src.copy(region).convertToFormat(fmt);
+  const int ox = origin.x(), oy = origin.y();
+  if (!QRect(origin, src.size()).contains(lanczos_source_window(full, w, h, region))) return {};
+  if (w == full.width() && h == full.height()) return src.copy(region.translated(-ox, -oy)).convertToFormat(fmt);
 
-  const Taps tv = make_taps(src.height(), h, region.top(), region.bottom() + 1);
+  const Taps tv = make_taps(full.height(), h, region.top(), region.bottom() + 1);
   const int row0 = tv.lowest(), row1 = tv.highest();
 
   // Horizontal pass over only the source rows the wanted output rows reach.
   QImage mid;
-  const bool horizontal = w != src.width();
+  const bool horizontal = w != full.width();
   if (horizontal) {
-    const Taps th = make_taps(src.width(), w, region.left(), region.right() + 1);
+    const Taps th = make_taps(full.width(), w, region.left(), region.right() + 1);
     mid = QImage(region.width(), row1 - row0, fmt);
     if (mid.isNull()) return {};
-    // The source columns the wanted output columns reach.
-    const int col0 = th.lowest(), col1 = th.highest();
+    // The source columns the wanted output columns reach, in the window's coordinates.
+    const int col0 = th.lowest() - ox, col1 = th.highest() - ox;
     // Row pointers are taken here: scanLine() on a QImage is not for several threads at once.
     uchar* mid_bits = mid.bits();
     const qsizetype mid_bpl = mid.bytesPerLine();
+    const uchar* src_bits = src.constBits();
+    const qsizetype src_bpl = src.bytesPerLine();
     parallel_rows(mid.height(), qint64(region.width()) * th.ksize, [&](int b, int e) {
       std::vector<uint32_t> row(straight ? size_t(src.width()) : 0);
       for (int y = b; y < e; ++y) {
-        const uint8_t* in = src.constScanLine(row0 + y);
+        const uint8_t* in = src_bits + (row0 + y - oy) * src_bpl;
         if (straight) {
           premultiply_row(reinterpret_cast<const uint32_t*>(in) + col0, row.data() + col0, col1 - col0);
           in = reinterpret_cast<const uint8_t*>(row.data());
         }
         auto* out = reinterpret_cast<uint32_t*>(mid_bits + y * mid_bpl);
         for (int i = 0; i < region.width(); ++i) {
+          const uint8_t* first = in + (th.first[i] - ox) * 4;
 #if defined(__SSE2__)
-          out[i] = convolve_row(in + th.first[i] * 4, &th.packed[size_t(i) * th.pairs], th.count[i], th.precision);
+          out[i] = convolve_row(first, &th.packed[size_t(i) * th.pairs], th.count[i], th.precision);
 #else
-          out[i] = convolve(in + th.first[i] * 4, 4, &th.weight[size_t(i) * th.ksize], th.count[i], th.precision);
+          out[i] = convolve(first, 4, &th.weight[size_t(i) * th.ksize], th.count[i], th.precision);
 #endif
         }
       }
     });
   } else {
-    mid = src.copy(region.left(), row0, region.width(), row1 - row0).convertToFormat(fmt);
+    mid = src.copy(region.left() - ox, row0 - oy, region.width(), row1 - row0).convertToFormat(fmt);
   }
-
   QImage out(region.size(), fmt);
   if (out.isNull()) return {};
   const ptrdiff_t stride = mid.bytesPerLine();
@@ -282,6 +300,10 @@ QImage lanczos_resize_region(const QImage& source, int w, int h, const QRect& wa
     }
   });
   return out;
+}
+
+QImage lanczos_resize_region(const QImage& src, int w, int h, const QRect& region) {
+  return lanczos_resize_window(src, QPoint(0, 0), src.size(), w, h, region);
 }
 
 QImage lanczos_resize(const QImage& src, int w, int h) { return lanczos_resize_region(src, w, h, QRect(0, 0, w, h)); }

@@ -17,4 +17,13 @@ QImage lanczos_resize(const QImage& src, int w, int h);
 // size: the same pixels, without computing or allocating the rest.
 QImage lanczos_resize_region(const QImage& src, int w, int h, const QRect& region);
 
+// The source pixels (of an image of size `full`) that `region` of a resize to w x h reads.
+QRect lanczos_source_window(const QSize& full, int w, int h, const QRect& region);
+
+// The same region computed from only those source pixels: `window` holds the pixels of the rectangle
+// (origin, window size) of an image of size `full`, and must cover lanczos_source_window. Lets a
+// turned image be turned only where it will be seen.
+QImage lanczos_resize_window(const QImage& window, const QPoint& origin, const QSize& full, int w, int h,
+                             const QRect& region);
+
 }  // namespace tavorin

@@ -107,3 +107,23 @@ TEST(BicubicRotate, OtherAnglesEnlargeTheCanvasWithTransparentCorners) {
   EXPECT_NEAR(first, 100, 2);
   EXPECT_NEAR(last, 103, 2);
 }
+
+// Turning and resizing only what will be seen gives the very pixels of doing the whole.
+TEST(BicubicRotate, AWindowOfTheTurnAndItsResizeMatchTheWhole) {
+  const QImage src = test_pattern(120, 70, true);
+  for (int deg : {30, 90, 180, 270, 333}) {
+    const QImage whole = rotate_clockwise(src, deg);
+    const QRect win(7, 11, 40, 33);
+    EXPECT_EQ(rotate_clockwise_window(src, deg, win), whole.copy(win).convertToFormat(whole.format())) << deg;
+    for (QSize size : {QSize(300, 290), QSize(41, 37)}) {
+      const QRect region(size.width() / 3, size.height() / 4, size.width() / 3, size.height() / 2);
+      const QRect need = lanczos_source_window(whole.size(), size.width(), size.height(), region);
+      const QImage piece = rotate_clockwise_window(src, deg, need);
+      EXPECT_EQ(lanczos_resize_window(piece, need.topLeft(), whole.size(), size.width(), size.height(), region),
+                lanczos_resize_region(whole, size.width(), size.height(), region))
+          << deg << " " << size.width();
+    }
+  }
+  // A window that misses what the region reads is refused rather than read past.
+  EXPECT_TRUE(lanczos_resize_window(src.copy(0, 0, 10, 10), QPoint(0, 0), src.size(), 60, 35, QRect(0, 0, 30, 30)).isNull());
+}
