@@ -10,6 +10,10 @@
 
 namespace tavorin {
 
+int preview_px(const QMap<QString, int>& preview_sizes, const QString& name) {
+  return preview_sizes.value(name, PREVIEW_PX_FALLBACK);
+}
+
 QSize preview_page_size(const QSize& printable, bool landscape) {
   QSize s = (printable.width() > 0 && printable.height() > 0) ? printable : QSize(FALLBACK_PAGE_W, FALLBACK_PAGE_H);
   if (landscape) s.transpose();

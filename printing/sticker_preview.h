@@ -3,6 +3,7 @@
 // that it shows exactly what prints.
 #include <QColor>
 #include <QImage>
+#include <QMap>
 #include <QSize>
 #include <QString>
 
@@ -12,6 +13,9 @@ namespace tavorin {
 
 inline constexpr int PREVIEW_PX_FALLBACK = 160;  // a preview size name missing from the table
 inline const QColor PREVIEW_OUTLINE_COLOR = QColor(0x88, 0x88, 0x88);
+
+// The pixel size of the chosen preview size ("small", "medium", "large"); 160 for a name not in the table.
+int preview_px(const QMap<QString, int>& preview_sizes, const QString& name);
 
 // The printable size, or 850 x 1100 when either side is missing or 0; swapped for landscape.
 QSize preview_page_size(const QSize& printable, bool landscape);

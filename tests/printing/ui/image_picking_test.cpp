@@ -134,6 +134,9 @@ TEST(PasteImage, BitmapBecomesANewPngAndNothingGivesTheHint) {
 }
 
 TEST(ShowPreview, ThumbnailDisabledAndErrorStates) {
+  const QMap<QString, int> sizes = {{QStringLiteral("small"), 160}, {QStringLiteral("large"), 685}};
+  EXPECT_EQ(preview_px(sizes, QStringLiteral("large")), 685);
+  EXPECT_EQ(preview_px(sizes, QStringLiteral("huge")), 160);
   EXPECT_EQ(preview_page_size(QSize(), false), QSize(850, 1100));
   EXPECT_EQ(preview_page_size(QSize(812, 0), false), QSize(850, 1100));
   EXPECT_EQ(preview_page_size(QSize(812, 1218), true), QSize(1218, 812));
