@@ -49,6 +49,16 @@ BENCHMARK(BM_Composite)
     ->Args({812, 1218, 90})
     ->Unit(benchmark::kMillisecond);
 
+// A photo without transparency decodes opaque and skips premultiplication.
+void BM_CompositeOpaque(benchmark::State& state) {
+  static const QImage opaque = source().convertToFormat(QImage::Format_RGB32);
+  for (auto _ : state) {
+    QImage page = apply_image_edits(opaque, int(state.range(0)), int(state.range(1)), _default_edits());
+    benchmark::DoNotOptimize(page.constBits());
+  }
+}
+BENCHMARK(BM_CompositeOpaque)->Args({812, 1218})->Args({1200, 1800})->Unit(benchmark::kMillisecond);
+
 // The two steps that cost most, alone.
 void BM_Premultiply(benchmark::State& state) {
   for (auto _ : state) {
