@@ -8,22 +8,6 @@
 
 namespace tavorin {
 
-KitListRow KitListRow::from_row(const Row& r) {
-  KitListRow k;
-  k.id = r.int64("id");
-  k.name = r.text("name");
-  k.barcode = r.opt_text("barcode");
-  k.locked = r.int64("locked") != 0;
-  k.tags = r.text("tags");
-  k.folder_id = r.opt_int64("folder_id");
-  k.brands = r.text("brands");
-  k.bonus_qty = r.int64("bonus_qty", 1);
-  k.notes = r.text("notes");
-  k.qty_presets = r.opt_text("qty_presets");
-  k.bonus_on = r.int64("bonus_on") != 0;
-  return k;
-}
-
 std::vector<KitListRow> read_kit_rows() {
   Connection conn = get_conn();
   Statement st = conn.prepare(

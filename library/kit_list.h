@@ -9,23 +9,13 @@
 #include "core/sqlite_db.h"
 #include "library/sticker_list.h"
 
+#include "library/kit_record.h"
+
 namespace tavorin {
 
 // One kit in `all_kits` / `kits`.
-struct KitListRow {
-  std::int64_t id = 0;
-  QString name;
-  std::optional<QString> barcode;         // NULL stays none
-  bool locked = false;
-  QString tags;                           // NULL reads as empty
-  std::optional<std::int64_t> folder_id;  // NULL: top level
-  QString brands;                         // NULL reads as empty
-  std::int64_t bonus_qty = 1;             // NULL reads as 1
-  QString notes;                          // NULL reads as empty
-  std::optional<QString> qty_presets;     // own presets as stored; NULL stays none
-  bool bonus_on = false;                  // NULL reads as 0
-  static KitListRow from_row(const Row& r);
-};
+// A row of the kit list is the whole kit record, read by column name.
+using KitListRow = KitRecord;
 
 // Every kit, in ascending id, on one connection.
 std::vector<KitListRow> read_kit_rows();

@@ -112,7 +112,7 @@ TEST(ListStore, RowsReadNullsAsTheListExpects) {
   const auto kits = read_kit_rows();
   ASSERT_EQ(kits.size(), 2u);
   EXPECT_EQ(kits[0].bonus_qty, 1);
-  EXPECT_EQ(kits[0].qty_presets, QString("2,4"));
+  EXPECT_EQ(kits[0].qty_presets, (std::vector<std::int64_t>{2, 4}));
   EXPECT_FALSE(kits[1].barcode);
   EXPECT_TRUE(kits[1].bonus_on);
   EXPECT_EQ(kits[1].bonus_qty, 3);
