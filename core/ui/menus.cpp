@@ -85,6 +85,29 @@ QAction* item(QMenu* menu, const QString& emoji, const QString& text) {
   return a;
 }
 
+// The ticked look of a check or radio item's icon: the emoji with a small tick badge in its corner,
+// so the state reads at a glance beside the style's own frame.
+QIcon check_icon(const QString& emoji) {
+  const QPixmap plain = _get_menu_icon(emoji);
+  QPixmap ticked = plain;
+  QPainter p(&ticked);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal d = plain.width() * 0.56;
+  const QRectF badge(plain.width() - d, plain.height() - d, d, d);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(TM().safe()));
+  p.drawEllipse(badge);
+  p.setPen(QPen(Qt::white, plain.width() / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF tick[] = {badge.topLeft() + QPointF(d * 0.25, d * 0.52), badge.topLeft() + QPointF(d * 0.43, d * 0.70),
+                          badge.topLeft() + QPointF(d * 0.76, d * 0.32)};
+  p.drawPolyline(tick, 3);
+  p.end();
+  QIcon icon(plain);
+  icon.addPixmap(ticked, QIcon::Normal, QIcon::On);
+  icon.addPixmap(ticked, QIcon::Active, QIcon::On);
+  return icon;
+}
+
 QActionGroup* radio_group(QMenu* menu, TextVar* variable) {
   const QString name = QStringLiteral("tv_radio_%1").arg(quintptr(variable));
   auto* g = menu->findChild<QActionGroup*>(name, Qt::FindDirectChildrenOnly);
@@ -124,6 +147,7 @@ QAction* _mc(QMenu* menu, const QString& emoji, const QString& text, QMenu* subm
 QAction* _mchk(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable,
                std::function<void()> command) {
   QAction* a = item(menu, emoji, text);
+  a->setIcon(check_icon(emoji));
   a->setCheckable(true);
   a->setChecked(variable->get());
   QObject::connect(a, &QAction::triggered, menu, [variable, command = std::move(command)](bool checked) {
@@ -137,6 +161,7 @@ QAction* _mchk(QMenu* menu, const QString& emoji, const QString& text, SwitchVar
 QAction* _mrad(QMenu* menu, const QString& emoji, const QString& text, TextVar* variable, const QString& value,
                std::function<void()> command) {
   QAction* a = item(menu, emoji, text);
+  a->setIcon(check_icon(emoji));
   a->setCheckable(true);
   a->setChecked(variable->get() == value);
   radio_group(menu, variable)->addAction(a);
