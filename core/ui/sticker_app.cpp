@@ -404,7 +404,10 @@ bool StickerApp::is_effectively_locked(bool item_locked) const { return global_l
 
 bool StickerApp::should_show_preview() const { return global_show_preview->get(); }
 
-void StickerApp::show_scanner_help() { QMessageBox::information(root, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT); }
+void StickerApp::show_scanner_help() {
+  QMessageBox box(QMessageBox::Information, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT, QMessageBox::Ok, root);
+  exec_modal(box);
+}
 
 bool StickerApp::_on_ctrl_v(QKeyEvent& event) {
   const bool ctrl_v = event.key() == Qt::Key_V && (event.modifiers() & Qt::ControlModifier) &&

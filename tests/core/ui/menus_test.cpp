@@ -300,6 +300,26 @@ TEST_F(Menus, CommandsNotYetServedSaySoAndServedOnesRun) {
   EXPECT_EQ(texts.value(0), "About Tavorin is not available yet in this version of Tavorin.");
 }
 
+TEST_F(Menus, ShellCommandsRunFromTheirItems) {
+  std::vector<std::string> calls;
+  StickerAppOps ops;
+  ops.load_stickers = [&] { calls.push_back("load_stickers"); };
+  ops.load_kits = [&] { calls.push_back("load_kits"); };
+  ops.get_printers = [&] {
+    calls.push_back("get_printers");
+    return QStringList{};
+  };
+  build(ops);
+  calls.clear();
+  find({"File", "Refresh All"})->trigger();
+  find({"Settings", "Refresh Printer List"})->trigger();
+  find({"Help", "How to use scanner"})->trigger();
+  find({"Settings", "Security & PIN Settings..."})->trigger();  // security mode off: opens at once
+  EXPECT_EQ(calls, (std::vector<std::string>{"load_stickers", "load_kits"}))
+      << "no printer dropdown is built, so nothing is asked of the spooler";
+  EXPECT_EQ(titles, (QStringList{"Scanner Help", "Security & PIN Settings"}));
+}
+
 TEST_F(Menus, ExitEndsTheSessionRow) {
   build();
   window->show();
