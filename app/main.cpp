@@ -8,6 +8,7 @@
 #include "core/ui/fonts.h"
 #include "core/ui/menus.h"
 #include "core/ui/message_reporters.h"
+#include "app/subsystems.h"
 #include "core/ui/sticker_app.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr int DEFAULT_FONT_PT = 10;
 tavorin::StickerAppOps subsystem_operations() {
   tavorin::StickerAppOps ops;
   ops.build_menu = tavorin::build_menu;
+  tavorin::add_printing(ops);
+  tavorin::add_statistics(ops);
   return ops;
 }
 }  // namespace

@@ -4,41 +4,53 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "printing/scanner_trigger.h"
-#include "printing/ui/scanner_event_filter.h"
+#include "core/ui/sticker_app.h"
+#include "printing/ui/scanner_keys.h"
+#include "support/test_env.h"
 
 using namespace tavorin;
 
 namespace {
+// The main window with a search box and a tree on the Sticker Manager tab, and the scanner attached.
 struct Station {
-  QWidget window;
-  QLineEdit* search = new QLineEdit;
-  QTreeWidget* tree = new QTreeWidget;
+  test::TestEnv env;
+  QMainWindow window;
+  QLineEdit* search = nullptr;
+  QTreeView* tree = nullptr;
   ScannerTrigger trigger;
-  bool designer = false;
-  ScannerEventFilter filter{&window, &trigger, [this] { return designer; }};
+  std::unique_ptr<StickerApp> app;
   QStringList scans;
 
   Station() {
-    auto* lay = new QVBoxLayout(&window);
-    lay->addWidget(search);
-    lay->addWidget(tree);
-    new QTreeWidgetItem(tree, {"1 first"});
-    qApp->installEventFilter(&filter);
+    StickerAppOps ops;
+    ops.build_sticker_tab = [this](StickerApp& a) {
+      auto* lay = new QVBoxLayout(a.tab_stickers);
+      search = new QLineEdit;
+      tree = new QTreeView;
+      lay->addWidget(search);
+      lay->addWidget(tree);
+    };
+    app = std::make_unique<StickerApp>(&window, ops);
+    attach_scanner(*app, trigger);
     QObject::connect(&trigger, &ScannerTrigger::scanned, [this](const QString& s) { scans << s; });
     window.show();
     window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     tree->setFocus();
     QApplication::processEvents();
   }
-  ~Station() { qApp->removeEventFilter(&filter); }
+  ~Station() { app.reset(); }
   QWidget* focus() { return QApplication::focusWidget() ? QApplication::focusWidget() : &window; }
   void type(const QString& text) { QTest::keyClicks(focus(), text); }
   void enter() { QTest::keyClick(focus(), Qt::Key_Return); }
+  void show_designer(bool on) { app->notebook->setCurrentWidget(on ? app->tab_label_builder : app->tab_stickers); }
 };
 }  // namespace
 
@@ -86,13 +98,14 @@ TEST(Scanner, FieldsAndTheDesignerTabNeverFeedTheBuffer) {
   EXPECT_TRUE(s.scans.isEmpty());
 
   s.tree->setFocus();
-  s.designer = true;
+  s.show_designer(true);
   s.type("KIT9");
   s.enter();
   EXPECT_TRUE(s.scans.isEmpty());
 
   // Keys without text (Shift) and control keys leave the buffer alone.
-  s.designer = false;
+  s.show_designer(false);
+  s.tree->setFocus();
   s.type("A");
   QTest::keyClick(s.focus(), Qt::Key_Shift);
   QTest::keyClick(s.focus(), Qt::Key_Tab);

@@ -63,8 +63,9 @@ int run_program(const QString& program, const QStringList& args, QString* out, Q
 
 QString sqlite3_cli(const QString& db, const QString& sql, const QStringList& options) {
   QString out, err;
-  QStringList args = options;
-  args << db << sql;
+  // The program under test may hold a write lock for a moment; wait for it like the program itself does.
+  QStringList args{QStringLiteral("-cmd"), QStringLiteral(".timeout 10000")};
+  args << options << db << sql;
   const int rc = run_program(QStringLiteral("/usr/bin/sqlite3"), args, &out, &err);
   EXPECT_EQ(rc, 0) << "sqlite3 failed: " << err.toStdString();
   while (out.endsWith(QLatin1Char('\n'))) out.chop(1);

@@ -42,6 +42,4 @@ int run_program(const QString& program, const QStringList& args, QString* out = 
 
 }  // namespace tavorin::test
 
-// Readable QString values in gtest failure messages.
-#include <ostream>
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qt_print.h"

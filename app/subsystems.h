@@ -1,0 +1,13 @@
+#pragma once
+// Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include "core/ui/sticker_app.h"
+
+namespace tavorin {
+
+// Statistics tab: built into tab_stats, refreshed when the tab is entered, its caption kept up to date.
+void add_statistics(StickerAppOps& ops);
+
+// The printer list of the system's print service for every printer chooser.
+void add_printing(StickerAppOps& ops);
+
+}  // namespace tavorin

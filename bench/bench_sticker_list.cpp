@@ -1,0 +1,221 @@
+// The sticker list at 20,000 stickers, 2,000 kits and 500 folders: a whole load (rows, design index,
+// image check, folders, tree, model reset) and one search run to a rebuilt model, without and with a
+// tree view showing the model. Data is made by the sqlite3 CLI with recursive CTEs.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "core/app_paths.h"
+#include "core/startup.h"
+#include "library/folder_record.h"
+#include "library/image_exists.h"
+#include "library/kit_list.h"
+#include "library/sticker_list.h"
+#include "library/sticker_tree_model.h"
+#include "library/tree_rows.h"
+
+using namespace tavorin;
+
+namespace {
+constexpr int STICKERS = 20000;
+constexpr int IMAGE_FOLDERS = 20;
+
+QString fixture_sql(const QString& image_root) {
+  return QStringLiteral(R"SQL(
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
+INSERT INTO folders (id, name, parent_id, type, sort_order, local_only)
+SELECT i, 'Folder ' || i,
+       CASE WHEN i <= 400 THEN (CASE WHEN i <= 10 THEN NULL ELSE i / 3 END)
+            ELSE (CASE WHEN i <= 410 THEN NULL ELSE 400 + (i - 400) / 3 END) END,
+       CASE WHEN i <= 400 THEN 'sticker' ELSE 'kit' END, 0, CASE WHEN i = 10 THEN 1 ELSE 0 END
+FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
+INSERT INTO stickers (id, name, image_path, printer, quantity, locked, tags, folder_id, brands, notes, local_only,
+                      label_builder_data)
+SELECT i, 'Box ' || i, '%2/img' || (i % %3) || '/file_' || i || '.png', 'Zebra ' || (i % 4), 1 + i % 9, i % 11 = 0,
+       'tag' || (i % 30) || ', common', CASE WHEN i % 10 = 0 THEN NULL ELSE (i % 400) + 1 END,
+       'brand' || (i % 7), CASE WHEN i % 5 = 0 THEN 'note ' || i ELSE '' END, i % 50 = 0,
+       CASE WHEN i % 10 = 0 THEN '{"elements":[{"type":"qrcode","content":"LOT-' || i || '"}]}' ELSE NULL END
+FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+INSERT INTO kits (id, name, barcode, locked, tags, folder_id, brands, notes)
+SELECT i, 'Kit ' || i, 'KB' || i, i % 13 = 0, 'tag' || (i % 30), CASE WHEN i % 4 = 0 THEN NULL ELSE 401 + i % 100 END,
+       'brand' || (i % 7), '' FROM n;
+COMMIT;
+)SQL")
+      .arg(STICKERS)
+      .arg(image_root)
+      .arg(IMAGE_FOLDERS);
+}
+
+// One shared database and image tree for every benchmark of the run.
+struct Fixture {
+  QTemporaryDir tmp;
+  Fixture() {
+    qputenv("LOCALAPPDATA", QFile::encodeName(tmp.path()));
+    prepare_program();
+    const QString images = tmp.filePath("images");
+    for (int f = 0; f < IMAGE_FOLDERS; ++f) QDir().mkpath(images + QStringLiteral("/img%1").arg(f));
+    // Every third sticker's image exists.
+    for (int i = 3; i <= STICKERS; i += 3) {
+      QFile(images + QStringLiteral("/img%1/file_%2.png").arg(i % IMAGE_FOLDERS).arg(i)).open(QIODevice::WriteOnly);
+    }
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("sqlite3"), {paths().DB_PATH});
+    p.waitForStarted();
+    p.write(fixture_sql(images).toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0) qFatal("sqlite3 failed: %s", p.readAllStandardError().constData());
+  }
+};
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// What the list keeps between a load and the next filter run.
+struct LoadedList {
+  StickerListData data;
+  ImageExistsCache images;
+  StickerFoldersCache folders;
+};
+
+void load(LoadedList& list, StickerTreeModel& model) {
+  list.data = read_sticker_list();
+  QStringList paths;
+  paths.reserve(qsizetype(list.data.rows.size()));
+  for (const auto& r : list.data.rows) paths << r.image_path;
+  list.images.replace(check_images_exist(paths));
+  list.folders.clear();
+  model.set_tree(build_sticker_tree(list.data.rows, StickerSort::NameAz, list.folders.get(), model.open_keys(), false,
+                                    [&](const QString& p) { return list.images.missing(p); }));
+}
+
+void filter(LoadedList& list, StickerTreeModel& model, const QString& query) {
+  const StickerFilter f{query, {}, {}};
+  const auto rows = filter_sticker_rows(list.data.rows, f, list.data.barcode_index);
+  model.set_tree(build_sticker_tree(rows, StickerSort::NameAz, list.folders.get(), model.open_keys(),
+                                    f.force_expand(), [&](const QString& p) { return list.images.missing(p); }));
+}
+
+void show_open_rows(QTreeView& view, StickerTreeModel& model) {
+  for (const QModelIndex& i : model.open_indexes()) view.expand(i);
+  view.viewport()->repaint();
+}
+}  // namespace
+
+static void BM_LoadStickersToModel(benchmark::State& state) {
+  fixture();
+  LoadedList list;
+  StickerTreeModel model;
+  for (auto _ : state) load(list, model);
+  state.counters["rows"] = double(model.tree().nodes.size());
+}
+BENCHMARK(BM_LoadStickersToModel)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadStickersToShownTree(benchmark::State& state) {
+  fixture();
+  LoadedList list;
+  StickerTreeModel model;
+  QTreeView view;
+  view.setModel(&model);
+  view.setUniformRowHeights(true);
+  view.resize(600, 900);
+  view.show();
+  for (auto _ : state) {
+    load(list, model);
+    show_open_rows(view, model);
+  }
+}
+BENCHMARK(BM_LoadStickersToShownTree)->Unit(benchmark::kMillisecond);
+
+static void BM_FilterRunToModel(benchmark::State& state) {
+  fixture();
+  LoadedList list;
+  StickerTreeModel model;
+  load(list, model);
+  for (auto _ : state) filter(list, model, QStringLiteral("box 19"));
+  state.counters["rows"] = double(model.tree().nodes.size());
+}
+BENCHMARK(BM_FilterRunToModel)->Unit(benchmark::kMillisecond);
+
+static void BM_FilterRunToShownTree(benchmark::State& state) {
+  fixture();
+  LoadedList list;
+  StickerTreeModel model;
+  QTreeView view;
+  view.setModel(&model);
+  view.setUniformRowHeights(true);
+  view.resize(600, 900);
+  view.show();
+  load(list, model);
+  for (auto _ : state) {
+    filter(list, model, QStringLiteral("box 19"));
+    show_open_rows(view, model);
+  }
+}
+BENCHMARK(BM_FilterRunToShownTree)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadKitsToModel(benchmark::State& state) {
+  fixture();
+  StickerTreeModel model;
+  for (auto _ : state) {
+    model.set_tree(build_kit_tree(read_kit_rows(), KitSort::NameAz, _get_folders(FOLDER_TYPE_KIT), model.open_keys(),
+                                  false));
+  }
+}
+BENCHMARK(BM_LoadKitsToModel)->Unit(benchmark::kMillisecond);
+
+static void BM_ImageCheckOnly(benchmark::State& state) {
+  fixture();
+  const StickerListData data = read_sticker_list();
+  QStringList paths;
+  for (const auto& r : data.rows) paths << r.image_path;
+  for (auto _ : state) benchmark::DoNotOptimize(check_images_exist(paths));
+}
+BENCHMARK(BM_ImageCheckOnly)->Unit(benchmark::kMillisecond);
+
+// The parts of a load, to see where its time goes.
+static void BM_PartReadRows(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(read_sticker_list());
+}
+BENCHMARK(BM_PartReadRows)->Unit(benchmark::kMillisecond);
+
+static void BM_PartBuildTree(benchmark::State& state) {
+  fixture();
+  const StickerListData data = read_sticker_list();
+  const auto folders = _get_folders(FOLDER_TYPE_STICKER);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        build_sticker_tree(data.rows, StickerSort::NameAz, folders, {}, false, [](const QString&) { return false; }));
+  }
+}
+BENCHMARK(BM_PartBuildTree)->Unit(benchmark::kMillisecond);
+
+static void BM_PartModelReset(benchmark::State& state) {
+  fixture();
+  const StickerListData data = read_sticker_list();
+  const TreeNodes tree = build_sticker_tree(data.rows, StickerSort::NameAz, _get_folders(FOLDER_TYPE_STICKER), {},
+                                            false, [](const QString&) { return false; });
+  StickerTreeModel model;
+  for (auto _ : state) model.set_tree(tree);
+}
+BENCHMARK(BM_PartModelReset)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,79 @@
+#include "library/image_exists.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QThreadPool>
+
+namespace tavorin {
+
+namespace {
+// The names in one folder. A folder that lists nothing and cannot be read may still let its files be
+// reached by name: then each file is asked on its own.
+void check_folder(const QString& dir, const QStringList& paths, ImageExistsMap& out) {
+  const QDir d(dir);
+  if (!d.exists()) {
+    for (const QString& p : paths) out.insert(p, false);
+    return;
+  }
+  // Without QDir::System broken links are left out, as a file whose target is gone is missing.
+  const QStringList names = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  if (names.isEmpty()) {
+    const bool readable = QFileInfo(dir).isReadable();
+    for (const QString& p : paths) out.insert(p, !readable && QFileInfo::exists(p));
+    return;
+  }
+  const QSet<QString> present(names.begin(), names.end());
+  for (const QString& p : paths) out.insert(p, present.contains(p.mid(p.lastIndexOf(QLatin1Char('/')) + 1)));
+}
+}  // namespace
+
+ImageExistsMap check_images_exist(const QStringList& paths) {
+  QHash<QString, QStringList> by_folder;
+  ImageExistsMap out;
+  out.reserve(paths.size());
+  for (const QString& p : paths) {
+    if (p.isEmpty() || out.contains(p)) continue;
+    // Split on the last separator as text: the folder is listed by the system, which resolves "..".
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == p.size() - 1 || QDir::isRelativePath(p)) {
+      // The root folder itself, a path ending in a separator, or one relative to the working folder.
+      out.insert(p, QFileInfo::exists(p));
+      continue;
+    }
+    out.insert(p, false);  // placeholder, so a repeated path is grouped once
+    by_folder[p.left(slash)] << p;
+  }
+  for (auto it = by_folder.cbegin(); it != by_folder.cend(); ++it) check_folder(it.key(), it.value(), out);
+  return out;
+}
+
+void start_image_exists_check(QObject* context, const QStringList& paths, std::function<void(ImageExistsMap)> done) {
+  // The answer travels through the application object, which outlives every worker; whether context is
+  // still there is asked only on the main thread, where it lives.
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([guard, paths, done = std::move(done)] {
+    ImageExistsMap answers = check_images_exist(paths);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app, [guard, done, answers = std::move(answers)]() mutable {
+          if (guard) done(std::move(answers));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool ImageExistsCache::exists(const QString& path) {
+  const auto it = map_.constFind(path);
+  if (it != map_.cend()) return *it;
+  if (pending_) return true;
+  const bool there = QFileInfo::exists(path);
+  map_.insert(path, there);
+  return there;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,48 @@
+#pragma once
+// Whether each sticker's image file is there, asked once per load. A folder is listed once for all of
+// its files, so a slow network share costs one round trip per folder, not one per sticker; the check
+// touches no database and no widget, so it may run on a worker thread.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QObject;
+
+namespace tavorin {
+
+using ImageExistsMap = QHash<QString, bool>;
+
+// Every non-empty path of paths, once, to whether that file exists.
+ImageExistsMap check_images_exist(const QStringList& paths);
+
+// Runs check_images_exist on the global thread pool and hands the answer to done on the main thread,
+// through its event loop. Nothing is delivered when context (a main-thread object) is gone by then.
+void start_image_exists_check(QObject* context, const QStringList& paths, std::function<void(ImageExistsMap)> done);
+
+// `_img_exists_cache`: the answers of the last load; a path the load did not see is tested on the spot
+// and remembered.
+class ImageExistsCache {
+ public:
+  void replace(ImageExistsMap answers) {
+    map_ = std::move(answers);
+    pending_ = false;
+  }
+  // While a worker checks the paths, a path without an answer counts as present and is not tested on
+  // the UI thread; the answers arrive through replace().
+  void set_pending() {
+    map_.clear();
+    pending_ = true;
+  }
+  bool pending() const { return pending_; }
+  bool exists(const QString& path);
+  // Whether the row shows "⚠": a path is set and its file is missing.
+  bool missing(const QString& path) { return !path.isEmpty() && !exists(path); }
+  const ImageExistsMap& answers() const { return map_; }
+
+ private:
+  ImageExistsMap map_;
+  bool pending_ = false;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,34 @@
+#pragma once
+// What the kit list keeps between loads: `all_kits`, the shown `kits`, and its drawing and filter runs.
+// Unlike the sticker list, the folders are read afresh on every drawing.
+#include <QSet>
+#include <optional>
+#include <vector>
+
+#include "library/kit_list.h"
+#include "library/tree_builder.h"
+
+namespace tavorin {
+
+class KitListState {
+ public:
+  // `load_kits` step 1.
+  void load() { all_ = read_kit_rows(); }
+  // `_render_kit_tree`: the rows become the shown rows.
+  TreeNodes render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
+                   KitSort sort);
+  TreeNodes render_all(const QSet<QString>& open_before, KitSort sort) { return render(all_, false, open_before, sort); }
+  // `_filter_kits` steps 1 to 4; step 5 is collapse_after_filter.
+  TreeNodes filter(const KitFilter& filter, const QSet<QString>& open_before, KitSort sort);
+
+  const std::vector<KitListRow>& all_kits() const { return all_; }
+  const std::vector<KitListRow>& kits() const { return shown_; }
+  // Printing, loading and deleting look kits up among the shown rows by id.
+  std::optional<KitListRow> shown_kit(std::int64_t id) const;
+
+ private:
+  std::vector<KitListRow> all_;
+  std::vector<KitListRow> shown_;
+};
+
+}  // namespace tavorin

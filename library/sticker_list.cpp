@@ -1,0 +1,152 @@
+#include "library/sticker_list.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/db.h"
+#include "library/tag_list.h"
+
+namespace tavorin {
+
+StickerListRow StickerListRow::from_row(const Row& r) {
+  StickerListRow s;
+  s.id = r.int64("id");
+  s.name = r.text("name");
+  s.printer = r.text("printer");
+  s.quantity = r.int64("quantity", 1);
+  s.locked = r.int64("locked") != 0;
+  s.tags = r.text("tags");
+  s.folder_id = r.opt_int64("folder_id");
+  s.image_path = r.text("image_path");
+  s.brands = r.text("brands");
+  s.notes = r.text("notes");
+  s.local_only = r.int64("local_only") != 0;
+  return s;
+}
+
+std::vector<StickerListRow> read_sticker_rows(Connection& conn) {
+  Statement st = conn.prepare(
+      "SELECT id, name, printer, quantity, locked, tags, folder_id, image_path, brands, notes, local_only "
+      "FROM stickers");
+  std::vector<StickerListRow> out;
+  while (st.step()) out.push_back(StickerListRow::from_row(st.row()));
+  return out;
+}
+
+StickerListData read_sticker_list() {
+  Connection conn = get_conn();
+  StickerListData d;
+  d.rows = read_sticker_rows(conn);
+  d.barcode_index = read_design_barcode_index(conn);
+  return d;
+}
+
+const std::vector<FolderRecord>& StickerFoldersCache::get() {
+  if (!folders_) folders_ = _get_folders(FOLDER_TYPE_STICKER);
+  return *folders_;
+}
+
+StickerSort sticker_sort_from_key(const QString& key) {
+  static const QHash<QString, StickerSort> by_key{
+      {QStringLiteral("name_az"), StickerSort::NameAz},   {QStringLiteral("name_za"), StickerSort::NameZa},
+      {QStringLiteral("printer_az"), StickerSort::PrinterAz}, {QStringLiteral("qty_desc"), StickerSort::QtyDesc},
+      {QStringLiteral("qty_asc"), StickerSort::QtyAsc},   {QStringLiteral("locked"), StickerSort::Locked},
+      {QStringLiteral("newest"), StickerSort::Newest},    {QStringLiteral("oldest"), StickerSort::Oldest}};
+  return by_key.value(key, StickerSort::Database);
+}
+
+const std::vector<SortChoice>& sticker_sort_choices() {
+  static const std::vector<SortChoice> v{
+      {"Name A → Z", "name_az"},      {"Name Z → A", "name_za"},      {"Printer A → Z", "printer_az"},
+      {"Qty High → Low", "qty_desc"}, {"Qty Low → High", "qty_asc"}, {"Locked First", "locked"},
+      {"Newest Added", "newest"},     {"Oldest Added", "oldest"}};
+  return v;
+}
+
+namespace {
+// Sorts through an index so each lower-cased key is computed once per row; the rows are moved out only
+// after the sort, so less may look at them.
+template <typename Less>
+std::vector<StickerListRow> stable_by_moved(std::vector<StickerListRow>& rows, Less less) {
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(a, b); });
+  std::vector<StickerListRow> out;
+  out.reserve(rows.size());
+  for (std::size_t i : order) out.push_back(std::move(rows[i]));
+  return out;
+}
+
+std::vector<QString> lower_keys(const std::vector<StickerListRow>& rows, QString StickerListRow::*field) {
+  std::vector<QString> keys;
+  keys.reserve(rows.size());
+  for (const StickerListRow& r : rows) keys.push_back((r.*field).toLower());
+  return keys;
+}
+}  // namespace
+
+std::vector<StickerListRow> _sort_sticker_list(std::vector<StickerListRow> rows, StickerSort sort) {
+  switch (sort) {
+    case StickerSort::NameAz:
+    case StickerSort::NameZa:
+    case StickerSort::Locked: {
+      const auto k = lower_keys(rows, &StickerListRow::name);
+      if (sort == StickerSort::NameAz) return stable_by_moved(rows, [&](auto a, auto b) { return k[a] < k[b]; });
+      if (sort == StickerSort::NameZa) return stable_by_moved(rows, [&](auto a, auto b) { return k[a] > k[b]; });
+      return stable_by_moved(rows, [&](auto a, auto b) {
+        if (rows[a].locked != rows[b].locked) return rows[a].locked;
+        return k[a] < k[b];
+      });
+    }
+    case StickerSort::PrinterAz: {
+      const auto k = lower_keys(rows, &StickerListRow::printer);
+      return stable_by_moved(rows, [&](auto a, auto b) { return k[a] < k[b]; });
+    }
+    case StickerSort::QtyDesc:
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.quantity > b.quantity; });
+      return rows;
+    case StickerSort::QtyAsc:
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.quantity < b.quantity; });
+      return rows;
+    case StickerSort::Newest:
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
+      return rows;
+    case StickerSort::Oldest:
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+      return rows;
+    case StickerSort::Database:
+      break;
+  }
+  return rows;
+}
+
+std::vector<StickerListRow> filter_sticker_rows(const std::vector<StickerListRow>& rows, const StickerFilter& filter,
+                                                const DesignBarcodeIndex& barcode_index) {
+  const QString query = filter.search_text.toLower();
+  std::vector<StickerListRow> out;
+  out.reserve(rows.size());
+  for (const StickerListRow& r : rows) {
+    if (!query.isEmpty()) {
+      const bool hit = r.name.toLower().contains(query) || r.notes.toLower().contains(query) ||
+                       barcode_index.value(r.id).contains(query);
+      if (!hit) continue;
+    }
+    if (!tag_list_has_all(r.brands, filter.brands) || !tag_list_has_all(r.tags, filter.tags)) continue;
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::optional<std::size_t> find_sticker_by_name(const std::vector<StickerListRow>& rows, const QString& query) {
+  const QString q = query.trimmed();
+  if (q.isEmpty()) return std::nullopt;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].name.compare(q, Qt::CaseInsensitive) == 0) return i;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].name.contains(q, Qt::CaseInsensitive)) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,84 @@
+#pragma once
+// The sticker list as the tree shows it: the list rows, their eight sort orders, the search and pill
+// filter, and the name box's lookup.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/sqlite_db.h"
+#include "library/design_barcode_index.h"
+#include "library/folder_record.h"
+
+namespace tavorin {
+
+// One sticker in `all_stickers` / `stickers`.
+struct StickerListRow {
+  std::int64_t id = 0;
+  QString name;
+  QString printer;
+  std::int64_t quantity = 1;  // NULL reads as 1, as the form does
+  bool locked = false;
+  QString tags;                          // NULL reads as empty
+  std::optional<std::int64_t> folder_id;
+  QString image_path;                    // NULL reads as empty
+  QString brands;                        // NULL reads as empty
+  QString notes;                         // NULL reads as empty
+  bool local_only = false;               // NULL reads as 0
+  static StickerListRow from_row(const Row& r);
+};
+
+// Every sticker, in the order the database returns them (no ORDER BY).
+std::vector<StickerListRow> read_sticker_rows(Connection& conn);
+
+// What `load_stickers` reads on its one connection: the rows, then the design barcode index.
+struct StickerListData {
+  std::vector<StickerListRow> rows;
+  DesignBarcodeIndex barcode_index;
+};
+StickerListData read_sticker_list();
+
+// `_sticker_folders_cache`: emptied by every load, read again by the first render after it.
+class StickerFoldersCache {
+ public:
+  void clear() { folders_.reset(); }
+  const std::vector<FolderRecord>& get();
+  void set(std::vector<FolderRecord> folders) { folders_ = std::move(folders); }
+
+ private:
+  std::optional<std::vector<FolderRecord>> folders_;
+};
+
+enum class StickerSort { NameAz, NameZa, PrinterAz, QtyDesc, QtyAsc, Locked, Newest, Oldest, Database };
+StickerSort sticker_sort_from_key(const QString& key);  // unknown keys keep the database order
+
+struct SortChoice {
+  const char* label;
+  const char* key;
+};
+// The sort chooser's labels and keys, in chooser order.
+const std::vector<SortChoice>& sticker_sort_choices();
+
+// `_sort_sticker_list`: a stable sort, so equal keys stay in database order.
+std::vector<StickerListRow> _sort_sticker_list(std::vector<StickerListRow> rows, StickerSort sort);
+
+struct StickerFilter {
+  QString search_text;  // as typed: lower-cased, never trimmed
+  QSet<QString> brands;  // active brand pills
+  QSet<QString> tags;    // active tag pills
+  // A search query opens exactly the folders of the shown stickers.
+  bool force_expand() const { return !search_text.isEmpty(); }
+};
+
+// The rows of `_do_filter_stickers`: the query in the name, the notes or the design barcode text, then
+// every active brand and every active tag, compared exactly. Keeps the given order.
+std::vector<StickerListRow> filter_sticker_rows(const std::vector<StickerListRow>& rows, const StickerFilter& filter,
+                                                const DesignBarcodeIndex& barcode_index);
+
+// `load_sticker_by_name`'s match: the first row (database order) whose name equals the trimmed query
+// ignoring case, else the first that contains it; none for an empty query or no match.
+std::optional<std::size_t> find_sticker_by_name(const std::vector<StickerListRow>& rows, const QString& query);
+
+}  // namespace tavorin

@@ -1,0 +1,43 @@
+#include "library/sticker_list_state.h"
+
+#include "library/tree_rows.h"
+
+namespace tavorin {
+
+void StickerListState::load(ImageCheck check) {
+  StickerListData data = read_sticker_list();
+  all_ = std::move(data.rows);
+  index_ = std::move(data.barcode_index);
+  shown_ = all_;
+  folders_.clear();
+  if (check == ImageCheck::Worker) images_.set_pending();
+  else images_.replace(check_images_exist(image_paths()));
+}
+
+QStringList StickerListState::image_paths() const {
+  QStringList paths;
+  paths.reserve(qsizetype(all_.size()));
+  for (const StickerListRow& r : all_) {
+    if (!r.image_path.isEmpty()) paths << r.image_path;
+  }
+  return paths;
+}
+
+TreeNodes StickerListState::render(const std::vector<StickerListRow>& rows, bool force_expand,
+                                   const QSet<QString>& open_before, StickerSort sort) {
+  shown_ = rows;
+  return build_sticker_tree(shown_, sort, folders_.get(), open_before, force_expand,
+                            [this](const QString& p) { return images_.missing(p); });
+}
+
+TreeNodes StickerListState::filter(const StickerFilter& f, const QSet<QString>& open_before, StickerSort sort) {
+  return render(filter_sticker_rows(all_, f, index_), f.force_expand(), open_before, sort);
+}
+
+std::optional<StickerListRow> StickerListState::find_by_name(const QString& query) const {
+  const auto i = find_sticker_by_name(all_, query);
+  if (!i) return std::nullopt;
+  return all_[*i];
+}
+
+}  // namespace tavorin

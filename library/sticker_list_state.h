@@ -1,0 +1,58 @@
+#pragma once
+// What the sticker list keeps between a load and the next one, and the order of its steps: the rows,
+// the three caches, and the drawing and filter runs that feed the tree model.
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "library/image_exists.h"
+#include "library/sticker_list.h"
+#include "library/tree_builder.h"
+
+namespace tavorin {
+
+class StickerListState {
+ public:
+  enum class ImageCheck { OnTheSpot, Worker };
+
+  // `load_stickers` steps 1 to 3: rows and design index on one connection, the folder cache emptied,
+  // and the image cache rebuilt at once or, with Worker, left pending for set_image_answers.
+  void load(ImageCheck check = ImageCheck::OnTheSpot);
+  // Every non-empty image path of the last load, for the worker.
+  QStringList image_paths() const;
+  void set_image_answers(ImageExistsMap answers) { images_.replace(std::move(answers)); }
+
+  // `_render_sticker_tree`: the rows become the shown rows; open_before is the model's open set.
+  TreeNodes render(const std::vector<StickerListRow>& rows, bool force_expand, const QSet<QString>& open_before,
+                   StickerSort sort);
+  // `load_stickers` step 4: the whole list, search and pills left for the next filter run.
+  TreeNodes render_all(const QSet<QString>& open_before, StickerSort sort) {
+    return render(all_, false, open_before, sort);
+  }
+  // `_do_filter_stickers` steps 1 to 4.
+  TreeNodes filter(const StickerFilter& filter, const QSet<QString>& open_before, StickerSort sort);
+
+  const std::vector<StickerListRow>& all_stickers() const { return all_; }
+  const std::vector<StickerListRow>& stickers() const { return shown_; }
+  const DesignBarcodeIndex& barcode_index() const { return index_; }
+  // `load_sticker_by_name` step 2.
+  std::optional<StickerListRow> find_by_name(const QString& query) const;
+  bool image_missing(const QString& path) { return images_.missing(path); }
+  // Lets a folder operation show its change at the next drawing without a full load.
+  void forget_folders() { folders_.clear(); }
+
+ private:
+  std::vector<StickerListRow> all_;
+  std::vector<StickerListRow> shown_;
+  DesignBarcodeIndex index_;
+  ImageExistsCache images_;
+  StickerFoldersCache folders_;
+};
+
+// `_do_filter_stickers` step 5: close every folder row right after drawing.
+inline bool collapse_after_filter(const QString& search_text, bool tree_collapse_on_clear) {
+  return search_text.isEmpty() && tree_collapse_on_clear;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,76 @@
+#pragma once
+// The item model under both library trees (sticker and kit): a read-only view of the node tree the
+// builder made, two columns (the row text, then the value the tooltip shows), and the open flags of
+// the rows, kept here so the open-state rules never depend on what a view remembers.
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+#include "library/tree_builder.h"
+
+namespace tavorin {
+
+// The look of one row tag, set by the widget layer from the theme.
+struct TreeRowStyle {
+  std::optional<QColor> foreground;
+  std::optional<QColor> background;
+  std::optional<QFont> font;
+};
+
+class StickerTreeModel : public QAbstractItemModel {
+  Q_OBJECT
+ public:
+  enum Column { TextColumn = 0, ValueColumn = 1, ColumnCount = 2 };
+  enum Role { KeyRole = Qt::UserRole + 1, TagRole, OpenRole };
+
+  explicit StickerTreeModel(QObject* parent = nullptr);
+
+  // Replaces every row (a model reset); the view then opens the rows of open_indexes().
+  void set_tree(TreeNodes tree);
+  const TreeNodes& tree() const { return tree_; }
+
+  // `_collect_open_items`: the keys of every open row at any depth, closed branches included.
+  QSet<QString> open_keys() const { return tavorin::open_keys(tree_); }
+  // The open rows, parents before children, for the view to expand after a reset.
+  QModelIndexList open_indexes() const;
+  // The view's expanded and collapsed signals come back here.
+  void set_open(const QModelIndex& index, bool open);
+  bool is_open(const QModelIndex& index) const;
+  // `_expand_all_tree` / `_collapse_all_tree`: every row whose key begins with "f_", at any depth.
+  // Returns those rows, for the view to follow.
+  QModelIndexList set_all_folders_open(bool open);
+
+  QModelIndex index_for_key(const QString& key) const;
+  QString key(const QModelIndex& index) const;
+  // Rows above index, nearest first.
+  QModelIndexList ancestors(const QModelIndex& index) const;
+  // `_sticker_in_private_section`: the private root and every row below it.
+  bool in_private_section(const QModelIndex& index) const;
+
+  // The drag highlight swaps a folder row's tag and gives it back afterwards.
+  TreeRowTag tag(const QModelIndex& index) const;
+  void set_tag(const QModelIndex& index, TreeRowTag tag);
+  void set_tag_style(TreeRowTag tag, const TreeRowStyle& style);
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  const TreeNode* node(const QModelIndex& index) const;
+  int node_index(const QModelIndex& index) const;
+  QModelIndex index_of(int node, int column = TextColumn) const;
+
+  TreeNodes tree_;
+  QHash<QString, int> by_key_;
+  QHash<int, TreeRowStyle> styles_;
+};
+
+}  // namespace tavorin

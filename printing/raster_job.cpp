@@ -1,0 +1,51 @@
+#include "printing/raster_job.h"
+
+#include <exception>
+
+#include "printing/raster.h"
+
+namespace tavorin {
+
+namespace {
+// The bitmap every copy gets, or the reason there is none.
+QImage compose_bitmap(const PrintablePage& page, const ComposePage& compose, QString* error) {
+  QImage composed;
+  try {
+    composed = compose(page.width, page.height);
+  } catch (const std::exception& e) {
+    *error = QString::fromUtf8(e.what());
+  } catch (...) {
+    *error = QStringLiteral("The page could not be composed.");
+  }
+  if (!error->isEmpty()) return {};
+  if (composed.width() != page.width || composed.height() != page.height) {
+    *error = QStringLiteral("The page came out %1 x %2 dots instead of %3 x %4.")
+                 .arg(composed.width()).arg(composed.height()).arg(page.width).arg(page.height);
+    return {};
+  }
+  return to_print_bitmap(composed);
+}
+}  // namespace
+
+RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
+                              const ComposePage& compose) {
+  RasterRun run;
+  const PageResult page = port.printable_page(printer);
+  if (!page.ok()) {
+    run.error = page.error;
+    return run;
+  }
+  const QImage bitmap = compose_bitmap(page.page, compose, &run.error);
+  if (!run.ok()) return run;
+  for (int i = 0; i < copies; ++i) {
+    const PortResult sent = port.submit_raster(printer, title, bitmap);
+    if (!sent.ok()) {
+      run.error = sent.error;
+      return run;
+    }
+    ++run.copies_sent;
+  }
+  return run;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,25 @@
+#pragma once
+// One print action on the raster road: the printer's printable page is asked for once, the page is
+// composed and dithered once, and the same bitmap goes out as one job per copy.
+#include <QImage>
+#include <QString>
+#include <functional>
+
+#include "platform/printer_port.h"
+
+namespace tavorin {
+
+// Makes the page to print at exactly width x height dots. Throws std::exception with the reason when
+// it cannot (an unreadable image, for one).
+using ComposePage = std::function<QImage(int width, int height)>;
+
+struct RasterRun {
+  int copies_sent = 0;  // jobs the scheduler accepted, also when a later copy failed
+  QString error;        // the reason of the failure that stopped the run
+  bool ok() const { return error.isEmpty(); }
+};
+
+RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
+                              const ComposePage& compose);
+
+}  // namespace tavorin

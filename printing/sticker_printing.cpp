@@ -1,0 +1,104 @@
+#include "printing/sticker_printing.h"
+
+#include <QFileInfo>
+#include <QTransform>
+#include <algorithm>
+#include <climits>
+
+#include "core/print_history.h"
+
+namespace tavorin {
+
+namespace {
+constexpr int COUNTER_CLOCKWISE = 270;  // QTransform turns clockwise on a y-down page
+}  // namespace
+
+QStringList get_printers() { return printer_port().list_printers(); }
+
+QImage turn_counter_clockwise(const QImage& image) {
+  return image.transformed(QTransform().rotate(COUNTER_CLOCKWISE));
+}
+
+ComposePage page_for_orientation(const QString& orientation, ComposePage compose) {
+  if (orientation != ORIENTATION_LANDSCAPE) return compose;
+  return [compose = std::move(compose)](int width, int height) {
+    return turn_counter_clockwise(compose(height, width));
+  };
+}
+
+std::optional<std::int64_t> parse_whole_number(const QString& text) {
+  bool ok = false;
+  const std::int64_t value = text.trimmed().toLongLong(&ok, 10);
+  if (!ok) return std::nullopt;
+  return value;
+}
+
+StickerPrinting::StickerPrinting(PrinterPort& port, MessageReporter& messages, PinGate require_pin)
+    : port_(port), messages_(messages), require_pin_(std::move(require_pin)) {
+  if (!require_pin_) require_pin_ = [](const QString&) { return true; };
+}
+
+QStringList StickerPrinting::get_printers() const { return port_.list_printers(); }
+
+bool StickerPrinting::form_ready(const StickerPrintForm& form) {
+  if (form.image_path.isEmpty() || form.printer.isEmpty()) {
+    messages_.warning(QStringLiteral("Missing Info"), QStringLiteral("Please select a sticker and printer first."));
+    return false;
+  }
+  if (!QFileInfo::exists(form.image_path)) {
+    messages_.error(QStringLiteral("File Not Found"), QStringLiteral("Image file not found:\n%1").arg(form.image_path));
+    return false;
+  }
+  return true;
+}
+
+void StickerPrinting::print_sticker(const StickerPrintForm& form, const ComposePage& compose) {
+  if (!require_pin_(PIN_ACTION_PRINT_STICKER)) return;
+  if (!form_ready(form)) return;
+  const std::optional<std::int64_t> qty = parse_whole_number(form.quantity_text);
+  if (!qty) return;  // as the quantity widget's own Print Now: no print, no message
+  print_and_record(form, std::max<std::int64_t>(1, *qty), form.effectively_locked, compose);
+}
+
+void StickerPrinting::_print_sticker_silent(std::int64_t qty, const StickerPrintForm& form,
+                                            const ComposePage& compose) {
+  // The quick print asks the gate like Print Now, so a protection the user switched on has no side door.
+  if (!require_pin_(PIN_ACTION_PRINT_STICKER)) return;
+  if (!form_ready(form)) return;
+  print_and_record(form, std::max<std::int64_t>(1, qty), true, compose);
+}
+
+void StickerPrinting::print_and_record(const StickerPrintForm& form, std::int64_t qty, bool silent,
+                                       const ComposePage& compose) {
+  const StickerPrintResult result =
+      _do_print_sticker(form.image_path, form.printer, qty, silent, form.orientation, compose);
+  // Copies the scheduler took before a failure did print: count them, so the roll counter keeps up.
+  const std::int64_t printed = result.printed() ? qty : result.copies_sent;
+  if (printed <= 0) return;
+  _record_print_history(form.printer, printed, form.sticker_id, form.name.trimmed(), std::nullopt, std::nullopt,
+                        SOURCE_MANUAL);
+}
+
+StickerPrintResult StickerPrinting::_do_print_sticker(const QString& image_path, const QString& printer,
+                                                      std::int64_t qty, bool silent, const QString& orientation,
+                                                      const ComposePage& compose) {
+  StickerPrintResult result;
+  if (!QFileInfo::exists(image_path)) {
+    if (!silent)
+      messages_.error(QStringLiteral("File Not Found"), QStringLiteral("Image file not found:\n%1").arg(image_path));
+    result.status = StickerPrintResult::Status::FileMissing;
+    return result;
+  }
+  const int copies = int(std::clamp<std::int64_t>(qty, 1, INT_MAX));
+  const RasterRun run = print_raster_copies(port_, printer, image_path, copies, page_for_orientation(orientation, compose));
+  result.copies_sent = run.copies_sent;
+  if (!run.ok()) {
+    messages_.error(QStringLiteral("Print Error"), QStringLiteral("Something went wrong:\n%1").arg(run.error));
+    result.status = StickerPrintResult::Status::Failed;
+    return result;
+  }
+  result.status = StickerPrintResult::Status::Printed;
+  return result;
+}
+
+}  // namespace tavorin
