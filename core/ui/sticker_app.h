@@ -65,7 +65,7 @@ struct StickerAppOps {
   Action _auto_check_for_update;      // 5 s after start
   Action _update_orientation_btn;     // re-theming of the sticker form's orientation button
   Action apply_tree_row_tags;         // re-theming of the trees' row tags (see tree_row_tag_styles)
-  Action open_color_theme_editor;     // "User-Defined" chosen before a user palette exists
+  Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
   std::function<QStringList()> get_printers;  // refresh_printers
 
   std::function<std::any()> _default_edits;               // the initial img_edits
