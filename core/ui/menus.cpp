@@ -88,6 +88,8 @@ QAction* item(QMenu* menu, const QString& emoji, const QString& text) {
 // The ticked look of a check or radio item's icon: the emoji with a small tick badge in its corner,
 // so the state reads at a glance beside the style's own frame.
 QIcon check_icon(const QString& emoji) {
+  static std::map<QString, QIcon> ticked_icons;  // drawn once per emoji, like the plain icons
+  if (auto it = ticked_icons.find(emoji); it != ticked_icons.end()) return it->second;
   const QPixmap plain = _get_menu_icon(emoji);
   QPixmap ticked = plain;
   QPainter p(&ticked);
@@ -105,7 +107,7 @@ QIcon check_icon(const QString& emoji) {
   QIcon icon(plain);
   icon.addPixmap(ticked, QIcon::Normal, QIcon::On);
   icon.addPixmap(ticked, QIcon::Active, QIcon::On);
-  return icon;
+  return ticked_icons.emplace(emoji, icon).first->second;
 }
 
 QActionGroup* radio_group(QMenu* menu, TextVar* variable) {
