@@ -80,8 +80,11 @@ TEST_F(PinGateUi, AsksExactlyWhereSecurityModeProtects) {
 TEST_F(PinGateUi, PadShowsItsTextsAndAcceptsTheRightPin) {
   secure();
   build();
-  drive = [](QDialog& d) {
+  window->setGeometry(100, 50, 1200, 800);
+  drive = [this](QDialog& d) {
     auto& pad = static_cast<PinPad&>(d);
+    EXPECT_EQ(pad.pos(), QPoint(100 + 600 - 175, 50 + 400 - 90));
+    EXPECT_EQ(pad.minimumSize(), pad.maximumSize()) << "not resizable";
     EXPECT_EQ(pad.action_line()->text(), "Required to: save kit");
     EXPECT_EQ(pad.unlock_button()->text(), QStringLiteral("\u2705  Unlock"));
     EXPECT_EQ(pad.cancel_button()->text(), QStringLiteral("\u274C  Cancel"));
