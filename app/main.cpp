@@ -6,6 +6,7 @@
 #include "core/startup.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "core/ui/menus.h"
 #include "core/ui/message_reporters.h"
 #include "app/subsystems.h"
 #include "core/ui/sticker_app.h"
@@ -17,6 +18,7 @@ constexpr int DEFAULT_FONT_PT = 10;
 // objects and fills the further entries it serves (load_stickers, paste_image_from_clipboard ...).
 tavorin::StickerAppOps subsystem_operations() {
   tavorin::StickerAppOps ops;
+  ops.build_menu = tavorin::build_menu;
   tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
   return ops;

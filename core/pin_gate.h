@@ -66,6 +66,7 @@ class PinGate {
   CheckResult check(const QString& digits, const QString& stored);
 
   int fail_count() const { return _pin_fail_count; }
+  std::optional<std::chrono::steady_clock::time_point> unlock_at() const { return _pin_unlock_at; }
   bool locked_out() const;
 
  private:

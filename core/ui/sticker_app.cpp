@@ -30,7 +30,9 @@
 #include "core/theme_styles.h"
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
+#include "core/ui/pin_pad.h"
 #include "core/ui/product_logo.h"
+#include "core/ui/security_settings_dialog.h"
 #include "core/ui/widget_kit.h"
 #include "core/ui/wrap_frame.h"
 
@@ -66,6 +68,10 @@ const QString AUTOSAVE_ON = QStringLiteral("\U0001F4BE  Auto-Save: ON");
 const QString AUTOSAVE_OFF = QStringLiteral("\U0001F4BE  Auto-Save: OFF");
 const QString LOCK_ON = QStringLiteral("\U0001F512  Lock & Auto-Print: ON");
 const QString LOCK_OFF = QStringLiteral("\U0001F512  Lock & Auto-Print: OFF");
+
+const QString PREVIEWS_DISABLED = QStringLiteral("Previews disabled");
+const QString LOCKOUT_TITLE = QStringLiteral("Too Many Attempts");
+constexpr int BONUS_GAP_PX = 4;
 
 const QString SCANNER_HELP_TITLE = QStringLiteral("Scanner Help");
 const QString SCANNER_HELP_TEXT = QStringLiteral(
@@ -166,6 +172,16 @@ void StickerApp::init_fields() {
   kit_lock_var = new SwitchVar(false, this);
   _kit_brand_var = new TextVar({}, this);
   _kit_tag_var = new TextVar({}, this);
+  _autosave_timer = new AutosaveScheduler(
+      {[this] { return _loading; }, [this] { return autosave->get(); },
+       [this](AutosaveForm f) { return autosave_form_ready(f); },
+       [this](AutosaveForm f) {
+         if (!ops.autosave_save) return;
+         ops.autosave_save(f);
+         // Our own write must not look like another PC's change to auto-refresh.
+         _db_mtime = _get_db_mtime();
+       }},
+      this);
   _auto_refresh_after_id = new QTimer(this);
   _auto_refresh_after_id->setSingleShot(true);
   connect(_auto_refresh_after_id, &QTimer::timeout, this, [this] { _poll_db_refresh(); });
@@ -388,7 +404,10 @@ bool StickerApp::is_effectively_locked(bool item_locked) const { return global_l
 
 bool StickerApp::should_show_preview() const { return global_show_preview->get(); }
 
-void StickerApp::show_scanner_help() { QMessageBox::information(root, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT); }
+void StickerApp::show_scanner_help() {
+  QMessageBox box(QMessageBox::Information, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT, QMessageBox::Ok, root);
+  exec_modal(box);
+}
 
 bool StickerApp::_on_ctrl_v(QKeyEvent& event) {
   const bool ctrl_v = event.key() == Qt::Key_V && (event.modifiers() & Qt::ControlModifier) &&
@@ -655,6 +674,106 @@ void StickerApp::_on_color_theme_change(const QString& name) {
   save_setting(QStringLiteral("color_theme"), name);
   TM().set_color_theme(name);
   _apply_theme();
+}
+
+void StickerApp::_on_tag_sort_change() {
+  _tag_sort = _tag_sort_var->get();
+  save_setting(QStringLiteral("tag_sort"), _tag_sort);
+  if (ops.redraw_tag_pills) ops.redraw_tag_pills();
+}
+
+QStringList StickerApp::_sort_tags(const QStringList& names, bool brands) const {
+  return ops._sort_tags ? ops._sort_tags(names, brands) : names;
+}
+
+namespace {
+// Puts the frame back as the last widget of its row (before a trailing stretch), top-left aligned.
+void place_last_in_row(QWidget* frame) {
+  QWidget* row = frame->parentWidget();
+  QLayout* layout = row ? row->layout() : nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+    box->removeWidget(frame);
+    int after = 0;
+    for (int i = 0; i < box->count(); ++i) {
+      if (box->itemAt(i)->widget()) after = i + 1;
+    }
+    frame->setContentsMargins(BONUS_GAP_PX, 0, 0, 0);
+    box->insertWidget(after, frame, 0, Qt::AlignLeft | Qt::AlignTop);
+  } else if (layout && layout->indexOf(frame) < 0) {
+    layout->addWidget(frame);
+  }
+  frame->show();
+  if (auto* wrap = dynamic_cast<WrapFrame*>(row)) wrap->_layout();
+}
+
+void take_out_of_row(QWidget* frame) {
+  QWidget* row = frame->parentWidget();
+  frame->hide();
+  if (row && row->layout()) row->layout()->removeWidget(frame);
+  if (auto* wrap = dynamic_cast<WrapFrame*>(row)) wrap->_layout();
+}
+}  // namespace
+
+void StickerApp::_on_show_bonus_btn_toggle() {
+  const bool on = show_bonus_btn->get();
+  save_setting(QStringLiteral("show_bonus_btn"), on);
+  std::erase_if(_bonus_btns, [](const BonusButtonEntry& e) { return !e.button || !e.frame; });
+  for (const BonusButtonEntry& e : _bonus_btns) {
+    if (on) {
+      place_last_in_row(e.frame);
+    } else {
+      take_out_of_row(e.frame);
+    }
+  }
+}
+
+void StickerApp::on_preview_toggle() {
+  const bool on = global_show_preview->get();
+  save_setting(QStringLiteral("show_preview"), on);
+  if (on || !preview_label) return;
+  preview_label->setPixmap(QPixmap());
+  preview_label->setText(PREVIEWS_DISABLED);
+  preview_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(TM().fg_muted(), TM().bg()));
+}
+
+bool StickerApp::autosave_form_ready(AutosaveForm form) const {
+  if (ops.autosave_ready) return ops.autosave_ready(form);
+  const auto trimmed = [](const QLineEdit* e) { return e ? e->text().trimmed() : QString(); };
+  if (form == AutosaveForm::Sticker) {
+    if (trimmed(name_entry).isEmpty()) return false;
+    const bool printer = printer_dropdown && !printer_dropdown->currentText().trimmed().isEmpty();
+    return current_sticker_id || (image_path && !image_path->isEmpty() && printer);
+  }
+  if (trimmed(kit_name_entry).isEmpty()) return false;
+  return current_kit_id || (!trimmed(kit_barcode_entry).isEmpty() && !kit_items.empty());
+}
+
+int StickerApp::exec_modal(QDialog& dialog) { return run_modal ? run_modal(dialog) : dialog.exec(); }
+
+bool StickerApp::_require_pin(const QString& action) {
+  _pin_gate.switches = {_security_mode->get(), _security_protect_edits->get(), _security_protect_print->get(),
+                        _security_protect_settings->get()};
+  QString stored;
+  const GateStep step = _pin_gate.decide(action, [&stored] {
+    stored = load_setting(QStringLiteral("security_pin")).value_or(QString());
+    return stored;
+  });
+  if (step == GateStep::Allow) return true;
+  if (step == GateStep::LockedOut) {
+    QMessageBox box(QMessageBox::Warning, LOCKOUT_TITLE, PinGate::lockout_text(_pin_gate.wait_seconds()),
+                    QMessageBox::Ok, root);
+    exec_modal(box);
+    return false;
+  }
+  PinPad pad(root, _pin_gate, stored, action);
+  pad.place_over(root);
+  return exec_modal(pad) == QDialog::Accepted;
+}
+
+void StickerApp::open_security_settings() {
+  if (!_require_pin(ACTION_SECURITY_SETTINGS)) return;
+  SecuritySettingsDialog dialog(*this);
+  exec_modal(dialog);
 }
 
 }  // namespace tavorin

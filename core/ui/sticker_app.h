@@ -15,11 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/autosave.h"
 #include "core/db_file_stamp.h"
 #include "core/observable_vars.h"
+#include "core/pin_gate.h"
 #include "core/ui/widget_style.h"
 
 class QComboBox;
+class QDialog;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -62,11 +65,30 @@ struct StickerAppOps {
   Action _auto_check_for_update;      // 5 s after start
   Action _update_orientation_btn;     // re-theming of the sticker form's orientation button
   Action apply_tree_row_tags;         // re-theming of the trees' row tags (see tree_row_tag_styles)
-  Action open_color_theme_editor;     // "User-Defined" chosen before a user palette exists
+  Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
   std::function<QStringList()> get_printers;  // refresh_printers
 
   std::function<std::any()> _default_edits;               // the initial img_edits
   std::function<std::vector<int>()> _load_qty_presets;     // the initial _qty_presets
+
+  // Autosave: the form's own save (save_sticker / save_kit with the PIN gate asked), and, when set,
+  // a stricter readiness test than the shell's own (name, and a stored id or the new record's needs).
+  std::function<void(AutosaveForm)> autosave_save;
+  std::function<bool(AutosaveForm)> autosave_ready;
+
+  // Tag sort: the library's sort of tag or brand names, and the redraw of the available-value pills of
+  // the chip editors and then the filter pill rows (sticker brands, kit brands, sticker tags, kit tags).
+  std::function<QStringList(const QStringList& names, bool brands)> _sort_tags;
+  Action redraw_tag_pills;
+
+  // Menu commands served by other areas. An empty entry tells the user the feature is not available yet.
+  Action export_stickers, export_all_stickers, import_stickers;
+  Action export_kits, export_all_kits, import_kits;
+  Action bulk_import_images, pdf_image_capture;
+  Action open_preset_settings, open_preview_size_settings, open_import_dpi_settings;
+  Action open_db_settings, open_join_db_dialog;
+  Action open_font_preset_settings;  // the designer's, with the main window as parent
+  Action _manual_check_for_update, show_about;
 };
 
 // One drawn bonus button as the preset rows register it.
@@ -170,13 +192,15 @@ class StickerApp : public QObject {
   SwitchVar* _security_protect_edits;
   SwitchVar* _security_protect_print;
   SwitchVar* _security_protect_settings;
-  int _pin_fail_count = 0;
-  double _pin_unlock_at = 0.0;
+  // Misses and the lock-out live in the gate, on a monotonic clock.
+  PinGate _pin_gate;
+  int _pin_fail_count() const { return _pin_gate.fail_count(); }
+  std::optional<std::chrono::steady_clock::time_point> _pin_unlock_at() const { return _pin_gate.unlock_at(); }
   TextVar* _color_theme_var;
 
   std::vector<BonusButtonEntry> _bonus_btns;
   bool _loading = false;
-  QPointer<QTimer> _autosave_timer;
+  AutosaveScheduler* _autosave_timer = nullptr;  // the one autosave timer of both forms
   std::function<void()> _sticker_preset_force_render, _kit_preset_force_render;
   QString scan_buffer;
   QPointer<QTimer> scan_timer;
@@ -220,6 +244,26 @@ class StickerApp : public QObject {
   void _toggle_global_lock();
   void on_global_lock_toggle();
   void _update_global_lock_btn();
+
+  void _on_tag_sort_change();
+  QStringList _sort_tags(const QStringList& names, bool brands) const;
+  void _on_show_bonus_btn_toggle();
+  void on_preview_toggle();
+
+  // Autosave; the schedulers take and ignore any arguments a signal passes.
+  void _schedule_autosave_sticker() { _autosave_timer->_schedule_autosave_sticker(); }
+  void _schedule_autosave_kit() { _autosave_timer->_schedule_autosave_kit(); }
+  void _autosave_sticker_now() { _autosave_timer->save_now(AutosaveForm::Sticker); }
+  void _autosave_kit_now() { _autosave_timer->save_now(AutosaveForm::Kit); }
+  // The shell's readiness test of a form for autosave.
+  bool autosave_form_ready(AutosaveForm form) const;
+
+  // The PIN gate: true when the action may go on. Shows the modal pad when the PIN is asked.
+  bool _require_pin(const QString& action = QStringLiteral("perform this action"));
+  void open_security_settings();
+  // Runs a modal dialog and returns its result; tests replace it to drive the real dialog.
+  std::function<int(QDialog&)> run_modal;
+  int exec_modal(QDialog& dialog);
 
   // Re-theming.
   void _toggle_theme();

@@ -1,0 +1,365 @@
+#include "core/ui/menus.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <map>
+
+#include "core/observable_vars.h"
+#include "core/settings.h"
+#include "core/theme_manager.h"
+#include "core/ui/sticker_app.h"
+
+namespace tavorin {
+
+namespace {
+constexpr int ICON_OVERSAMPLE = 3;
+const QString LABEL_GAP = QStringLiteral("  ");
+
+struct IconFont {
+  QString family;
+  bool colour;
+};
+
+// The colour emoji font first, then the interface fonts for a plain glyph; only those installed.
+const std::vector<IconFont>& icon_fonts() {
+  static const std::vector<IconFont> fonts = [] {
+    const QStringList installed = QFontDatabase::families();
+    std::vector<IconFont> found;
+    for (const IconFont& f : {IconFont{QStringLiteral("Noto Color Emoji"), true},
+                              IconFont{QStringLiteral("Noto Sans"), false},
+                              IconFont{QStringLiteral("DejaVu Sans"), false}}) {
+      if (installed.contains(f.family)) found.push_back(f);
+    }
+    return found;
+  }();
+  return fonts;
+}
+
+// Joiners and presentation selectors need no glyph of their own.
+bool covers(const QFont& font, const QString& emoji) {
+  const QFontMetricsF fm(font);
+  for (char32_t cp : emoji.toUcs4()) {
+    if (cp == 0xFE0F || cp == 0xFE0E || cp == 0x200D) continue;
+    if (!fm.inFontUcs4(cp)) return false;
+  }
+  return !emoji.isEmpty();
+}
+
+QPixmap draw_icon(const QString& emoji, int size) {
+  const int big = ICON_OVERSAMPLE * size;
+  QImage image(big, big, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (const IconFont& f : icon_fonts()) {
+    QFont font(f.family);
+    font.setPixelSize(ICON_OVERSAMPLE * (size - 1));
+    font.setStyleStrategy(QFont::NoFontMerging);  // an uncovered emoji stays blank, not a fallback box
+    if (!covers(font, emoji)) continue;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font);
+    p.setPen(f.colour ? Qt::black : Qt::white);
+    const QRectF glyphs = QFontMetricsF(font).tightBoundingRect(emoji);
+    p.drawText(QPointF(big / 2.0 - glyphs.center().x(), big / 2.0 - glyphs.center().y()), emoji);
+    break;
+  }
+  return QPixmap::fromImage(image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+std::map<std::pair<QString, int>, QPixmap>& icon_cache() {
+  static std::map<std::pair<QString, int>, QPixmap> cache;  // _MENU_ICON_CACHE
+  return cache;
+}
+
+QString label(const QString& text) { return LABEL_GAP + QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+QAction* item(QMenu* menu, const QString& emoji, const QString& text) {
+  QAction* a = menu->addAction(QIcon(_get_menu_icon(emoji)), label(text));
+  a->setIconVisibleInMenu(true);
+  return a;
+}
+
+// The ticked look of a check or radio item's icon: the emoji with a small tick badge in its corner,
+// so the state reads at a glance beside the style's own frame.
+QIcon check_icon(const QString& emoji) {
+  static std::map<QString, QIcon> ticked_icons;  // drawn once per emoji, like the plain icons
+  if (auto it = ticked_icons.find(emoji); it != ticked_icons.end()) return it->second;
+  const QPixmap plain = _get_menu_icon(emoji);
+  QPixmap ticked = plain;
+  QPainter p(&ticked);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal d = plain.width() * 0.56;
+  const QRectF badge(plain.width() - d, plain.height() - d, d, d);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(TM().safe()));
+  p.drawEllipse(badge);
+  p.setPen(QPen(Qt::white, plain.width() / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF tick[] = {badge.topLeft() + QPointF(d * 0.25, d * 0.52), badge.topLeft() + QPointF(d * 0.43, d * 0.70),
+                          badge.topLeft() + QPointF(d * 0.76, d * 0.32)};
+  p.drawPolyline(tick, 3);
+  p.end();
+  QIcon icon(plain);
+  icon.addPixmap(ticked, QIcon::Normal, QIcon::On);
+  icon.addPixmap(ticked, QIcon::Active, QIcon::On);
+  return ticked_icons.emplace(emoji, icon).first->second;
+}
+
+QActionGroup* radio_group(QMenu* menu, TextVar* variable) {
+  const QString name = QStringLiteral("tv_radio_%1").arg(quintptr(variable));
+  auto* g = menu->findChild<QActionGroup*>(name, Qt::FindDirectChildrenOnly);
+  if (!g) {
+    g = new QActionGroup(menu);
+    g->setObjectName(name);
+    g->setExclusive(true);
+  }
+  return g;
+}
+}  // namespace
+
+QPixmap _get_menu_icon(const QString& emoji, int size) {
+  auto& cache = icon_cache();
+  const auto key = std::make_pair(emoji, size);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  return cache.emplace(key, draw_icon(emoji, size)).first->second;
+}
+
+int menu_icon_cache_size() { return int(icon_cache().size()); }
+
+QAction* _mi(QMenu* menu, const QString& emoji, const QString& text, std::function<void()> command) {
+  QAction* a = item(menu, emoji, text);
+  if (command) QObject::connect(a, &QAction::triggered, menu, [command = std::move(command)] { command(); });
+  return a;
+}
+
+QAction* _mc(QMenu* menu, const QString& emoji, const QString& text, QMenu* submenu) {
+  QAction* a = submenu->menuAction();
+  a->setIcon(QIcon(_get_menu_icon(emoji)));
+  a->setText(label(text));
+  a->setIconVisibleInMenu(true);
+  menu->addAction(a);
+  return a;
+}
+
+QAction* _mchk(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable,
+               std::function<void()> command) {
+  QAction* a = item(menu, emoji, text);
+  a->setIcon(check_icon(emoji));
+  a->setCheckable(true);
+  a->setChecked(variable->get());
+  QObject::connect(a, &QAction::triggered, menu, [variable, command = std::move(command)](bool checked) {
+    variable->set(checked);
+    if (command) command();
+  });
+  QObject::connect(variable, &SwitchVar::changed, a, [a](bool on) { a->setChecked(on); });
+  return a;
+}
+
+QAction* _mrad(QMenu* menu, const QString& emoji, const QString& text, TextVar* variable, const QString& value,
+               std::function<void()> command) {
+  QAction* a = item(menu, emoji, text);
+  a->setIcon(check_icon(emoji));
+  a->setCheckable(true);
+  a->setChecked(variable->get() == value);
+  radio_group(menu, variable)->addAction(a);
+  QObject::connect(a, &QAction::triggered, menu, [a, variable, value, command = std::move(command)] {
+    variable->set(value);
+    if (command) command();
+    a->setChecked(variable->get() == value);  // the command may have kept another value
+  });
+  QObject::connect(variable, &TextVar::changed, a, [a, value](const QString& v) { a->setChecked(v == value); });
+  return a;
+}
+
+QString menu_item_text(const QAction* action) {
+  QString t = action->text();
+  if (t.startsWith(LABEL_GAP)) t.remove(0, LABEL_GAP.size());
+  return t.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+void run_or_not_available(StickerApp& app, const std::function<void()>& operation, const QString& feature) {
+  if (operation) {
+    operation();
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, NOT_AVAILABLE_TITLE,
+                  QStringLiteral("%1 is not available yet in this version of Tavorin.").arg(feature), QMessageBox::Ok,
+                  app.root);
+  box.setTextFormat(Qt::PlainText);
+  app.exec_modal(box);
+}
+
+namespace {
+using Op = std::function<void()> StickerAppOps::*;
+
+// A command served by another area; the item's own text names the feature in the placeholder.
+void later(QMenu* menu, StickerApp& app, const QString& emoji, const QString& text, Op op) {
+  QString feature = text;
+  feature.remove(QStringLiteral("...")).remove(QChar(0x2026));
+  _mi(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.ops.*op, feature); });
+}
+
+// A behaviour switch whose item only stores its state.
+void saved_switch(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable, const char* key) {
+  _mchk(menu, emoji, text, variable, [variable, key] { save_setting(QString::fromLatin1(key), variable->get()); });
+}
+
+void build_file_menu(QMenu* m, StickerApp& app) {
+  _mi(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] { app.refresh_all(); });
+  m->addSeparator();
+  _mi(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] {
+    app._on_close();
+    app.root->close();
+  });
+}
+
+void build_database_menu(QMenu* m, StickerApp& app) {
+  const QString package = QStringLiteral("\U0001F4E6"), folder = QStringLiteral("\U0001F4C2");
+  later(m, app, package, QStringLiteral("Export Selected Stickers..."), &StickerAppOps::export_stickers);
+  later(m, app, package, QStringLiteral("Export All Stickers..."), &StickerAppOps::export_all_stickers);
+  m->addSeparator();
+  later(m, app, folder, QStringLiteral("Import Stickers..."), &StickerAppOps::import_stickers);
+  m->addSeparator();
+  later(m, app, package, QStringLiteral("Export Selected Kits..."), &StickerAppOps::export_kits);
+  later(m, app, package, QStringLiteral("Export All Kits..."), &StickerAppOps::export_all_kits);
+  m->addSeparator();
+  later(m, app, folder, QStringLiteral("Import Kits..."), &StickerAppOps::import_kits);
+  m->addSeparator();
+  later(m, app, QStringLiteral("\U0001F5BC\uFE0F"), QStringLiteral("Bulk Import Images..."),
+        &StickerAppOps::bulk_import_images);
+  later(m, app, QStringLiteral("\U0001F4F8"), QStringLiteral("PDF / Image Capture..."),
+        &StickerAppOps::pdf_image_capture);
+}
+
+void build_tab_switch_menu(QMenu* m, StickerApp& app) {
+  saved_switch(m, QStringLiteral("\U0001F5BC\uFE0F"), QStringLiteral("Sticker Manager: clear form on tab switch"),
+               app.sticker_clear_on_enter, "sticker_clear_on_enter");
+  saved_switch(m, QStringLiteral("\U0001F4E6"), QStringLiteral("Kit Manager: clear form on tab switch"),
+               app.kit_clear_on_enter, "kit_clear_on_enter");
+  m->addSeparator();
+  saved_switch(m, QStringLiteral("\U0001F332"), QStringLiteral("Collapse tree folders on search clear / tab switch"),
+               app.tree_collapse_on_clear, "tree_collapse_on_clear");
+}
+
+void build_tag_sort_menu(QMenu* m, StickerApp& app) {
+  const std::pair<const char*, QString> orders[] = {
+      {"alpha", QStringLiteral("\U0001F524|Alphabetical (A \u2192 Z)")},
+      {"alpha_rev", QStringLiteral("\U0001F524|Alphabetical (Z \u2192 A)")},
+      {"creation", QStringLiteral("\U0001F4C5|Creation Order")},
+      {"usage", QStringLiteral("\U0001F4CA|Most Used First")},
+      {"length", QStringLiteral("\U0001F4CF|Shortest Name First")},
+  };
+  for (const auto& [value, icon_text] : orders) {
+    const QStringList parts = icon_text.split(QLatin1Char('|'));
+    _mrad(m, parts[0], parts[1], app._tag_sort_var, QString::fromLatin1(value), [&app] { app._on_tag_sort_change(); });
+  }
+}
+
+void build_colour_theme_menu(QMenu* m, StickerApp& app) {
+  for (const NamedPalette& p : named_palettes()) {
+    const QString key = QString::fromLatin1(p.key);
+    if (key == USER_DEFINED_THEME) m->addSeparator();
+    _mrad(m, QString::fromUtf8(p.icon), QString::fromUtf8(p.caption), app._color_theme_var, key, [&app, key] {
+      app._on_color_theme_change(key);
+      // Without a user palette the editor opened instead; the tick stays on the palette in force.
+      if (key == USER_DEFINED_THEME && !TM().has_theme(USER_DEFINED_THEME))
+        app._color_theme_var->set(TM().current_theme_name());
+    });
+  }
+  later(m, app, QStringLiteral("\u270F\uFE0F"), QStringLiteral("Edit User-Defined Theme..."),
+        &StickerAppOps::open_color_theme_editor);
+}
+
+void build_settings_menu(QMenu* m, StickerApp& app) {
+  const QString picture = QStringLiteral("\U0001F5BC\uFE0F"), printer = QStringLiteral("\U0001F5A8\uFE0F");
+  const QString disk = QStringLiteral("\U0001F4BE");
+  _mchk(m, QStringLiteral("\U0001F512"), QStringLiteral("Global Lock Override (auto-print everything)"),
+        app.global_lock, [&app] { app.on_global_lock_toggle(); });
+  _mchk(m, picture, QStringLiteral("Show Image Previews"), app.global_show_preview,
+        [&app] { app.on_preview_toggle(); });
+  _mchk(m, QStringLiteral("\u2795"), QStringLiteral("Show Bonus Button"), app.show_bonus_btn,
+        [&app] { app._on_show_bonus_btn_toggle(); });
+  m->addSeparator();
+  auto* tab_switch = new QMenu(m);
+  build_tab_switch_menu(tab_switch, app);
+  _mc(m, QStringLiteral("\U0001F500"), QStringLiteral("Tab Switch Behavior"), tab_switch);
+  m->addSeparator();
+  _mi(m, printer, QStringLiteral("Refresh Printer List"), [&app] { app.refresh_printers(); });
+  m->addSeparator();
+  saved_switch(m, QStringLiteral("\U0001F5D1\uFE0F"), QStringLiteral("Confirm before deleting"),
+               app.popup_confirm_delete, "popup_confirm_delete");
+  saved_switch(m, printer, QStringLiteral("Print result notifications"), app.popup_print_result,
+               "popup_print_result");
+  saved_switch(m, QStringLiteral("\U0001F4E1"), QStringLiteral("Scanner mismatch alerts"), app.popup_scanner_alert,
+               "popup_scanner_alert");
+  saved_switch(m, disk, QStringLiteral("Label Builder: show 'Saved' confirmation"), app.show_save_confirm,
+               "show_save_confirm");
+  m->addSeparator();
+  saved_switch(m, printer, QStringLiteral("Kit Manager: silent print (no driver pop-ups)"), app.kit_silent_print,
+               "kit_silent_print");
+  m->addSeparator();
+  _mchk(m, disk, QStringLiteral("Auto-Save changes (no Save button needed)"), app.autosave,
+        [&app] { app._on_autosave_toggle(); });
+  m->addSeparator();
+  auto* tag_sort = new QMenu(m);
+  build_tag_sort_menu(tag_sort, app);
+  _mc(m, QStringLiteral("\U0001F3F7\uFE0F"), QStringLiteral("Tag Sort Order"), tag_sort);
+  m->addSeparator();
+  later(m, app, QStringLiteral("\U0001F522"), QStringLiteral("Configure Quantity Presets..."),
+        &StickerAppOps::open_preset_settings);
+  later(m, app, picture, QStringLiteral("Configure Preview Sizes..."), &StickerAppOps::open_preview_size_settings);
+  later(m, app, QStringLiteral("\U0001F50D"), QStringLiteral("Image Import Resolution (DPI)..."),
+        &StickerAppOps::open_import_dpi_settings);
+  m->addSeparator();
+  _mchk(m, QStringLiteral("\U0001F504"), QStringLiteral("Auto-refresh from network database (every 30s)"),
+        app.auto_refresh, [&app] { app._on_auto_refresh_toggle(); });
+  m->addSeparator();
+  saved_switch(m, QStringLiteral("\U0001F4C2"), QStringLiteral("Allow duplicate stickers/kits on import"),
+               app.import_allow_duplicates, "import_allow_duplicates");
+  m->addSeparator();
+  later(m, app, QStringLiteral("\U0001F5C4\uFE0F"), QStringLiteral("Database Location (New / Local)..."),
+        &StickerAppOps::open_db_settings);
+  later(m, app, QStringLiteral("\U0001F310"), QStringLiteral("Join Network Database (Share Existing)..."),
+        &StickerAppOps::open_join_db_dialog);
+  m->addSeparator();
+  _mi(m, QStringLiteral("\U0001F510"), QStringLiteral("Security & PIN Settings..."),
+      [&app] { app.open_security_settings(); });
+  m->addSeparator();
+  auto* colours = new QMenu(m);
+  build_colour_theme_menu(colours, app);
+  _mc(m, QStringLiteral("\U0001F3A8"), QStringLiteral("Color Theme"), colours);
+  m->addSeparator();
+  later(m, app, QStringLiteral("\U0001F524"), QStringLiteral("Label Builder Font Presets\u2026"),
+        &StickerAppOps::open_font_preset_settings);
+  m->addSeparator();
+  later(m, app, QStringLiteral("\U0001F504"), QStringLiteral("Check for Updates\u2026"),
+        &StickerAppOps::_manual_check_for_update);
+}
+
+void build_help_menu(QMenu* m, StickerApp& app) {
+  later(m, app, QStringLiteral("\u2139\uFE0F"), QStringLiteral("About Tavorin"), &StickerAppOps::show_about);
+  _mi(m, QStringLiteral("\u2753"), QStringLiteral("How to use scanner"), [&app] { app.show_scanner_help(); });
+}
+}  // namespace
+
+void build_menu(StickerApp& app) {
+  QMenuBar* bar = app.root->menuBar();
+  const std::pair<const char*, void (*)(QMenu*, StickerApp&)> cascades[] = {
+      {"File", build_file_menu},
+      {"Database Tools", build_database_menu},
+      {"Settings", build_settings_menu},
+      {"Help", build_help_menu},
+  };
+  for (const auto& [title, build] : cascades) {
+    QMenu* m = bar->addMenu(QString::fromLatin1(title));
+    m->setObjectName(QStringLiteral("tv_menu_") + QString::fromLatin1(title));
+    build(m, app);
+  }
+}
+
+}  // namespace tavorin

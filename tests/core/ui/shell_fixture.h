@@ -1,0 +1,65 @@
+#pragma once
+// A main window with the real menu bar on a private database, and a modal runner that records and
+// drives the dialogs the shell opens instead of blocking in their own event loop.
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "core/settings.h"
+#include "core/theme_manager.h"
+#include "core/ui/menus.h"
+#include "core/ui/sticker_app.h"
+#include "support/test_env.h"
+
+namespace tavorin::test {
+
+class ShellFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_TM();
+    _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
+  }
+  void TearDown() override {
+    app.reset();
+    window.reset();
+    reset_TM();
+  }
+
+  // Builds the shell with the menu; `drive` sees every modal dialog and returns its result.
+  void build(StickerAppOps ops = {}) {
+    ops.build_menu = build_menu;
+    app.reset();
+    window = std::make_unique<QMainWindow>();
+    window->resize(1400, 900);
+    app.reset(new StickerApp(window.get(), std::move(ops)));
+    app->run_modal = [this](QDialog& d) {
+      titles.push_back(d.windowTitle());
+      if (auto* box = qobject_cast<QMessageBox*>(&d)) texts.push_back(box->text());
+      if (!drive) return int(QDialog::Rejected);
+      d.show();
+      d.activateWindow();
+      if (!QTest::qWaitForWindowActive(&d)) ADD_FAILURE() << "dialog never became active";
+      const int r = drive(d);
+      d.hide();
+      return r;
+    };
+  }
+
+  // Types each character into whichever widget has the keyboard focus, as a user would.
+  static void type(const QString& keys) {
+    for (QChar c : keys) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  }
+
+  TestEnv env;
+  std::unique_ptr<QMainWindow> window;
+  std::unique_ptr<StickerApp> app;
+  std::function<int(QDialog&)> drive;  // empty: every dialog is answered Rejected at once
+  QStringList titles, texts;
+};
+
+}  // namespace tavorin::test
