@@ -18,6 +18,7 @@ constexpr int DEFAULT_FONT_PT = 10;
 tavorin::StickerAppOps subsystem_operations() {
   tavorin::StickerAppOps ops;
   tavorin::add_statistics(ops);
+  tavorin::add_label_builder(ops);
   return ops;
 }
 }  // namespace

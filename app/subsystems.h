@@ -1,10 +1,17 @@
 #pragma once
 // Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include <memory>
+
+#include "core/label_builder_link.h"
 #include "core/ui/sticker_app.h"
 
 namespace tavorin {
 
 // Statistics tab: built into tab_stats, refreshed when the tab is entered, its caption kept up to date.
 void add_statistics(StickerAppOps& ops);
+
+// Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
+// the hand-off to the sticker side and, once the tab exists, its load_design_json.
+void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link = std::make_shared<LabelBuilderLink>());
 
 }  // namespace tavorin
