@@ -129,7 +129,8 @@ std::string one_line_json(const ojson& j) {
   return out;
 }
 
-QString write_handoff_png(const QImage& label, const QString& data_dir, const QString& name) {
+QString write_handoff_png(const QImage& label, const QString& data_dir, const QString& name,
+                          const std::function<QString()>& hex6) {
   QDir dir(data_dir);
   if (!dir.mkpath(LABEL_BUILDER_IMAGES_DIR))
     fail(QStringLiteral("Could not create the folder %1").arg(dir.filePath(LABEL_BUILDER_IMAGES_DIR)));
@@ -139,7 +140,7 @@ QString write_handoff_png(const QImage& label, const QString& data_dir, const QS
   constexpr int NAME_TRIES = 32;
   for (int i = 0; i < NAME_TRIES; ++i) {
     const QString path =
-        dir.filePath(LABEL_BUILDER_IMAGES_DIR + QLatin1Char('/') + safe + QLatin1Char('_') + handoff_hex6() + ".png");
+        dir.filePath(LABEL_BUILDER_IMAGES_DIR + QLatin1Char('/') + safe + QLatin1Char('_') + hex6() + ".png");
     // Reserving the name with an exclusive create is what keeps another hand-off's file safe; the
     // save file then replaces only our own empty reservation.
     QFile reserve(path);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,7 +33,8 @@ std::string one_line_json(const ojson& j);
 // Writes the rendered label as an RGB PNG into <data_dir>/label_builder_images under
 // <safe name>_<hex6>.png, creating the folder. Never replaces an existing file: a taken name is
 // reserved anew with other digits. Returns the path; throws std::runtime_error with the reason.
-QString write_handoff_png(const QImage& label, const QString& data_dir, const QString& name);
+QString write_handoff_png(const QImage& label, const QString& data_dir, const QString& name,
+                          const std::function<QString()>& hex6 = handoff_hex6);
 
 // The suggested file name of the picture export: the safe name, or "label" when that is empty.
 QString export_file_stem(const QString& design_name);
