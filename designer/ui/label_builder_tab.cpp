@@ -309,6 +309,7 @@ void LabelBuilderTab::_show_no_selection() {
   l->setFont(ui_font(NOTE_FONT_PT));
   l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(TM.fg_muted(), TM.bg_panel()));
   _prop_inner_frame->layout()->addWidget(l);
+  l->show();  // a child added to a pane already on screen stays hidden until shown
 }
 
 // The rows of the one-element view are still to come; the pane says so for the element shown.
@@ -325,6 +326,7 @@ void LabelBuilderTab::_show_properties(const ojson& elem) {
   l->setFont(ui_font(NOTE_FONT_PT));
   l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(TM.fg_muted(), TM.bg_panel()));
   _prop_inner_frame->layout()->addWidget(l);
+  l->show();  // a child added to a pane already on screen stays hidden until shown
 }
 
 // Label size, units and resolution.
