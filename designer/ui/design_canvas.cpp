@@ -43,10 +43,11 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
 
 void DesignCanvas::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  tab_->_on_canvas_resize(e);
+  if (tab_) tab_->_on_canvas_resize(e);
 }
 
 void DesignCanvas::mousePressEvent(QMouseEvent* e) {
+  if (!tab_) return;
   switch (e->button()) {
     case Qt::LeftButton:
       tab_->_on_press(e);
@@ -63,22 +64,28 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e) {
 }
 
 void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
+  if (!tab_) return;
   if (e->buttons() & Qt::LeftButton) tab_->_on_drag(e);
   if (e->buttons() & Qt::MiddleButton) tab_->_on_pan_drag(e);
 }
 
 void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
+  if (!tab_) return;
   if (e->button() == Qt::LeftButton) tab_->_on_release(e);
   if (e->button() == Qt::MiddleButton) tab_->_on_pan_end(e);
 }
 
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!tab_) return;
   if (e->button() == Qt::LeftButton) tab_->_on_double_click(e);
 }
 
-void DesignCanvas::wheelEvent(QWheelEvent* e) { tab_->_on_mousewheel(e); }
+void DesignCanvas::wheelEvent(QWheelEvent* e) {
+  if (tab_) tab_->_on_mousewheel(e);
+}
 
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
+  if (!tab_) return;
   if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
     tab_->_delete_selected();
     e->ignore();  // goes on to the window level, where nothing is selected any more
@@ -89,7 +96,7 @@ void DesignCanvas::keyPressEvent(QKeyEvent* e) {
 
 void DesignCanvas::enterEvent(QEnterEvent* e) {
   QWidget::enterEvent(e);
-  tab_->_on_canvas_enter();
+  if (tab_) tab_->_on_canvas_enter();
 }
 
 }  // namespace tavorin

@@ -2,6 +2,7 @@
 // The design canvas: paints what the tab's redraw last computed (the label frame and the scaled
 // label bitmap) and hands every pointer, key and size event to the tab's handlers.
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -38,7 +39,7 @@ class DesignCanvas : public QWidget {
   void enterEvent(QEnterEvent*) override;
 
  private:
-  LabelBuilderTab* tab_;
+  QPointer<LabelBuilderTab> tab_;  // the frame may outlive the tab while it is taken down
   QRect label_rect_;
   QPixmap photo_;
   QPoint photo_pos_;
