@@ -16,13 +16,13 @@
 namespace tavorin {
 
 QString handoff_safe_name(const QString& name) {
-  QList<uint> out;
+  std::u32string out;
   for (char32_t cp : name.toUcs4()) {
     if (out.size() == SAFE_NAME_MAX) break;
     const bool keep = QChar::isLetterOrNumber(cp) || cp == U'_' || cp == U'-';
-    out << (keep ? uint(cp) : uint(U'_'));
+    out += keep ? cp : U'_';
   }
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
+  return QString::fromUcs4(out.data(), qsizetype(out.size()));
 }
 
 QString handoff_hex6() {
