@@ -1,5 +1,8 @@
 #pragma once
 // Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include <memory>
+
+#include "core/label_builder_link.h"
 #include "core/ui/sticker_app.h"
 
 namespace tavorin {
@@ -9,5 +12,9 @@ void add_statistics(StickerAppOps& ops);
 
 // The printer list of the system's print service for every printer chooser.
 void add_printing(StickerAppOps& ops);
+
+// Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
+// the hand-off to the sticker side and, once the tab exists, its load_design_json.
+void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link = std::make_shared<LabelBuilderLink>());
 
 }  // namespace tavorin

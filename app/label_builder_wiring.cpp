@@ -1,0 +1,32 @@
+#include <QPointer>
+
+#include "app/subsystems.h"
+#include "core/app_paths.h"
+#include "core/theme_manager.h"
+#include "designer/label_prefs.h"
+#include "designer/ui/label_builder_tab.h"
+
+namespace tavorin {
+
+void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link) {
+  ops._build_label_builder_tab = [link](StickerApp& app) {
+    QPointer<StickerApp> shell(&app);
+    set_designer_bridge(core_designer_bridge([shell] {
+      return shell && shell->ops.get_printers ? shell->ops.get_printers() : QStringList{};
+    }));
+    auto tab_ref = std::make_shared<QPointer<LabelBuilderTab>>();
+    auto on_load = [link, tab_ref](const QString& png, const QString& json, const QString& name,
+                                   std::optional<std::int64_t> sticker_id) {
+      if (link->on_label_builder_load) return link->on_label_builder_load(png, json, name, sticker_id);
+      if (*tab_ref) (*tab_ref)->not_available_yet(QStringLiteral("Loading a label into the Sticker Manager"));
+    };
+    auto* tab = new LabelBuilderTab(app.tab_label_builder, &app, on_load, TM(), paths()._APP_DIR);
+    *tab_ref = tab;
+    link->load_design_json = [tab_ref](const QString& json, std::optional<std::int64_t> id,
+                                       std::optional<QString> name) {
+      return *tab_ref && (*tab_ref)->load_design_json(json, id, std::move(name));
+    };
+  };
+}
+
+}  // namespace tavorin
