@@ -18,6 +18,7 @@
 #include "library/kit_list.h"
 #include "library/sticker_list.h"
 #include "library/sticker_tree_model.h"
+#include "library/tag_list.h"
 #include "library/tree_rows.h"
 
 using namespace tavorin;
@@ -163,6 +164,18 @@ static void BM_FilterRunToShownTree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FilterRunToShownTree)->Unit(benchmark::kMillisecond);
+
+// One refresh of the tag pills under "usage" or "creation": one read of the column, then every sort of the
+// refresh works from that catalog (no database trip per call).
+static void BM_TagSortRefresh(benchmark::State& state) {
+  fixture();
+  const auto order = state.range(0) == 0 ? TagSortOrder::Usage : TagSortOrder::Creation;
+  for (auto _ : state) {
+    const TagCatalog catalog = read_tag_catalog(TagColumn::Tags);
+    for (int pill_row = 0; pill_row < 4; ++pill_row) benchmark::DoNotOptimize(_sort_tags(catalog.distinct, order, catalog));
+  }
+}
+BENCHMARK(BM_TagSortRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadKitsToModel(benchmark::State& state) {
   fixture();
