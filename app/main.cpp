@@ -19,6 +19,7 @@ tavorin::StickerAppOps subsystem_operations() {
   tavorin::StickerAppOps ops;
   tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
+  tavorin::add_kit_printing(ops);
   return ops;
 }
 }  // namespace
