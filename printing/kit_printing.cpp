@@ -1,8 +1,11 @@
 #include "printing/kit_printing.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <memory>
 
 #include "core/db.h"
 #include "core/error_log.h"
@@ -19,6 +22,10 @@ namespace {
 const QString RESULT_TITLE = QStringLiteral("Tavorin");
 const QString PRINT_ERROR_TITLE = QStringLiteral("Print Error");
 
+// Items whose pages are made ahead of the one being sent. Reading an image is most of an item's cost;
+// with a few in hand the printer gets its jobs while the next pages are still being made.
+constexpr std::size_t PAGES_AHEAD = 3;
+
 // The page of an item: its image read once, with its edits over the defaults, on the printer's page.
 ComposePage item_page(const KitRunItem& item, int import_dpi) {
   const ImageEdits edits = parse_image_edits(item.edits);
@@ -29,12 +36,65 @@ ComposePage item_page(const KitRunItem& item, int import_dpi) {
   return page_for_orientation(item.orientation, std::move(compose));
 }
 
+bool takes_raster_road(const KitRunItem& item, bool silent) {
+  return silent || item.orientation == ORIENTATION_LANDSCAPE;
+}
+
 void add_to_printer(KitRun& run, const QString& printer, std::int64_t quantity) {
   auto it = std::find_if(run.per_printer.begin(), run.per_printer.end(),
                          [&](const auto& entry) { return entry.first == printer; });
   if (it == run.per_printer.end()) run.per_printer.emplace_back(printer, quantity);
   else it->second += quantity;
 }
+
+// The raster-road pages of a run, composed on worker threads a few items ahead. A worker touches only
+// its own image and page; the printer is asked for its page size on this thread, once per printer.
+class PagePrefetch {
+ public:
+  PagePrefetch(PrinterPort& port, const std::vector<KitRunItem>& items, bool silent, int import_dpi)
+      : items_(items), pending_(items.size()), import_dpi_(import_dpi) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const KitRunItem& item = items[i];
+      if (!takes_raster_road(item, silent) || !QFileInfo::exists(item.image_path)) continue;
+      if (!pages_.contains(item.printer)) pages_.insert(item.printer, port.printable_page(item.printer).page);
+      if (pages_.value(item.printer).valid()) wanted_.push_back(i);
+    }
+  }
+
+  // What print_raster_copies composes with: the page made ahead when its size is the one the printer
+  // reports now, else composed here.
+  ComposePage compose(std::size_t index) {
+    launch_through(index);
+    auto made = std::make_shared<std::future<QImage>>(std::move(pending_[index]));
+    ComposePage here = item_page(items_[index], import_dpi_);
+    return [made, here](int width, int height) {
+      if (!made->valid()) return here(width, height);
+      const QImage page = made->get();  // rethrows the worker's ImageError
+      return page.size() == QSize(width, height) ? page : here(width, height);
+    };
+  }
+
+ private:
+  // Every wanted item up to index, and PAGES_AHEAD beyond the last of them, are under way.
+  void launch_through(std::size_t index) {
+    while (handed_ < wanted_.size() && wanted_[handed_] <= index) ++handed_;
+    while (next_ < wanted_.size() && next_ < handed_ + PAGES_AHEAD) {
+      const std::size_t i = wanted_[next_++];
+      const PrintablePage page = pages_.value(items_[i].printer);
+      pending_[i] = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_), page] {
+        return compose(page.width, page.height);
+      });
+    }
+  }
+
+  const std::vector<KitRunItem>& items_;
+  std::vector<std::future<QImage>> pending_;
+  std::vector<std::size_t> wanted_;  // raster items with an image and a known page, in order
+  std::size_t next_ = 0;             // wanted_[next_] is the next to launch
+  std::size_t handed_ = 0;           // wanted_ before this were handed out
+  QHash<QString, PrintablePage> pages_;
+  int import_dpi_;
+};
 
 }  // namespace
 
@@ -138,7 +198,8 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
       messages_.warning(QStringLiteral("Empty Kit"), QStringLiteral("Kit '%1' has no stickers assigned.").arg(kit.name));
     return run;
   }
-  for (const KitRunItem& item : items) print_item(item, silent, run);
+  PagePrefetch pages(port_, items, silent, switches_.import_dpi());
+  for (std::size_t i = 0; i < items.size(); ++i) print_item(items[i], silent, pages.compose(i), run);
   if (run.total > 0) {
     for (const auto& [printer, quantity] : run.per_printer)
       _record_print_history(printer, quantity, std::nullopt, std::nullopt, kit.id, kit.name, source);
@@ -147,7 +208,7 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
   return run;
 }
 
-void KitPrinting::print_item(const KitRunItem& item, bool silent, KitRun& run) {
+void KitPrinting::print_item(const KitRunItem& item, bool silent, const ComposePage& compose, KitRun& run) {
   if (!QFileInfo::exists(item.image_path)) {
     run.errors << QStringLiteral("File not found: %1").arg(item.image_path);
     return;
@@ -156,9 +217,8 @@ void KitPrinting::print_item(const KitRunItem& item, bool silent, KitRun& run) {
   const int copies = int(std::clamp<std::int64_t>(item.quantity, 1, INT_MAX));
   int sent = 0;
   QString error;
-  if (silent || item.orientation == ORIENTATION_LANDSCAPE) {
-    const RasterRun raster =
-        print_raster_copies(port_, item.printer, item.image_path, copies, item_page(item, switches_.import_dpi()));
+  if (takes_raster_road(item, silent)) {
+    const RasterRun raster = print_raster_copies(port_, item.printer, item.image_path, copies, compose);
     sent = raster.copies_sent;
     error = raster.error;
   } else {

@@ -12,6 +12,7 @@
 #include "core/print_history.h"
 #include "platform/printer_port.h"
 #include "printing/message_reporter.h"
+#include "printing/raster_job.h"
 #include "printing/sticker_printing.h"
 
 namespace tavorin {
@@ -85,7 +86,7 @@ class KitPrinting {
  private:
   std::optional<KitToPrint> selected_kit(const KitSelection& selection);
   KitRun run_kit(const KitToPrint& kit, bool silent, const QString& source);
-  void print_item(const KitRunItem& item, bool silent, KitRun& run);
+  void print_item(const KitRunItem& item, bool silent, const ComposePage& compose, KitRun& run);
   void report(const KitToPrint& kit, bool silent, const QString& source, const KitRun& run);
 
   PrinterPort& port_;

@@ -162,12 +162,36 @@ TEST_F(KitPrintingTest, EachItemIsComposedOnceWithItsEditsOverTheDefaults) {
   const KitToPrint kit{fx.kit("Edits", "", false, {{plain, 3}, {bad, 1}, {small, 1}}), "Edits", false};
   printing._do_print_kit(kit, true);
   ASSERT_EQ(port.jobs.size(), 5u);
-  EXPECT_EQ(port.page_queries, 3) << "the page is asked for once per item, not per copy";
+  EXPECT_EQ(port.page_queries, 1 + 3) << "once for the printer before the run, then once per item, never per copy";
   EXPECT_EQ(port.jobs[0].page, port.jobs[2].page);
   EXPECT_EQ(port.jobs[3].page, port.jobs[0].page) << "unparsable edits are the defaults";
   EXPECT_NE(port.jobs[4].page, port.jobs[0].page);
   EXPECT_EQ(port.jobs[0].page.size(), QSize(812, 1218));
   EXPECT_EQ(port.jobs[0].title, fx.image_of(plain));
+}
+
+// Pages are made ahead on worker threads: an unreadable image still fails only its own item, in order.
+TEST_F(KitPrintingTest, AnUnreadableImageFailsItsItemAndTheRestPrintInOrder) {
+  std::vector<std::pair<std::int64_t, int>> items;
+  for (int i = 0; i < 6; ++i) items.emplace_back(fx.sticker(QStringLiteral("s%1").arg(i), i % 2 ? B : A), 1);
+  const QString broken = fx.image_of(items[2].first);
+  QFile f(broken);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("not an image at all");
+  f.close();
+  const KitToPrint kit{fx.kit("Six", "", false, items), "Six", false};
+  const KitRun run = printing._do_print_kit(kit, true);
+
+  EXPECT_EQ(run.items_printed, 5);
+  ASSERT_EQ(run.errors.size(), 1);
+  EXPECT_TRUE(run.errors[0].startsWith("Could not open image:")) << run.errors[0].toStdString();
+  QStringList titles;
+  for (const auto& job : port.jobs) titles << job.title;
+  QStringList expected;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (i != 2) expected << fx.image_of(items[i].first);
+  EXPECT_EQ(titles, expected);
+  EXPECT_EQ(port.jobs[1].page.size(), QSize(406, 609)) << "each page at its own printer's size";
 }
 
 TEST_F(KitPrintingTest, TheScanMatchesTheExactBarcodeOnly) {
