@@ -173,7 +173,9 @@ TEST_F(KitPrintingTest, EachItemIsComposedOnceWithItsEditsOverTheDefaults) {
 // Pages are made ahead on worker threads: an unreadable image still fails only its own item, in order.
 TEST_F(KitPrintingTest, AnUnreadableImageFailsItsItemAndTheRestPrintInOrder) {
   std::vector<std::pair<std::int64_t, int>> items;
-  for (int i = 0; i < 6; ++i) items.emplace_back(fx.sticker(QStringLiteral("s%1").arg(i), i % 2 ? B : A), 1);
+  // Captions too: their fonts are read on the workers.
+  for (int i = 0; i < 6; ++i)
+    items.emplace_back(fx.sticker(QStringLiteral("s%1").arg(i), i % 2 ? B : A, "portrait", R"({"text": "Box"})"), 1);
   const QString broken = fx.image_of(items[2].first);
   QFile f(broken);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
