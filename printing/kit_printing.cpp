@@ -6,6 +6,7 @@
 #include <climits>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "core/db.h"
 #include "core/error_log.h"
@@ -81,9 +82,13 @@ class PagePrefetch {
     while (next_ < wanted_.size() && next_ < handed_ + PAGES_AHEAD) {
       const std::size_t i = wanted_[next_++];
       const PrintablePage page = pages_.value(items_[i].printer);
-      pending_[i] = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_), page] {
-        return compose(page.width, page.height);
-      });
+      try {
+        pending_[i] = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_), page] {
+          return compose(page.width, page.height);
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: that page is made when its turn comes.
+      }
     }
   }
 

@@ -11,6 +11,7 @@
 
 #include "core/print_history.h"
 #include "platform/printer_port.h"
+#include "printing/image_loader.h"
 #include "printing/message_reporter.h"
 #include "printing/raster_job.h"
 #include "printing/sticker_printing.h"
@@ -62,7 +63,7 @@ struct KitPrintSwitches {
   std::function<bool()> global_lock = [] { return false; };
   std::function<bool()> kit_silent_print = [] { return true; };
   std::function<bool()> popup_print_result = [] { return false; };
-  std::function<int()> import_dpi = [] { return 300; };
+  std::function<int()> import_dpi = [] { return IMPORT_DPI_DEFAULT; };
 };
 
 class KitPrinting {
