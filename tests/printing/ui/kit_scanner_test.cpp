@@ -108,6 +108,16 @@ TEST_F(KitScannerTest, SixCharactersAndReturnPrintTheKitAtOnce) {
   EXPECT_EQ(fx.history(), "tv_label 5 - Crate scanner\ntv_pwg 1 - Crate scanner");
 }
 
+TEST_F(KitScannerTest, AScannerWithoutReturnPrintsAfterThePause) {
+  QTest::keyClicks(focus(), "K7a9Z2");
+  EXPECT_EQ(jobs_accepted(), 0);
+  QTest::qWait(SCAN_IDLE_MS + 80);
+  for (int i = 0; i < 50 && fx.history().isEmpty(); ++i) QTest::qWait(20);  // a loaded machine fires late
+  EXPECT_EQ(jobs_accepted(), 6);
+  ASSERT_TRUE(cupsd.wait_for_jobs(CupsdHarness::LABEL_QUEUE, 5)) << cupsd.error_log_tail().toStdString();
+  EXPECT_EQ(fx.history(), "tv_label 5 - Crate scanner\ntv_pwg 1 - Crate scanner");
+}
+
 TEST_F(KitScannerTest, ACaseDifferentScanWarnsUnlessTheGlobalLockIsOnAndAFieldTakesItsKeys) {
   auto shown = boxes_during([&] { scan("k7A9z2"); });
   ASSERT_EQ(shown.size(), 1u);
