@@ -17,4 +17,8 @@ void add_printing(StickerAppOps& ops);
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.
 void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link = std::make_shared<LabelBuilderLink>());
 
+// Kit printing and the scanner: every scan outside text fields runs the kit with that barcode. Wraps
+// the kit tab builder set before it, so it is added after the library's tabs.
+void add_kit_printing(StickerAppOps& ops);
+
 }  // namespace tavorin

@@ -1,0 +1,265 @@
+#include "printing/kit_printing.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <climits>
+#include <future>
+#include <memory>
+#include <system_error>
+
+#include "core/db.h"
+#include "core/error_log.h"
+#include "printing/compositor.h"
+#include "printing/image_edits.h"
+#include "printing/image_loader.h"
+#include "printing/raster_job.h"
+#include "printing/scanner_trigger.h"
+
+namespace tavorin {
+
+namespace {
+
+const QString RESULT_TITLE = QStringLiteral("Tavorin");
+const QString PRINT_ERROR_TITLE = QStringLiteral("Print Error");
+
+// Items whose pages are made ahead of the one being sent. Reading an image is most of an item's cost;
+// with a few in hand the printer gets its jobs while the next pages are still being made.
+constexpr std::size_t PAGES_AHEAD = 3;
+
+// The page of an item: its image read once, with its edits over the defaults, on the printer's page.
+ComposePage item_page(const KitRunItem& item, int import_dpi) {
+  const ImageEdits edits = parse_image_edits(item.edits);
+  const QString path = item.image_path;
+  auto compose = [path, edits, import_dpi](int width, int height) {
+    return apply_image_edits(_load_image_any(path, import_dpi), width, height, edits);
+  };
+  return page_for_orientation(item.orientation, std::move(compose));
+}
+
+bool takes_raster_road(const KitRunItem& item, bool silent) {
+  return silent || item.orientation == ORIENTATION_LANDSCAPE;
+}
+
+void add_to_printer(KitRun& run, const QString& printer, std::int64_t quantity) {
+  auto it = std::find_if(run.per_printer.begin(), run.per_printer.end(),
+                         [&](const auto& entry) { return entry.first == printer; });
+  if (it == run.per_printer.end()) run.per_printer.emplace_back(printer, quantity);
+  else it->second += quantity;
+}
+
+// The raster-road pages of a run, composed on worker threads a few items ahead. A worker touches only
+// its own image and page; the printer is asked for its page size on this thread, once per printer.
+class PagePrefetch {
+ public:
+  PagePrefetch(PrinterPort& port, const std::vector<KitRunItem>& items, bool silent, int import_dpi)
+      : items_(items), pending_(items.size()), import_dpi_(import_dpi) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const KitRunItem& item = items[i];
+      if (!takes_raster_road(item, silent) || !QFileInfo::exists(item.image_path)) continue;
+      if (!pages_.contains(item.printer)) pages_.insert(item.printer, port.printable_page(item.printer).page);
+      if (pages_.value(item.printer).valid()) wanted_.push_back(i);
+    }
+  }
+
+  // What print_raster_copies composes with: the page made ahead when its size is the one the printer
+  // reports now, else composed here.
+  ComposePage compose(std::size_t index) {
+    launch_through(index);
+    auto made = std::make_shared<std::future<QImage>>(std::move(pending_[index]));
+    ComposePage here = item_page(items_[index], import_dpi_);
+    return [made, here](int width, int height) {
+      if (!made->valid()) return here(width, height);
+      const QImage page = made->get();  // rethrows the worker's ImageError
+      return page.size() == QSize(width, height) ? page : here(width, height);
+    };
+  }
+
+ private:
+  // Every wanted item up to index, and PAGES_AHEAD beyond the last of them, are under way.
+  void launch_through(std::size_t index) {
+    while (handed_ < wanted_.size() && wanted_[handed_] <= index) ++handed_;
+    while (next_ < wanted_.size() && next_ < handed_ + PAGES_AHEAD) {
+      const std::size_t i = wanted_[next_++];
+      const PrintablePage page = pages_.value(items_[i].printer);
+      try {
+        pending_[i] = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_), page] {
+          return compose(page.width, page.height);
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: that page is made when its turn comes.
+      }
+    }
+  }
+
+  const std::vector<KitRunItem>& items_;
+  std::vector<std::future<QImage>> pending_;
+  std::vector<std::size_t> wanted_;  // raster items with an image and a known page, in order
+  std::size_t next_ = 0;             // wanted_[next_] is the next to launch
+  std::size_t handed_ = 0;           // wanted_ before this were handed out
+  QHash<QString, PrintablePage> pages_;
+  int import_dpi_;
+};
+
+}  // namespace
+
+std::vector<KitRunItem> read_kit_run_items(std::int64_t kit_id) {
+  Connection conn = get_conn();
+  Statement st = conn.prepare(
+      "SELECT s.image_path AS image_path, s.printer AS printer, ki.quantity AS quantity, s.edits AS edits, "
+      "s.orientation AS orientation FROM kit_items ki JOIN stickers s ON s.id = ki.sticker_id "
+      "WHERE ki.kit_id = ? ORDER BY ki.id",
+      {kit_id});
+  std::vector<KitRunItem> items;
+  while (st.step()) {
+    const Row r = st.row();
+    KitRunItem item;
+    item.image_path = r.text("image_path");
+    item.printer = r.text("printer");
+    item.quantity = r.int64("quantity", 1);
+    item.edits = r.text("edits");
+    if (!r.is_null("orientation")) item.orientation = r.text("orientation");
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::optional<KitToPrint> find_kit_to_print(const QString& barcode) {
+  Connection conn = get_conn();
+  // BINARY collation: exact and case-sensitive, as the scanner's lookup must be.
+  Statement st = conn.prepare("SELECT id, name, locked FROM kits WHERE barcode = ?", {barcode});
+  if (!st.step()) return std::nullopt;
+  const Row r = st.row();
+  return KitToPrint{r.int64("id"), r.text("name"), r.int64("locked") != 0};
+}
+
+KitPrinting::KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches, PinGate require_pin)
+    : port_(port), messages_(messages), switches_(std::move(switches)), require_pin_(std::move(require_pin)) {
+  if (!require_pin_) require_pin_ = [](const QString&) { return true; };
+}
+
+std::optional<KitToPrint> KitPrinting::selected_kit(const KitSelection& selection) {
+  if (!selection.kit_row) {
+    messages_.warning(QStringLiteral("None Selected"), QStringLiteral("Please select a kit to print."));
+    return std::nullopt;
+  }
+  return selection.kit;  // a row the shown kits no longer hold ends the action without a message
+}
+
+void KitPrinting::print_kit(const KitSelection& selection, const QString& print_quantity_text) {
+  if (!require_pin_(PIN_ACTION_PRINT_KIT)) return;
+  const std::optional<KitToPrint> kit = selected_kit(selection);
+  if (!kit) return;
+  const bool silent = is_effectively_locked(kit->locked) || switches_.kit_silent_print();
+  const std::int64_t copies = std::max<std::int64_t>(1, parse_whole_number(print_quantity_text).value_or(1));
+  for (std::int64_t i = 0; i < copies; ++i) run_kit(*kit, silent, SOURCE_KIT);
+}
+
+void KitPrinting::_print_kit_silent(std::int64_t copies, const KitSelection& selection) {
+  // The quick print asks the gate like Print Kit, so a protection the user switched on has no side door.
+  if (!require_pin_(PIN_ACTION_PRINT_KIT)) return;
+  const std::optional<KitToPrint> kit = selected_kit(selection);
+  if (!kit) return;
+  for (std::int64_t i = 0; i < copies; ++i) run_kit(*kit, true, SOURCE_KIT);
+}
+
+KitRun KitPrinting::_do_print_kit(const KitToPrint& kit, bool silent, const QString& source) {
+  if (!require_pin_(PIN_ACTION_PRINT_KIT)) return {};
+  return run_kit(kit, silent, source);
+}
+
+void KitPrinting::on_scan_complete(const QString& scan) {
+  if (scan.isEmpty()) return;
+  std::optional<KitToPrint> kit;
+  try {
+    kit = find_kit_to_print(scan);
+  } catch (const DbError& e) {
+    // A database another PC holds locked past the busy timeout: this scan is lost, so say so.
+    _tv_log(QStringLiteral("Scan '%1': %2").arg(scan, e.text()));
+    if (!switches_.global_lock())
+      messages_.error(PRINT_ERROR_TITLE, QStringLiteral("Something went wrong:\n%1").arg(e.text()));
+    return;
+  }
+  if (kit) {
+    _do_print_kit(*kit, is_effectively_locked(kit->locked), SOURCE_SCANNER);
+    return;
+  }
+  if (const std::optional<ScanMiss> miss = scan_miss_message(scan, switches_.global_lock()))
+    messages_.warning(miss->title, miss->text);
+}
+
+KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& source) {
+  KitRun run;
+  std::vector<KitRunItem> items;
+  try {
+    items = read_kit_run_items(kit.id);  // its connection is closed before printing
+  } catch (const DbError& e) {
+    _tv_log(QStringLiteral("Kit '%1' (%2): %3").arg(kit.name, source, e.text()));
+    if (!silent) messages_.error(PRINT_ERROR_TITLE, QStringLiteral("Something went wrong:\n%1").arg(e.text()));
+    return run;
+  }
+  if (items.empty()) {
+    if (!silent)
+      messages_.warning(QStringLiteral("Empty Kit"), QStringLiteral("Kit '%1' has no stickers assigned.").arg(kit.name));
+    return run;
+  }
+  PagePrefetch pages(port_, items, silent, switches_.import_dpi());
+  for (std::size_t i = 0; i < items.size(); ++i) print_item(items[i], silent, pages.compose(i), run);
+  if (run.total > 0) {
+    for (const auto& [printer, quantity] : run.per_printer)
+      _record_print_history(printer, quantity, std::nullopt, std::nullopt, kit.id, kit.name, source);
+  }
+  report(kit, silent, source, run);
+  return run;
+}
+
+void KitPrinting::print_item(const KitRunItem& item, bool silent, const ComposePage& compose, KitRun& run) {
+  if (!QFileInfo::exists(item.image_path)) {
+    run.errors << QStringLiteral("File not found: %1").arg(item.image_path);
+    return;
+  }
+  // A stored quantity below one prints one label, as the sticker road does.
+  const int copies = int(std::clamp<std::int64_t>(item.quantity, 1, INT_MAX));
+  int sent = 0;
+  QString error;
+  if (takes_raster_road(item, silent)) {
+    const RasterRun raster = print_raster_copies(port_, item.printer, item.image_path, copies, compose);
+    sent = raster.copies_sent;
+    error = raster.error;
+  } else {
+    // The shell road: the file itself to the item's queue, which prints it with its own filters; the
+    // named queue leaves the user's default printer alone.
+    for (; sent < copies; ++sent) {
+      const PortResult r = port_.submit_file(item.printer, item.image_path, item.image_path);
+      if (!r.ok()) {
+        error = r.error;
+        break;
+      }
+    }
+  }
+  // Copies the scheduler took before a failure did print: they count, so the roll counter keeps up.
+  if (sent > 0) {
+    run.total += sent;
+    add_to_printer(run, item.printer, sent);
+  }
+  if (error.isEmpty()) ++run.items_printed;
+  else run.errors << error;
+}
+
+void KitPrinting::report(const KitToPrint& kit, bool silent, const QString& source, const KitRun& run) {
+  const bool shown = !silent && switches_.popup_print_result();
+  if (!shown) {
+    // Nobody sees these lines: the log keeps a trace of a printer that went away at the scanner station.
+    for (const QString& line : run.errors) _tv_log(QStringLiteral("Kit '%1' (%2): %3").arg(kit.name, source, line));
+    return;
+  }
+  if (!run.errors.isEmpty()) {
+    messages_.warning(RESULT_TITLE, QStringLiteral("Printed %1 sticker(s) with errors:\n").arg(run.items_printed) +
+                                        run.errors.join(QLatin1Char('\n')));
+  } else {
+    messages_.information(RESULT_TITLE, QStringLiteral("🦅 Kit '%1' printed!\n%2 sticker(s) sent.")
+                                            .arg(kit.name, QString::number(run.items_printed)));
+  }
+}
+
+}  // namespace tavorin

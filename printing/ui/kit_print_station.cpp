@@ -1,0 +1,49 @@
+#include "printing/ui/kit_print_station.h"
+
+#include <QMainWindow>
+
+#include "core/ui/sticker_app.h"
+#include "printing/ui/message_box_reporter.h"
+#include "printing/ui/scanner_keys.h"
+
+namespace tavorin {
+
+namespace {
+const QString STATION_NAME = QStringLiteral("kit_print_station");
+
+KitPrintSwitches switches_of(StickerApp& app) {
+  KitPrintSwitches s;
+  s.global_lock = [&app] { return app.global_lock->get(); };
+  s.kit_silent_print = [&app] { return app.kit_silent_print->get(); };
+  s.popup_print_result = [&app] { return app.popup_print_result->get(); };
+  s.import_dpi = [&app] { return int(app._import_dpi); };
+  return s;
+}
+}  // namespace
+
+bool require_kit_print_pin(StickerApp& app, const QString& action) { return app._require_pin(action); }
+
+KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageReporter* messages) : QObject(&app) {
+  setObjectName(STATION_NAME);
+  if (!messages) {
+    own_messages_ = std::make_unique<MessageBoxReporter>(app.root);
+    messages = own_messages_.get();
+  }
+  printing_ = std::make_unique<KitPrinting>(port, *messages, switches_of(app),
+                                            [&app](const QString& action) { return require_kit_print_pin(app, action); });
+  connect(&trigger_, &ScannerTrigger::scanned, this, [this](const QString& scan) { printing_->on_scan_complete(scan); });
+}
+
+KitPrintStation::~KitPrintStation() = default;
+
+KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port, MessageReporter* messages) {
+  auto* station = new KitPrintStation(app, port, messages);
+  attach_scanner(app, station->trigger());
+  return station;
+}
+
+KitPrintStation* kit_print_station(StickerApp& app) {
+  return app.findChild<KitPrintStation*>(STATION_NAME, Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace tavorin

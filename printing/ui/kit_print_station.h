@@ -1,0 +1,40 @@
+#pragma once
+// The kit print roads in the main window: its switches, message boxes over it, the PIN gate and the
+// scanner, kept together as one child object of the window shell.
+#include <QObject>
+#include <memory>
+
+#include "platform/printer_port.h"
+#include "printing/kit_printing.h"
+#include "printing/scanner_trigger.h"
+
+namespace tavorin {
+
+class StickerApp;
+
+class KitPrintStation : public QObject {
+  Q_OBJECT
+ public:
+  // messages: where the roads' boxes go; message boxes over the window when none is given.
+  explicit KitPrintStation(StickerApp& app, PrinterPort& port = printer_port(), MessageReporter* messages = nullptr);
+  ~KitPrintStation() override;
+
+  KitPrinting& printing() { return *printing_; }
+  ScannerTrigger& trigger() { return trigger_; }
+
+ private:
+  std::unique_ptr<MessageReporter> own_messages_;
+  std::unique_ptr<KitPrinting> printing_;
+  ScannerTrigger trigger_;
+};
+
+// The kit print gate. Every kit print road asks it with "print kit".
+bool require_kit_print_pin(StickerApp& app, const QString& action);
+
+// Creates the station under the window, feeds the scanner from its keys and runs the kit of each scan.
+KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port = printer_port(),
+                                      MessageReporter* messages = nullptr);
+// The station of a window, or null before install_kit_printing ran (the kit form's buttons call it).
+KitPrintStation* kit_print_station(StickerApp& app);
+
+}  // namespace tavorin
