@@ -1,0 +1,183 @@
+#include "platform/document_converter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "platform/external_program.h"
+
+namespace tavorin {
+
+namespace {
+
+constexpr int kOutputTail = 400;  // characters of a failing program's output kept for the message
+
+QString output_tail(const QByteArray& out) {
+  QString s = QString::fromLocal8Bit(out).trimmed();
+  if (s.size() > kOutputTail) s = QStringLiteral("...") + s.right(kOutputTail);
+  return s;
+}
+
+QString run_failure(const QString& tool, const ProgramRun& run, int timeout_ms) {
+  if (!run.started) return QStringLiteral("%1 could not be started: %2").arg(tool, output_tail(run.output));
+  if (run.timed_out)
+    return QStringLiteral("%1 did not finish within %2 seconds and was stopped.").arg(tool).arg(timeout_ms / 1000.0);
+  if (run.crashed) return QStringLiteral("%1 stopped unexpectedly.").arg(tool);
+  QString msg = QStringLiteral("%1 failed (exit status %2).").arg(tool).arg(run.exit_code);
+  const QString tail = output_tail(run.output);
+  if (!tail.isEmpty()) msg += QLatin1Char('\n') + tail;
+  return msg;
+}
+
+// The outside file is copied under a plain name into the private folder, so that no name (a leading
+// "-" or "%", quotes, a newline) can reach a program as anything but a file.
+bool stage_input(const QString& path, const QString& dir, const QString& name, QString* error) {
+  QFile src(path);
+  if (!src.exists()) {
+    *error = QStringLiteral("No such file: %1").arg(QFileInfo(path).fileName());
+    return false;
+  }
+  if (!src.copy(QDir(dir).filePath(name))) {
+    *error = QStringLiteral("The file could not be read: %1").arg(src.errorString());
+    return false;
+  }
+  return true;
+}
+
+ConversionResult read_png(const QString& file, int max_mb) {
+  ConversionResult r;
+  QImageReader reader(file, "png");
+  reader.setAllocationLimit(max_mb);
+  QImage img = reader.read();
+  if (img.isNull()) {
+    r.error = QStringLiteral("Ghostscript produced no readable page: %1").arg(reader.errorString());
+    return r;
+  }
+  r.image = img.convertToFormat(QImage::Format_ARGB32);
+  return r;
+}
+
+QStringList private_temp(const QString& dir) {
+  return {QStringLiteral("TMPDIR=") + dir, QStringLiteral("TEMP=") + dir, QStringLiteral("TMP=") + dir};
+}
+
+DocumentConverter* g_override = nullptr;
+
+}  // namespace
+
+ProcessDocumentConverter::ProcessDocumentConverter() : ProcessDocumentConverter(Options{}) {}
+ProcessDocumentConverter::ProcessDocumentConverter(Options options) : opt_(std::move(options)) {}
+
+QString ProcessDocumentConverter::find_ghostscript() const {
+  return find_program({QStringLiteral("gswin64c"), QStringLiteral("gswin32c"), QStringLiteral("gs")});
+}
+
+QString ProcessDocumentConverter::find_office() const {
+  return find_program({QStringLiteral("soffice"), QStringLiteral("soffice.exe")}, opt_.office_fallbacks);
+}
+
+ConversionResult ProcessDocumentConverter::run_ghostscript(const QString& path, const QStringList& device_args,
+                                                           const QStringList& tail) {
+  ConversionResult r;
+  const QString gs = find_ghostscript();
+  if (gs.isEmpty()) {
+    r.error = GHOSTSCRIPT_MISSING_TEXT;
+    return r;
+  }
+  QTemporaryDir tmp;
+  if (!tmp.isValid()) {
+    r.error = QStringLiteral("No temporary folder could be created: %1").arg(tmp.errorString());
+    return r;
+  }
+  const QString input = QStringLiteral("input");
+  if (!stage_input(path, tmp.path(), input, &r.error)) return r;
+  QStringList args = {QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER")};
+  args << device_args << QStringLiteral("-sOutputFile=page.png");
+  if (tail.isEmpty())
+    args << input;
+  else
+    args << tail;
+  // -dSAFER still lets a file delete and write in the temporary folder; make that the private one.
+  const ProgramRun run = run_program_limited(gs, args, tmp.path(), opt_.ghostscript_timeout_ms, private_temp(tmp.path()));
+  if (!run.ok()) {
+    r.error = run_failure(QStringLiteral("Ghostscript"), run, opt_.ghostscript_timeout_ms);
+    r.timed_out = run.timed_out;
+    return r;
+  }
+  return read_png(tmp.filePath(QStringLiteral("page.png")), opt_.max_image_megabytes);
+}
+
+ConversionResult ProcessDocumentConverter::render_page(const QString& path, int dpi, int page) {
+  return run_ghostscript(path,
+                         {QStringLiteral("-r%1").arg(dpi), QStringLiteral("-sDEVICE=png16m"),
+                          QStringLiteral("-dFirstPage=%1").arg(page), QStringLiteral("-dLastPage=%1").arg(page)},
+                         {});
+}
+
+ConversionResult ProcessDocumentConverter::render_eps_box(const QString& path, int dpi, const QRect& box) {
+  const qint64 w = qint64(box.width()) * dpi / 72;
+  const qint64 h = qint64(box.height()) * dpi / 72;
+  if (w <= 0 || h <= 0) return {QImage(), QStringLiteral("The EPS bounding box is empty."), false};
+  if (w * h * 4 > qint64(opt_.max_image_megabytes) * 1024 * 1024)
+    return {QImage(), QStringLiteral("The EPS bounding box is too large to render."), false};
+  // The box's corner goes to the origin; the closing showpage prints files that never call it.
+  return run_ghostscript(path,
+                         {QStringLiteral("-q"), QStringLiteral("-g%1x%2").arg(w).arg(h),
+                          QStringLiteral("-r%1").arg(dpi), QStringLiteral("-sDEVICE=png16m")},
+                         {QStringLiteral("-c"), QStringLiteral("%1 %2 translate").arg(-box.left()).arg(-box.top()),
+                          QStringLiteral("-f"), QStringLiteral("input"), QStringLiteral("-c"),
+                          QStringLiteral("showpage")});
+}
+
+ConversionResult ProcessDocumentConverter::render_word(const QString& path, int dpi) {
+  ConversionResult r;
+  const QString office = find_office();
+  if (office.isEmpty()) {
+    r.error = OFFICE_MISSING_TEXT;
+    return r;
+  }
+  QTemporaryDir tmp;
+  if (!tmp.isValid()) {
+    r.error = QStringLiteral("No temporary folder could be created: %1").arg(tmp.errorString());
+    return r;
+  }
+  const QString ext = QFileInfo(path).suffix().toLower() == QLatin1String("doc") ? QStringLiteral("doc")
+                                                                                 : QStringLiteral("docx");
+  const QString doc = QStringLiteral("document.") + ext;
+  if (!stage_input(path, tmp.path(), doc, &r.error)) return r;
+  const QString profile = QUrl::fromLocalFile(tmp.filePath(QStringLiteral("profile"))).toString();
+  const QString out_dir = tmp.filePath(QStringLiteral("out"));
+  QDir().mkpath(out_dir);
+  const QStringList args = {QStringLiteral("-env:UserInstallation=") + profile,
+                            QStringLiteral("--headless"),
+                            QStringLiteral("--norestore"),
+                            QStringLiteral("--convert-to"),
+                            QStringLiteral("pdf"),
+                            QStringLiteral("--outdir"),
+                            out_dir,
+                            tmp.filePath(doc)};
+  const ProgramRun run = run_program_limited(office, args, tmp.path(), opt_.office_timeout_ms, private_temp(tmp.path()));
+  if (!run.ok()) {
+    r.error = run_failure(QStringLiteral("LibreOffice"), run, opt_.office_timeout_ms);
+    r.timed_out = run.timed_out;
+    return r;
+  }
+  const QString pdf = QDir(out_dir).filePath(QStringLiteral("document.pdf"));
+  if (!QFileInfo(pdf).isFile()) {
+    r.error = OFFICE_NO_PDF_TEXT;
+    return r;
+  }
+  return render_page(pdf, dpi, 1);
+}
+
+DocumentConverter& document_converter() {
+  static ProcessDocumentConverter real;
+  return g_override ? *g_override : real;
+}
+
+void set_document_converter(DocumentConverter* converter) { g_override = converter; }
+
+}  // namespace tavorin

@@ -1,0 +1,29 @@
+#pragma once
+// Runs an outside program the safe way: an argument list (never a shell), an absolute program path,
+// a working folder of the caller's choosing and a time limit after which the program and everything
+// it started are killed.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tavorin {
+
+struct ProgramRun {
+  bool started = false;
+  bool timed_out = false;
+  bool crashed = false;
+  int exit_code = -1;
+  QByteArray output;  // standard output and standard error, merged
+  bool ok() const { return started && !timed_out && !crashed && exit_code == 0; }
+};
+
+// The absolute path of the first of `names` found on the search path (PATH as it is now), or of the
+// first existing executable `fallbacks`; empty when there is none.
+QString find_program(const QStringList& names, const QStringList& fallbacks = {});
+
+// Runs `program` (an absolute path) with `args` in `work_dir`, waiting at most `timeout_ms`.
+// The program runs in a session of its own, so a time-out kills its children too.
+ProgramRun run_program_limited(const QString& program, const QStringList& args, const QString& work_dir,
+                               int timeout_ms, const QStringList& extra_env = {});
+
+}  // namespace tavorin

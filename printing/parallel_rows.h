@@ -1,0 +1,12 @@
+#pragma once
+// Splits the rows of one bitmap operation across a few threads. The caller waits for all of them,
+// so the operation stays one synchronous step of the UI thread; the threads touch only the pixels
+// they are given.
+#include <functional>
+
+namespace tavorin {
+
+// Calls fn(begin, end) over [0, rows) in bands; small jobs run on the calling thread alone.
+void parallel_rows(int rows, long long work_per_row, const std::function<void(int, int)>& fn);
+
+}  // namespace tavorin
