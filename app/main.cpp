@@ -19,6 +19,7 @@ tavorin::StickerAppOps subsystem_operations() {
   tavorin::StickerAppOps ops;
   tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
+  tavorin::add_sticker_manager(ops);
   return ops;
 }
 }  // namespace

@@ -9,5 +9,7 @@ void add_statistics(StickerAppOps& ops);
 
 // The printer list of the system's print service for every printer chooser.
 void add_printing(StickerAppOps& ops);
+// Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
+void add_sticker_manager(StickerAppOps& ops);
 
 }  // namespace tavorin
