@@ -1,14 +1,24 @@
 #include <QMainWindow>
+#include <limits>
 #include <memory>
 
 #include "app/subsystems.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "platform/printer_port.h"
+#include "printing/image_edits.h"
+#include "printing/qty_presets.h"
 #include "printing/ui/message_box_reporter.h"
 
 namespace tavorin {
 
 void add_sticker_manager(StickerAppOps& ops) {
+  if (!ops._default_edits) ops._default_edits = [] { return std::any(_default_edits()); };
+  if (!ops._load_qty_presets)
+    ops._load_qty_presets = [] {
+      std::vector<int> out;
+      for (auto v : _load_qty_presets()) out.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
+      return out;
+    };
   ops.build_sticker_tab = [](StickerApp& app) {
     // The reporter lives as long as the window: the tab's print roads hold a reference to it.
     auto* reporter = new MessageBoxReporter(app.root);

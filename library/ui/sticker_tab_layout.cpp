@@ -154,6 +154,8 @@ QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* fields = new QWidget(scroll);
   fields->setObjectName(QStringLiteral("sticker_fields"));
+  fields->setStyleSheet(QStringLiteral("QWidget#sticker_fields{background:%1;}").arg(TM().bg_panel()));
+  scroll->viewport()->setStyleSheet(QStringLiteral("background:%1;").arg(TM().bg_panel()));
   build_fields(fields);
   scroll->setWidget(fields);
   scroll_row->addWidget(scroll, 1);
@@ -421,7 +423,7 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
   sticker_lock_frame = new QWidget(col);
   auto* lh = new QHBoxLayout(sticker_lock_frame);
   lh->setContentsMargins(0, 4, 0, 4);
-  lock_box_ = new QCheckBox(QStringLiteral("🔒  Lock & Auto-Print"), sticker_lock_frame);
+  lock_box_ = new QCheckBox(QStringLiteral("🔒  Lock && Auto-Print"), sticker_lock_frame);
   lock_box_->setFont(ui_font(10, true));
   lh->addWidget(lock_box_);
   lh->addWidget(_help_icon(sticker_lock_frame, HELP_LOCK));
