@@ -21,8 +21,9 @@ tavorin::StickerAppOps subsystem_operations() {
   ops.build_menu = tavorin::build_menu;
   tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
+  tavorin::add_sticker_manager(ops);
   tavorin::add_label_builder(ops);
-  tavorin::add_kit_printing(ops);
+  tavorin::add_kit_printing(ops);  // wraps the kit tab builder: stays after the tabs
   return ops;
 }
 }  // namespace

@@ -737,7 +737,10 @@ void StickerApp::on_preview_toggle() {
 }
 
 bool StickerApp::autosave_form_ready(AutosaveForm form) const {
-  if (ops.autosave_ready) return ops.autosave_ready(form);
+  return ops.autosave_ready ? ops.autosave_ready(form) : default_autosave_ready(form);
+}
+
+bool StickerApp::default_autosave_ready(AutosaveForm form) const {
   const auto trimmed = [](const QLineEdit* e) { return e ? e->text().trimmed() : QString(); };
   if (form == AutosaveForm::Sticker) {
     if (trimmed(name_entry).isEmpty()) return false;

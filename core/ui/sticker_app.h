@@ -257,6 +257,8 @@ class StickerApp : public QObject {
   void _autosave_kit_now() { _autosave_timer->save_now(AutosaveForm::Kit); }
   // The shell's readiness test of a form for autosave.
   bool autosave_form_ready(AutosaveForm form) const;
+  // The readiness rule from the shell's own fields, for a form that has no rule of its own.
+  bool default_autosave_ready(AutosaveForm form) const;
 
   // The PIN gate: true when the action may go on. Shows the modal pad when the PIN is asked.
   bool _require_pin(const QString& action = QStringLiteral("perform this action"));
