@@ -1,4 +1,5 @@
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <limits>
 #include <memory>
@@ -13,7 +14,7 @@
 
 namespace tavorin {
 
-void add_sticker_manager(StickerAppOps& ops) {
+void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link) {
   if (!ops._default_edits) ops._default_edits = [] { return std::any(_default_edits()); };
   if (!ops._load_qty_presets)
     ops._load_qty_presets = [] {
@@ -21,11 +22,21 @@ void add_sticker_manager(StickerAppOps& ops) {
       for (auto v : _load_qty_presets()) out.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
       return out;
     };
-  ops.build_sticker_tab = [](StickerApp& app) {
+  ops.build_sticker_tab = [link](StickerApp& app) {
     // The reporter lives as long as the window: the tab's print roads hold a reference to it.
     auto* reporter = new MessageBoxReporter(app.root);
     QObject::connect(&app, &QObject::destroyed, [reporter] { delete reporter; });
-    auto* tab = new StickerManagerTab(app, printer_port(), *reporter, StickerFormDialogs::message_boxes(app.root));
+    StickerTabHooks hooks;
+    auto tab_ref = std::make_shared<QPointer<StickerManagerTab>>();
+    hooks.open_in_designer = [link, tab_ref] {
+      if (*tab_ref) (*tab_ref)->_edit_in_label_builder(link->load_design_json);
+    };
+    auto* tab = new StickerManagerTab(app, printer_port(), *reporter, StickerFormDialogs::message_boxes(app.root), hooks);
+    *tab_ref = tab;
+    link->on_label_builder_load = [tab_ref](const QString& png, const QString& json, const QString& name,
+                                            std::optional<std::int64_t> id) {
+      if (*tab_ref) (*tab_ref)->_on_label_builder_load(png, json, name, id);
+    };
     tab->build_sticker_tab();
     app.ops.load_stickers = [tab] { tab->load_stickers(); };
     app.ops.new_sticker = [tab] { tab->new_sticker(); };

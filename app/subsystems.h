@@ -7,13 +7,17 @@
 
 namespace tavorin {
 
+// Every subsystem's operations, in the order the shell needs them: the table the main window is built with.
+StickerAppOps subsystem_operations();
+
 // Statistics tab: built into tab_stats, refreshed when the tab is entered, its caption kept up to date.
 void add_statistics(StickerAppOps& ops);
 
 // The printer list of the system's print service for every printer chooser.
 void add_printing(StickerAppOps& ops);
 // Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
-void add_sticker_manager(StickerAppOps& ops);
+// `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
+void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link);
 
 // Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.

@@ -118,8 +118,8 @@ StickerFields StickerManagerTab::read_form(bool* quantity_ok) const {
   return f;
 }
 
-void StickerManagerTab::save_sticker(bool _pin_checked) {
-  if (!_pin_checked && !require_pin(app_, PIN_SAVE)) return;
+bool StickerManagerTab::save_sticker(bool _pin_checked) {
+  if (!_pin_checked && !require_pin(app_, PIN_SAVE)) return false;
   bool quantity_ok = false;
   const StickerFields f = read_form(&quantity_ok);
   std::vector<NamedId> loaded;
@@ -127,12 +127,13 @@ void StickerManagerTab::save_sticker(bool _pin_checked) {
   for (const auto& r : list_.all_stickers()) loaded.push_back({r.id, r.name});
   if (auto problem = sticker_save_problem(f, loaded, app_.current_sticker_id)) {
     dialogs_.warning(problem->title, problem->text);
-    return;
+    return false;
   }
   if (!quantity_ok) {
     dialogs_.warning(INVALID_QUANTITY_TITLE, quantity_problem_text(read_whole_number(_sticker_qty_var->get()).status));
-    return;
+    return false;
   }
+  bool stored = false;
   try {
     const auto id = write_sticker(f, app_.current_sticker_id);
     if (!id) {
@@ -141,12 +142,14 @@ void StickerManagerTab::save_sticker(bool _pin_checked) {
       dialogs_.warning(NOT_FOUND_TITLE, NOT_FOUND_TEXT);
     } else {
       app_.current_sticker_id = id;
+      stored = true;
     }
   } catch (const DbError& e) {
     dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The sticker could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
-    return;
+    return false;
   }
   after_own_write();
+  return stored;
 }
 
 void StickerManagerTab::after_own_write() {

@@ -76,7 +76,8 @@ class StickerManagerTab : public QObject {
   void build_sticker_tab();
 
   // The form.
-  void save_sticker(bool _pin_checked = false);
+  // True when the form was stored.
+  bool save_sticker(bool _pin_checked = false);
   void save_sticker_as();
   void new_sticker();
   void _clear_sticker_details();
@@ -90,6 +91,15 @@ class StickerManagerTab : public QObject {
   void _update_orientation_btn();
   void _on_sticker_name_key();
   void _refresh_lb_pencil();
+
+  // The designer's delivery of a finished label: selects this tab, then fills the form and saves it on the
+  // next turn of the event loop. The reverse road reopens the form's design in the designer.
+  void _on_label_builder_load(const QString& image_path, const QString& design_json, const QString& name,
+                              std::optional<std::int64_t> sticker_id);
+  void _populate_and_save(const QString& image_path, const QString& design_json, const QString& name,
+                          std::optional<std::int64_t> sticker_id);
+  void _edit_in_label_builder(const std::function<bool(const QString&, std::optional<std::int64_t>,
+                                                       std::optional<QString>)>& load_design_json);
   // Image intake results: the path to store and the name for an empty name box.
   void take_image(const QString& path, const QString& name);
   void browse_image();
@@ -180,6 +190,8 @@ class StickerManagerTab : public QObject {
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
   void copy_record_into_form(const StickerRecord& r);
+  void fill_from_linked_row(const StickerRecord& r);
+  void reset_for_new_design();
   void reset_form(bool keep_bonus_and_presets);
   void preview_text(const QString& text, const QString& colour);
   void restyle_master_button();

@@ -191,7 +191,7 @@ QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
   for (const Btn& b : row) {
     auto op = b.op;
     auto* w = _rnd_btn(group, QString::fromUtf8(b.text),
-                       [this, op] { op ? (this->*op)() : save_sticker(); }, QString::fromLatin1(b.colour),
+                       [this, op] { if (op) (this->*op)(); else save_sticker(); }, QString::fromLatin1(b.colour),
                        TM().fg_inv(), 11, true, b.padx, 7);
     buttons->addWidget(w);
   }

@@ -1,0 +1,19 @@
+#include "app/subsystems.h"
+#include "core/ui/menus.h"
+
+namespace tavorin {
+
+StickerAppOps subsystem_operations() {
+  StickerAppOps ops;
+  ops.build_menu = build_menu;
+  add_printing(ops);
+  add_statistics(ops);
+  // The designer and the sticker form meet only through this link.
+  auto designer_link = std::make_shared<LabelBuilderLink>();
+  add_sticker_manager(ops, designer_link);
+  add_label_builder(ops, designer_link);
+  add_kit_printing(ops);  // wraps the kit tab builder: stays after the tabs
+  return ops;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,138 @@
+// The sticker form's side of the designer hand-off: a finished label fills the form and is saved, and a
+// stored design reopens in the designer.
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <limits>
+
+#include "library/tree_item_id.h"
+#include "library/ui/chip_editor.h"
+#include "library/ui/sticker_manager_tab.h"
+#include "printing/ui/qty_widget.h"
+
+namespace tavorin {
+
+namespace {
+const QString SELECT_PRINTER_TITLE = QStringLiteral("Select a Printer");
+const QString LINK_GONE_TITLE = QStringLiteral("Sticker Not Found");
+const QString LINK_GONE_TEXT = QStringLiteral(
+    "The sticker this label was made for no longer exists; another PC may have deleted it.\n"
+    "The label is in the form as a new sticker.");
+const QString NOT_READY_TITLE = QStringLiteral("Not Ready");
+const QString NOT_READY_TEXT = QStringLiteral("Label Builder is not available.");
+
+QString select_printer_text(const QString& name) {
+  return QStringLiteral("Label \"%1\" is ready.\n\nPlease select a printer, then click  \U0001F4BE Save Sticker  to add it to the list.")
+      .arg(name);
+}
+
+// Marks the form as being loaded for the lifetime of the guard, so no edit schedules an autosave.
+struct LoadingGuard {
+  bool& flag;
+  explicit LoadingGuard(bool& f) : flag(f) { flag = true; }
+  ~LoadingGuard() { flag = false; }
+};
+}  // namespace
+
+void StickerManagerTab::_on_label_builder_load(const QString& image_path, const QString& design_json,
+                                               const QString& name, std::optional<std::int64_t> sticker_id) {
+  // The tab change (and the clear it may bring) happens first; the fill waits for the next turn.
+  if (app_.notebook) app_.notebook->setCurrentWidget(app_.tab_stickers);
+  QTimer::singleShot(0, this, [this, image_path, design_json, name, sticker_id] {
+    _populate_and_save(image_path, design_json, name, sticker_id);
+  });
+}
+
+void StickerManagerTab::fill_from_linked_row(const StickerRecord& r) {
+  LoadingGuard loading(app_._loading);
+  printer_var->set(r.printer);
+  _sticker_qty_var->set(QString::number(r.quantity));
+  app_.sticker_lock_var->set(r.locked);
+  set_edits(parse_image_edits(r.edits));
+  app_._sticker_tag_var->set(r.tags);
+  app_._sticker_brand_var->set(r.brands);
+  for (ChipEditor* e : {brand_editor_, tag_editor_}) {
+    if (!e) continue;
+    e->_refresh_chips();
+    e->_refresh_existing(e->entry()->text());
+  }
+  if (sticker_notes) sticker_notes->setPlainText(r.notes);
+  app_._sticker_bonus_qty_var->set(r.bonus_qty);
+  _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
+  app_._sticker_bonus_on_var->set(r.bonus_on);
+  if (qty_widget_) qty_widget_->refresh_bonus();
+  app_.sticker_orientation_var->set(r.orientation);
+  _update_orientation_btn();
+  app_.sticker_local_only_var->set(r.local_only);
+  if (r.qty_presets) {
+    std::vector<int> own;
+    for (auto v : *r.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
+    app_._sticker_presets = own;
+  } else {
+    app_._sticker_presets.reset();
+  }
+  if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
+}
+
+void StickerManagerTab::reset_for_new_design() {
+  LoadingGuard loading(app_._loading);
+  app_.current_sticker_id.reset();
+  set_edits(_default_edits());
+  _sticker_qty_var->set(QStringLiteral("1"));
+  app_.sticker_lock_var->set(false);
+  app_.sticker_local_only_var->set(false);
+  app_.sticker_orientation_var->set(QStringLiteral("portrait"));
+  _update_orientation_btn();
+}
+
+void StickerManagerTab::_populate_and_save(const QString& image_path, const QString& design_json,
+                                           const QString& name, std::optional<std::int64_t> sticker_id) {
+  std::optional<std::int64_t> id = sticker_id;
+  if (id) {
+    if (const auto row = read_sticker(*id)) {
+      fill_from_linked_row(*row);
+    } else {
+      // Deleted by another PC since the design was opened: the update must not vanish unseen.
+      dialogs_.warning(LINK_GONE_TITLE, LINK_GONE_TEXT);
+      id.reset();
+      load_stickers();  // the list is stale too: the name check must not see the deleted row
+
+    }
+  }
+  if (!id) reset_for_new_design();
+  {
+    LoadingGuard loading(app_._loading);
+    app_.current_sticker_id = id;
+    app_.image_path = image_path;
+    _current_lb_data = design_json;
+    if (app_.name_entry) app_.name_entry->setText(name);
+    _apply_image_status(image_path);
+  }
+  if (QFileInfo::exists(image_path)) show_preview(image_path);
+  if (printer_var->get().isEmpty()) {
+    dialogs_.warning(SELECT_PRINTER_TITLE, select_printer_text(name));
+    return;
+  }
+  if (!save_sticker(false)) return;
+  _refresh_lb_pencil();
+  if (!app_.current_sticker_id) return;
+  select_key(sticker_key(*app_.current_sticker_id));
+  _on_sticker_tree_select();
+}
+
+void StickerManagerTab::_edit_in_label_builder(
+    const std::function<bool(const QString&, std::optional<std::int64_t>, std::optional<QString>)>& load_design_json) {
+  if (!_current_lb_data || _current_lb_data->isEmpty()) return;
+  if (!load_design_json) {
+    dialogs_.error(NOT_READY_TITLE, NOT_READY_TEXT);
+    return;
+  }
+  const QString typed = app_.name_entry ? app_.name_entry->text().trimmed() : QString();
+  load_design_json(*_current_lb_data, app_.current_sticker_id,
+                   typed.isEmpty() ? std::nullopt : std::optional<QString>(typed));
+  if (app_.notebook) app_.notebook->setCurrentWidget(app_.tab_label_builder);
+}
+
+}  // namespace tavorin
