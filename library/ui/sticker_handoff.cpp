@@ -45,8 +45,7 @@ void StickerManagerTab::_on_label_builder_load(const QString& image_path, const 
   });
 }
 
-void StickerManagerTab::fill_from_linked_row(const StickerRecord& r) {
-  LoadingGuard loading(app_._loading);
+void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
   printer_var->set(r.printer);
   _sticker_qty_var->set(QString::number(r.quantity));
   app_.sticker_lock_var->set(r.locked);
@@ -92,7 +91,8 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
   std::optional<std::int64_t> id = sticker_id;
   if (id) {
     if (const auto row = read_sticker(*id)) {
-      fill_from_linked_row(*row);
+      LoadingGuard loading(app_._loading);
+      copy_row_fields(*row);
     } else {
       // Deleted by another PC since the design was opened: the update must not vanish unseen.
       dialogs_.warning(LINK_GONE_TITLE, LINK_GONE_TEXT);

@@ -319,35 +319,9 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
   if (app_.name_entry) app_.name_entry->setText(r.name);
   app_.image_path = r.image_path;
   _apply_image_status(r.image_path);
-  printer_var->set(r.printer);
-  _sticker_qty_var->set(QString::number(r.quantity));
-  app_.sticker_lock_var->set(r.locked);
-  app_._sticker_brand_var->set(r.brands);
-  app_._sticker_tag_var->set(r.tags);
-  for (ChipEditor* e : {brand_editor_, tag_editor_})
-    if (e) {
-      e->_refresh_chips();
-      e->_refresh_existing(e->entry()->text());
-    }
-  if (sticker_notes) sticker_notes->setPlainText(r.notes);
-  app_._sticker_bonus_qty_var->set(r.bonus_qty);
-  app_._sticker_bonus_on_var->set(r.bonus_on);
-  _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
-  if (qty_widget_) qty_widget_->refresh_bonus();
-  app_.sticker_orientation_var->set(r.orientation);
-  _update_orientation_btn();
-  app_.sticker_local_only_var->set(r.local_only);
-  if (r.qty_presets) {
-    std::vector<int> own;
-    for (auto v : *r.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
-    app_._sticker_presets = own;
-  } else {
-    app_._sticker_presets.reset();
-  }
-  set_edits(parse_image_edits(r.edits));
+  copy_row_fields(r);
   _current_lb_data = r.label_builder_data && !r.label_builder_data->isEmpty() ? r.label_builder_data : std::nullopt;
   _refresh_lb_pencil();
-  if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
   update_sticker_lock_indicator();
   _apply_sticker_master(_s_master_collapsed);
   if (!r.image_path.isEmpty() && QFileInfo::exists(r.image_path)) show_preview(r.image_path);

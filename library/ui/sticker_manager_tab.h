@@ -190,7 +190,8 @@ class StickerManagerTab : public QObject {
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
   void copy_record_into_form(const StickerRecord& r);
-  void fill_from_linked_row(const StickerRecord& r);
+  // Every field of a stored row but its id, name, image and design; the caller marks the form as loading.
+  void copy_row_fields(const StickerRecord& r);
   void reset_for_new_design();
   void reset_form(bool keep_bonus_and_presets);
   void preview_text(const QString& text, const QString& colour);
