@@ -8,6 +8,7 @@
 #include <cups/ppd.h>
 #include <cups/raster.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -430,9 +431,16 @@ struct CupsPrinterPort::Impl {
     std::shared_ptr<const QueueInfo> info;
     QByteArray bytes;
   };
+  // A queue's description, reused for the copies of one print action instead of two more requests per job.
+  struct FreshInfo {
+    std::shared_ptr<const QueueInfo> info;
+    QElapsedTimer age;
+  };
+  static constexpr qint64 DESCRIPTION_FRESH_MS = 2000;
   QString server;
   QTemporaryDir ppd_dir;
   std::map<QString, CachedPpd> ppds;
+  std::map<QString, FreshInfo> fresh;
   CachedDocument last_document;
 
   // The queue's driver description, fetched again only when the scheduler's copy changed. libcups
@@ -459,6 +467,22 @@ struct CupsPrinterPort::Impl {
   }
 
   std::shared_ptr<const QueueInfo> describe(http_t* http, const QString& queue, QString* error) {
+    auto it = fresh.find(queue);
+    if (it != fresh.end() && it->second.age.isValid() && it->second.age.elapsed() < DESCRIPTION_FRESH_MS) {
+      return it->second.info;
+    }
+    auto info = describe_now(http, queue, error);
+    if (info) {
+      FreshInfo& f = fresh[queue];
+      f.info = info;
+      f.age.start();
+    } else {
+      fresh.erase(queue);
+    }
+    return info;
+  }
+
+  std::shared_ptr<const QueueInfo> describe_now(http_t* http, const QString& queue, QString* error) {
     Ipp attrs = printer_attributes(http, queue, error);
     if (!attrs) return nullptr;
     const QString ppd = fetch_ppd(http, queue);
