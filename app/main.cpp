@@ -21,6 +21,7 @@ tavorin::StickerAppOps subsystem_operations() {
   ops.build_menu = tavorin::build_menu;
   tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
+  tavorin::add_sticker_manager(ops);
   tavorin::add_label_builder(ops);
   return ops;
 }

@@ -12,6 +12,8 @@ void add_statistics(StickerAppOps& ops);
 
 // The printer list of the system's print service for every printer chooser.
 void add_printing(StickerAppOps& ops);
+// Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
+void add_sticker_manager(StickerAppOps& ops);
 
 // Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.

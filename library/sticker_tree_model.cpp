@@ -125,6 +125,8 @@ QVariant StickerTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       // The hover tooltip has its own delay and look in the widget layer; an empty value shows none.
       return n->value.isEmpty() ? QVariant() : QVariant(n->value);
+    case ValueRole:
+      return n->value;
     case KeyRole:
       return n->key;
     case TagRole:

@@ -24,7 +24,8 @@ class StickerTreeModel : public QAbstractItemModel {
   Q_OBJECT
  public:
   enum Column { TextColumn = 0, ValueColumn = 1, ColumnCount = 2 };
-  enum Role { KeyRole = Qt::UserRole + 1, TagRole, OpenRole };
+  // ValueRole is what the tree's hover tooltip reads (the widget layer's value role).
+  enum Role { ValueRole = Qt::UserRole + 1, KeyRole, TagRole, OpenRole };
 
   explicit StickerTreeModel(QObject* parent = nullptr);
 

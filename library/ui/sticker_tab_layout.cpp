@@ -1,0 +1,667 @@
+// The widgets of the Sticker Manager tab and their wiring.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "core/settings.h"
+#include "core/theme_manager.h"
+#include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/fonts.h"
+#include "core/ui/tree_tooltip.h"
+#include "core/ui/widget_kit.h"
+#include "core/ui/wrap_frame.h"
+#include "library/tree_item_id.h"
+#include "library/ui/chip_editor.h"
+#include "library/ui/sticker_manager_tab.h"
+#include "library/ui/sticker_tree_view.h"
+#include "printing/sticker_preview.h"
+#include "printing/ui/qty_widget.h"
+
+namespace tavorin {
+
+static_assert(int(StickerTreeModel::ValueRole) == TREE_VALUE_ROLE, "the tree tooltip reads the row's value");
+
+namespace {
+
+constexpr int FORM_SCROLLBAR_WIDTH = 16;
+constexpr int PRINTER_WIDTH_CHARS = 28;
+constexpr int SEARCH_WIDTH_CHARS = 27;
+constexpr int SORT_WIDTH_CHARS = 16;
+constexpr int NOTES_WIDTH_CHARS = 34;
+constexpr int QTY_ENTRY_WIDTH_CHARS = 5;
+
+const QString HELP_NAME = QStringLiteral("The display name for this sticker. Press Enter to search for and load a saved sticker by name.");
+const QString HELP_IMAGE = QStringLiteral("The image file to print. Click the 📁 icon to browse. Supports PNG, JPG, BMP, and other common formats.");
+const QString HELP_PRINTER = QStringLiteral("The printer this sticker will be sent to. Each sticker remembers its own printer setting.");
+const QString HELP_QTY = QStringLiteral("How many copies to print each time this sticker is triggered. Use the preset buttons to quickly set common quantities.");
+const QString HELP_MASTER = QStringLiteral("Toggle to show only applied brands, tags, and a compact notes summary — or expand all three to full editing mode.");
+const QString HELP_BRANDS = QStringLiteral("Brands assigned to this sticker. Used for filtering the sticker list. Click a brand to add or remove it.");
+const QString HELP_TAGS = QStringLiteral("Tags assigned to this sticker for grouping and filtering. Click a tag to add or remove it.");
+const QString HELP_NOTES = QStringLiteral("Internal notes for this sticker. Visible here only — not printed.");
+const QString HELP_PREVIEW = QStringLiteral("A live preview of the sticker image. Use S/M/L buttons to change the preview size.");
+const QString HELP_LOCK = QStringLiteral("When locked, clicking this sticker silently prints it without a confirmation prompt. Ideal for use with a barcode scanner.");
+const QString HELP_SEARCH = QStringLiteral("Filter the sticker list by name.");
+const QString HELP_SORT = QStringLiteral("Change the order stickers appear in the saved list.");
+const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
+const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
+
+int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
+
+QWidget* label_with_help(QWidget* parent, const QString& text, const QString& help, bool bold = false, int size = 10) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 2, 6, 2);
+  h->setSpacing(4);
+  auto* l = new QLabel(text, w);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(ui_font(size, bold));
+  h->addWidget(l);
+  h->addWidget(_help_icon(w, help));
+  h->addStretch(1);
+  return w;
+}
+
+QPushButton* flat_button(QWidget* parent, const QString& text, const QString& bg, const QString& fg, int size = 10,
+                         bool bold = true) {
+  auto* b = new QPushButton(text, parent);
+  b->setFlat(true);
+  b->setFont(ui_font(size, bold));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
+  b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}").arg(bg, fg));
+  return b;
+}
+
+QString entry_style() {
+  return QStringLiteral("QLineEdit{background:white;color:#1A1A1A;border:1px solid %1;padding:2px;}"
+                        "QLineEdit:focus{border:1px solid %2;}")
+      .arg(TM().border(), TM().accent());
+}
+
+QGroupBox* labelled_frame(QWidget* parent, const QString& title) {
+  auto* g = new QGroupBox(title, parent);
+  g->setFont(ui_font(11, true));
+  g->setStyleSheet(QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
+                                  "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
+                       .arg(TM().bg_panel(), TM().border(), TM().fg()));
+  return g;
+}
+
+}  // namespace
+
+void StickerManagerTab::build_sticker_tab() {
+  QWidget* tab = app_.tab_stickers;
+  auto* outer = new QVBoxLayout(tab);
+  outer->setContentsMargins(0, 0, 0, 0);
+  paned_ = new QSplitter(Qt::Horizontal, tab);
+  paned_->setObjectName(QStringLiteral("sticker_paned"));
+  outer->addWidget(paned_);
+  paned_->addWidget(build_form_pane(paned_));
+  paned_->addWidget(build_list_pane(paned_));
+  paned_->setStretchFactor(0, 0);
+  paned_->setStretchFactor(1, 1);
+  paned_->handle(1)->installEventFilter(this);
+
+  apply_tree_row_tags();
+  _update_orientation_btn();
+  update_sticker_lock_indicator();
+  _apply_image_status(std::nullopt);
+  preview_text(QStringLiteral("No image"), TM().fg_muted());
+  restyle_size_buttons();
+
+  _s_master_collapsed = load_setting(QStringLiteral("sticker_master_collapsed")).value_or(QString()) == QLatin1String("1");
+  restyle_master_button();
+  if (_s_master_collapsed) QTimer::singleShot(MASTER_APPLY_MS, this, [this] { _apply_sticker_master(true); });
+  const std::int64_t sash = setting_number("sticker_sash");
+  if (sash > 0)
+    QTimer::singleShot(SASH_RESTORE_MS, this, [this, sash] {
+      const int total = paned_->width();
+      paned_->setSizes({int(sash), std::max(0, total - int(sash))});
+    });
+  else
+    QTimer::singleShot(SASH_DEFAULT_MS, this, &StickerManagerTab::_default_sticker_sash);
+}
+
+QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
+  auto* pane = new QFrame(parent);
+  pane->setStyleSheet(QStringLiteral("QFrame#sticker_form_pane{background:%1;}").arg(TM().bg()));
+  pane->setObjectName(QStringLiteral("sticker_form_pane"));
+  auto* pl = new QVBoxLayout(pane);
+  pl->setContentsMargins(15, 15, 15, 15);
+  auto* group = labelled_frame(pane, QStringLiteral("  Sticker Details  "));
+  pl->addWidget(group);
+  auto* gl = new QVBoxLayout(group);
+  gl->setContentsMargins(10, 10, 10, 10);
+
+  auto* scroll_row = new QHBoxLayout;
+  auto* scroll = new QScrollArea(group);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* fields = new QWidget(scroll);
+  fields->setObjectName(QStringLiteral("sticker_fields"));
+  fields->setStyleSheet(QStringLiteral("QWidget#sticker_fields{background:%1;}").arg(TM().bg_panel()));
+  scroll->viewport()->setStyleSheet(QStringLiteral("background:%1;").arg(TM().bg_panel()));
+  build_fields(fields);
+  scroll->setWidget(fields);
+  scroll_row->addWidget(scroll, 1);
+  auto* bar = new CanvasVScrollbar(group, FORM_SCROLLBAR_WIDTH);
+  bind_vscrollbar(bar, scroll);
+  app_._sticker_vscroll = bar;
+  scroll_row->addWidget(bar);
+  gl->addLayout(scroll_row, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  struct Btn {
+    const char* text;
+    const char* colour;
+    int padx;
+    void (StickerManagerTab::*op)();
+  };
+  const Btn row[] = {{"🆕  New Sticker", "#7A3568", 16, &StickerManagerTab::new_sticker},
+                     {"💾  Save Sticker", "#A83060", 16, nullptr},
+                     {"📋  Save As", "#B84838", 14, &StickerManagerTab::save_sticker_as},
+                     {"🖨️  Print Now", "#C07030", 16, &StickerManagerTab::print_sticker},
+                     {"🗑️  Delete", "#4A3878", 14, &StickerManagerTab::delete_sticker}};
+  for (const Btn& b : row) {
+    auto op = b.op;
+    auto* w = _rnd_btn(group, QString::fromUtf8(b.text),
+                       [this, op] { op ? (this->*op)() : save_sticker(); }, QString::fromLatin1(b.colour),
+                       TM().fg_inv(), 11, true, b.padx, 7);
+    buttons->addWidget(w);
+  }
+  buttons->addStretch(1);
+  gl->addLayout(buttons);
+  auto* sep = new QFrame(group);
+  sep->setFrameShape(QFrame::HLine);
+  gl->addWidget(sep);
+  return pane;
+}
+
+void StickerManagerTab::build_fields(QWidget* fields) {
+  auto* grid = new QGridLayout(fields);
+  grid->setColumnStretch(1, 1);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
+
+  // Row 0: name, Private, clear.
+  grid->addWidget(label_with_help(fields, QStringLiteral("Sticker Name:"), HELP_NAME), 0, 0);
+  auto* name_row = new QWidget(fields);
+  auto* nh = new QHBoxLayout(name_row);
+  nh->setContentsMargins(0, 0, 0, 0);
+  auto* name = new QLineEdit(name_row);
+  name->setFont(ui_font(11));
+  name->setStyleSheet(entry_style());
+  name->setObjectName(QStringLiteral("name_entry"));
+  app_.name_entry = name;
+  nh->addWidget(name, 1);
+  private_box_ = new QCheckBox(QStringLiteral("Private"), name_row);
+  private_box_->setFont(ui_font(11));
+  private_box_->setStyleSheet(QStringLiteral("QCheckBox{color:#1A1A1A;}QCheckBox::indicator{background:%1;border:1px solid %2;}"
+                                             "QCheckBox::indicator:checked{background:%3;}")
+                                  .arg(TM().bg_input(), TM().border(), TM().accent()));
+  nh->addWidget(private_box_);
+  auto* clear = flat_button(name_row, QStringLiteral("✕"), TM().bg_alt(), TM().fg());
+  clear->setObjectName(QStringLiteral("clear_details"));
+  nh->addWidget(clear);
+  grid->addWidget(name_row, 0, 1);
+  connect(clear, &QPushButton::clicked, this, &StickerManagerTab::_clear_sticker_details);
+  connect(private_box_, &QCheckBox::toggled, app_.sticker_local_only_var, &SwitchVar::set);
+  connect(app_.sticker_local_only_var, &SwitchVar::changed, private_box_, &QCheckBox::setChecked);
+  connect(name, &QLineEdit::returnPressed, this, &StickerManagerTab::load_sticker_by_name);
+  name->installEventFilter(this);
+
+  // Row 1: the image row.
+  grid->addWidget(label_with_help(fields, QStringLiteral("Image:"), HELP_IMAGE), 1, 0);
+  build_image_row(fields);
+  grid->addWidget(image_row_, 1, 1);
+
+  // Row 3: printer.
+  grid->addWidget(label_with_help(fields, QStringLiteral("Printer:"), HELP_PRINTER), 3, 0);
+  auto* printer = new QComboBox(fields);
+  printer->setEditable(true);
+  printer->addItems(printing_.get_printers());
+  printer->setCurrentIndex(-1);
+  printer->setEditText(QString());
+  printer->setFixedWidth(chars_px(printer->font(), PRINTER_WIDTH_CHARS));
+  app_.printer_dropdown = printer;
+  grid->addWidget(printer, 3, 1, Qt::AlignLeft);
+  connect(printer, &QComboBox::editTextChanged, printer_var, &TextVar::set);
+  connect(printer_var, &TextVar::changed, printer, [printer](const QString& t) {
+    if (printer->currentText() != t) printer->setEditText(t);
+  });
+  connect(printer, &QComboBox::activated, this, [this] {
+    printer_var->set(app_.printer_dropdown->currentText());
+    if (app_.image_path) show_preview(*app_.image_path);
+  });
+
+  // Row 4: quantity.
+  grid->addWidget(label_with_help(fields, QStringLiteral("Print Quantity:"), HELP_QTY), 4, 0, Qt::AlignTop);
+  QtyWidgetArgs qa;
+  qa.entry_var = _sticker_qty_var;
+  qa.on_print = [this](std::int64_t qty) { _print_sticker_silent(qty); };
+  qa.bonus_qty_var = app_._sticker_bonus_qty_var;
+  qa.bonus_on_var = app_._sticker_bonus_on_var;
+  qa.presets_getter = [this] { return shown_presets(); };
+  qa.on_preset_change = [this](int i, std::int64_t v) { _on_sticker_preset_change(i, v); };
+  qa.on_reset = [this] { _reset_sticker_presets(); };
+  qa.on_render_ready = [this](std::function<void()> render) { app_._sticker_preset_force_render = std::move(render); };
+  qa.show_bonus_btn = app_.show_bonus_btn;
+  qa.bonus_registry = &app_._bonus_btns;
+  build_qty_widget(fields, 4, 1, 1, qa, &qty_widget_);
+  // The form reads the quantity through a one-line entry that is never placed on screen.
+  auto* hidden_qty = new QLineEdit(_sticker_qty_var->get(), fields);
+  hidden_qty->setFont(ui_font(11));
+  hidden_qty->setFixedWidth(chars_px(hidden_qty->font(), QTY_ENTRY_WIDTH_CHARS));
+  hidden_qty->hide();
+  connect(_sticker_qty_var, &TextVar::changed, hidden_qty, &QLineEdit::setText);
+  qty_entry = hidden_qty;
+
+  // Row 5: the master toggle.
+  auto* master_row = new QWidget(fields);
+  auto* mh = new QHBoxLayout(master_row);
+  mh->setContentsMargins(0, 4, 0, 4);
+  master_btn_ = new QPushButton(master_row);
+  master_btn_->setFont(ui_font(9, true));
+  master_btn_->setCursor(Qt::PointingHandCursor);
+  master_btn_->setObjectName(QStringLiteral("master_toggle"));
+  mh->addWidget(master_btn_);
+  mh->addWidget(_help_icon(master_row, HELP_MASTER));
+  mh->addStretch(1);
+  grid->addWidget(master_row, 5, 0, 1, 2);
+  connect(master_btn_, &QPushButton::clicked, this, &StickerManagerTab::_toggle_sticker_master);
+
+  // Rows 6 to 8: the three sections.
+  WireFn brands = _collapsible_label(grid, QStringLiteral("Brands:"), 6, QStringLiteral("sticker_brands_collapsed"),
+                                     PadY(2), [this] { return app_._sticker_brand_var->get(); }, HELP_BRANDS);
+  brand_editor_ = new ChipEditor(fields, app_._sticker_brand_var, [this] { return _get_all_brands(); },
+                                 QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
+  grid->addWidget(brand_editor_, 6, 1);
+  app_._sticker_brand_widget = brand_editor_;
+  _set_s_brands = brands(brand_editor_);
+
+  WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 7, QStringLiteral("sticker_tags_collapsed"),
+                                   PadY(2), [this] { return app_._sticker_tag_var->get(); }, HELP_TAGS);
+  tag_editor_ = new ChipEditor(fields, app_._sticker_tag_var, [this] { return _get_all_tags(); });
+  grid->addWidget(tag_editor_, 7, 1);
+  app_._sticker_tag_widget = tag_editor_;
+  _set_s_tags = tags(tag_editor_);
+
+  WireFn notes = _collapsible_label(grid, QStringLiteral("Notes:"), 8, QStringLiteral("sticker_notes_collapsed"), PadY(2),
+                                    [this] { return sticker_notes ? sticker_notes->toPlainText() : QString(); }, HELP_NOTES);
+  auto* notes_box = new QPlainTextEdit(fields);
+  notes_box->setFont(ui_font(10));
+  notes_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  notes_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  const QFontMetrics nfm(notes_box->font());
+  notes_box->setFixedHeight(nfm.lineSpacing() + 10);
+  notes_box->setMinimumWidth(chars_px(notes_box->font(), NOTES_WIDTH_CHARS));
+  notes_box->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;}")
+                               .arg(TM().bg_input(), TM().fg(), TM().border()));
+  sticker_notes = notes_box;
+  grid->addWidget(notes_box, 8, 1);
+  _set_s_notes = notes(notes_box);
+  notes_box->installEventFilter(this);
+
+  // Row 9: preview.
+  build_preview_column(fields);
+  auto* preview_cell = new QWidget(fields);
+  auto* ph = new QHBoxLayout(preview_cell);
+  ph->setContentsMargins(0, 0, 0, 0);
+  auto* preview = new QLabel(preview_cell);
+  preview->setFont(ui_font(9));
+  preview->setAlignment(Qt::AlignCenter);
+  app_.preview_label = preview;
+  ph->addWidget(preview, 0, Qt::AlignTop | Qt::AlignLeft);
+  _lb_pencil_btn = new QLabel(QStringLiteral("✏"), preview_cell);
+  _lb_pencil_btn->setFont(ui_font(11, true));
+  _lb_pencil_btn->setStyleSheet(QStringLiteral("background:#1A6070;color:white;padding:2px 4px;"));
+  _lb_pencil_btn->setCursor(Qt::PointingHandCursor);
+  _attach_tooltip(_lb_pencil_btn, QStringLiteral("Edit in Label Builder"));
+  _lb_pencil_btn->installEventFilter(this);
+  _lb_pencil_btn->hide();
+  ph->addWidget(_lb_pencil_btn, 0, Qt::AlignTop | Qt::AlignLeft);
+  ph->addStretch(1);
+  grid->addWidget(preview_cell, 9, 1, Qt::AlignTop | Qt::AlignLeft);
+  grid->setRowStretch(10, 1);
+
+  // Autosave wiring: these changes of the form schedule the sticker's autosave.
+  const auto autosave = [this] { schedule_sticker_autosave(app_); };
+  for (TextVar* v : {printer_var, _sticker_qty_var, app_._sticker_tag_var, app_._sticker_brand_var,
+                     app_.sticker_orientation_var})
+    connect(v, &TextVar::changed, this, autosave);
+  connect(app_.sticker_lock_var, &SwitchVar::changed, this, autosave);
+}
+
+void StickerManagerTab::build_image_row(QWidget* fields) {
+  image_row_ = new QFrame(fields);
+  image_row_->setObjectName(QStringLiteral("image_row"));
+  image_row_->setStyleSheet(QStringLiteral("QFrame#image_row{background:white;}"));
+  auto* h = new QHBoxLayout(image_row_);
+  h->setContentsMargins(2, 2, 2, 2);
+  h->setSpacing(0);
+  image_browse_ = new QPushButton(QStringLiteral("📂   Click to browse, or paste an image (Ctrl+V)..."), image_row_);
+  image_browse_->setFont(ui_font(10));
+  image_browse_->setFlat(true);
+  image_browse_->setCursor(Qt::PointingHandCursor);
+  image_browse_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:none;text-align:left;}").arg(TM().info()));
+  h->addWidget(image_browse_, 1);
+  image_name_ = new QLabel(image_row_);
+  image_name_->setTextFormat(Qt::PlainText);
+  image_name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  h->addWidget(image_name_, 1);
+  image_clear_ = flat_button(image_row_, QStringLiteral("✕"), TM().bg_alt(), TM().fg());
+  image_clear_->setObjectName(QStringLiteral("clear_image"));
+  h->addSpacing(6);
+  h->addWidget(image_clear_);
+  auto* paste = flat_button(image_row_, QStringLiteral("📋"), TM().info(), TM().fg_inv());
+  _attach_tooltip(paste, QStringLiteral("Paste image from clipboard (Ctrl+V)"));
+  h->addWidget(paste);
+  auto* browse = flat_button(image_row_, QStringLiteral("📁"), TM().slate(), TM().fg_inv());
+  h->addWidget(browse);
+  find_btn_ = new QPushButton(QStringLiteral("🔍 Find..."), image_row_);
+  find_btn_->setFont(ui_font(9));
+  find_btn_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px 6px;}")
+                               .arg(TM().warn(), TM().fg_inv()));
+  _attach_tooltip(find_btn_, QStringLiteral("Locate the missing image file on disk"));
+  h->addWidget(find_btn_);
+  auto* editor = flat_button(image_row_, QStringLiteral("🎨"), QStringLiteral("#4A3878"), TM().fg_inv());
+  _attach_tooltip(editor, QStringLiteral("Edit image"));
+  h->addWidget(editor);
+  find_btn_->hide();
+  connect(image_browse_, &QPushButton::clicked, this, &StickerManagerTab::browse_image);
+  connect(browse, &QPushButton::clicked, this, &StickerManagerTab::browse_image);
+  connect(paste, &QPushButton::clicked, this, &StickerManagerTab::paste_image_from_clipboard);
+  connect(image_clear_, &QPushButton::clicked, this, &StickerManagerTab::_clear_image);
+  connect(find_btn_, &QPushButton::clicked, this, [this] {
+    if (hooks_.find_missing_image) hooks_.find_missing_image();
+  });
+  connect(editor, &QPushButton::clicked, this, [this] {
+    if (hooks_.open_image_editor) hooks_.open_image_editor();
+  });
+}
+
+void StickerManagerTab::build_preview_column(QWidget* fields) {
+  auto* grid = static_cast<QGridLayout*>(fields->layout());
+  auto* col = new QWidget(fields);
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 6, 0);
+  v->addWidget(label_with_help(col, QStringLiteral("Preview:"), HELP_PREVIEW));
+  auto* sizes = new QHBoxLayout;
+  sizes->setSpacing(2);
+  const std::pair<const char*, const char*> size_buttons[] = {
+      {"small", "S"}, {"medium", "M"}, {"large", "L"}};
+  const QString tips[] = {QStringLiteral("Small preview"), QStringLiteral("Medium preview"), QStringLiteral("Large preview")};
+  int i = 0;
+  for (const auto& [size, text] : size_buttons) {
+    auto* b = new QPushButton(QString::fromLatin1(text), col);
+    b->setFont(ui_font(9, true));
+    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
+    const QString sz = QString::fromLatin1(size);
+    connect(b, &QPushButton::clicked, this, [this, sz] { _set_preview_size(sz); });
+    _attach_tooltip(b, tips[i++]);
+    _preview_size_btns[sz] = b;
+    sizes->addWidget(b);
+  }
+  sizes->addStretch(1);
+  v->addLayout(sizes);
+  sticker_lock_frame = new QWidget(col);
+  auto* lh = new QHBoxLayout(sticker_lock_frame);
+  lh->setContentsMargins(0, 4, 0, 4);
+  lock_box_ = new QCheckBox(QStringLiteral("🔒  Lock && Auto-Print"), sticker_lock_frame);
+  lock_box_->setFont(ui_font(10, true));
+  lh->addWidget(lock_box_);
+  lh->addWidget(_help_icon(sticker_lock_frame, HELP_LOCK));
+  lh->addStretch(1);
+  v->addWidget(sticker_lock_frame);
+  connect(lock_box_, &QCheckBox::toggled, this, [this](bool on) {
+    app_.sticker_lock_var->set(on);
+    update_sticker_lock_indicator();
+  });
+  connect(app_.sticker_lock_var, &SwitchVar::changed, lock_box_, &QCheckBox::setChecked);
+  _orient_btn = new QPushButton(QStringLiteral("🖼 Portrait"), col);
+  _orient_btn->setFont(ui_font(9, true));
+  _orient_btn->setCursor(Qt::PointingHandCursor);
+  _attach_tooltip(_orient_btn, QStringLiteral("Toggle print orientation between portrait and landscape"));
+  connect(_orient_btn, &QPushButton::clicked, this, &StickerManagerTab::_toggle_orientation);
+  v->addWidget(_orient_btn, 0, Qt::AlignLeft);
+  v->addStretch(1);
+  grid->addWidget(col, 9, 0, Qt::AlignTop);
+}
+
+QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
+  auto* pane = new QFrame(parent);
+  pane->setObjectName(QStringLiteral("sticker_list_pane"));
+  pane->setStyleSheet(QStringLiteral("QFrame#sticker_list_pane{background:%1;}").arg(TM().bg()));
+  auto* pl = new QVBoxLayout(pane);
+  pl->setContentsMargins(15, 15, 15, 15);
+  auto* group = labelled_frame(pane, QStringLiteral("  Saved Stickers  "));
+  pl->addWidget(group);
+  auto* v = new QVBoxLayout(group);
+  v->setContentsMargins(10, 10, 10, 10);
+
+  // Search row.
+  auto* search_row = new QHBoxLayout;
+  search_row->addWidget(label_with_help(group, QStringLiteral("Search:"), HELP_SEARCH));
+  search_row->addSpacing(8);
+  auto* search = new QLineEdit(group);
+  search->setFont(ui_font(11));
+  search->setStyleSheet(entry_style());
+  search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
+  app_.sticker_search_entry = search;
+  search_row->addWidget(search);
+  auto* search_clear = flat_button(group, QStringLiteral("✕"), TM().bg_alt(), TM().fg());
+  search_clear->setObjectName(QStringLiteral("clear_search"));
+  search_row->addWidget(search_clear);
+  search_row->addStretch(1);
+  v->addLayout(search_row);
+  connect(search, &QLineEdit::textChanged, search_var, &TextVar::set);
+  connect(search_var, &TextVar::changed, search, [search](const QString& t) {
+    if (search->text() != t) search->setText(t);
+  });
+  connect(search_var, &TextVar::changed, this, &StickerManagerTab::filter_stickers);
+  connect(search_clear, &QPushButton::clicked, this, [this] {
+    search_var->set(QString());
+    filter_stickers();
+    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
+    else _collapse_all_tree();
+    if (app_.sticker_search_entry) app_.sticker_search_entry->setFocus();
+  });
+
+  // Folder bar.
+  auto* folder_bar = new QHBoxLayout;
+  folder_bar->setSpacing(4);
+  auto* new_folder = _rnd_btn(group, QStringLiteral("📁  New Folder"), [this] {
+    if (hooks_.add_folder) hooks_.add_folder();
+  }, TM().slate(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(new_folder, QStringLiteral("Create a new folder in the sticker list"));
+  auto* expand = _rnd_btn(group, QStringLiteral("⊞ Expand All"), [this] { _expand_all_tree(); }, TM().slate_dark(),
+                          TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(expand, QStringLiteral("Expand all folders in the list"));
+  auto* collapse = _rnd_btn(group, QStringLiteral("⊟ Collapse All"), [this] { _collapse_all_tree(); },
+                            TM().slate_dark(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(collapse, QStringLiteral("Collapse all folders in the list"));
+  for (QWidget* w : {static_cast<QWidget*>(new_folder), static_cast<QWidget*>(expand), static_cast<QWidget*>(collapse)})
+    folder_bar->addWidget(w);
+  folder_bar->addStretch(1);
+  v->addLayout(folder_bar);
+
+  // Sort bar.
+  auto* sort_row = new QHBoxLayout;
+  sort_row->addWidget(label_with_help(group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
+  sort_box_ = new QComboBox(group);
+  sort_box_->setFont(ui_font(9));
+  sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
+  int start = 0, i = 0;
+  for (const SortChoice& c : sticker_sort_choices()) {
+    sort_box_->addItem(QString::fromUtf8(c.label), QString::fromLatin1(c.key));
+    if (QString::fromLatin1(c.key) == app_._sticker_sort_var->get()) start = i;
+    ++i;
+  }
+  sort_box_->setCurrentIndex(start);
+  sort_row->addWidget(sort_box_);
+  sort_row->addStretch(1);
+  v->addLayout(sort_row);
+  connect(sort_box_, &QComboBox::activated, this, [this](int index) {
+    const QString key = sort_box_->itemData(index).toString();
+    app_._sticker_sort_var->set(key);
+    save_setting(QStringLiteral("sticker_sort"), key);
+    filter_stickers();
+  });
+
+  // The tree.
+  auto* tree_frame = new QFrame(group);
+  tree_frame->setStyleSheet(QStringLiteral("QFrame{background:%1;}").arg(TM().bg_panel()));
+  auto* th = new QHBoxLayout(tree_frame);
+  th->setContentsMargins(0, 0, 0, 0);
+  tree_ = new LibraryTreeView(tree_frame);
+  tree_->setObjectName(QStringLiteral("sticker_tree"));
+  tree_->setModel(model_);
+  tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
+  tree_->setFont(ui_font(11));
+  tree_->setStyleSheet(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
+                                      "QTreeView::item{height:%3px;}"
+                                      "QTreeView::item:selected{background:%4;color:%5;}")
+                           .arg(TM().bg_tree(), TM().fg())
+                           .arg(LibraryTreeView::ROW_HEIGHT_PX)
+                           .arg(TM().tree_sel(), TM().tree_sel_fg()));
+  th->addWidget(tree_);
+  app_.sticker_tree = tree_;
+  new TreeTooltip(tree_);
+  v->addWidget(tree_frame, 1);
+  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& i) { model_->set_open(i, true); });
+  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->set_open(i, false); });
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!rendering_) _on_sticker_tree_select();
+  });
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (hooks_.context_menu) hooks_.context_menu(tree_->viewport()->mapToGlobal(pos));
+  });
+
+  // The two filter rows.
+  const auto filter_row = [&](const QString& text, const QString& help, void (StickerManagerTab::*clear)(),
+                              QPointer<QWidget>& frame_slot) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(label_with_help(group, text, help, true, 9));
+    auto* x = new QPushButton(QStringLiteral("✕"), group);
+    x->setFlat(true);
+    x->setFont(ui_font(9, true));
+    x->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted()));
+    connect(x, &QPushButton::clicked, this, clear);
+    row->addWidget(x);
+    row->addStretch(1);
+    v->addLayout(row);
+    auto* pills = new WrapFrame(group);
+    v->addWidget(pills);
+    frame_slot = pills;
+  };
+  filter_row(QStringLiteral("Filter by brand:"), HELP_BRAND_FILTER, &StickerManagerTab::_clear_sticker_brand_filters,
+             app_._sticker_brand_btn_frame);
+  filter_row(QStringLiteral("Filter by tag:"), HELP_TAG_FILTER, &StickerManagerTab::_clear_sticker_tag_filters,
+             app_._sticker_tag_btn_frame);
+
+  auto* refresh_row = new QHBoxLayout;
+  refresh_row->addStretch(1);
+  refresh_row->addWidget(_rnd_btn(group, QStringLiteral("🔄  Refresh"), [this] { load_stickers(); }, TM().slate(),
+                                  TM().fg_inv(), 9, true, 14, 5));
+  refresh_row->addStretch(1);
+  v->addLayout(refresh_row);
+  return pane;
+}
+
+bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyRelease) {
+    if (o == app_.name_entry.data()) _on_sticker_name_key();
+    else if (o == sticker_notes.data()) schedule_sticker_autosave(app_);
+  } else if (e->type() == QEvent::MouseButtonRelease && paned_ && o == paned_->handle(1)) {
+    if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+      save_setting(QStringLiteral("sticker_sash"), std::int64_t(paned_->sizes().value(0)));
+  } else if (e->type() == QEvent::MouseButtonPress && o == _lb_pencil_btn) {
+    if (hooks_.open_in_designer) hooks_.open_in_designer();
+    return true;
+  }
+  return QObject::eventFilter(o, e);
+}
+
+void StickerManagerTab::restyle_master_button() {
+  if (!master_btn_) return;
+  master_btn_->setText(_s_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
+                                           : QStringLiteral("⊟ Brands / Tags / Notes"));
+  master_btn_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
+          .arg(_s_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
+               _s_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none")));
+}
+
+void StickerManagerTab::_apply_sticker_master(bool collapse) {
+  const auto apply = [collapse](ChipEditor* editor, const SetStateFn& set, const QString& text) {
+    if (!editor || !set) return;
+    if (!collapse) {
+      editor->_set_minimal(false);
+      set(false);
+    } else if (!text.trimmed().isEmpty()) {
+      editor->_set_minimal(true);
+      set(false);
+    } else {
+      editor->_set_minimal(false);
+      set(true);
+    }
+  };
+  apply(brand_editor_, _set_s_brands, app_._sticker_brand_var->get());
+  apply(tag_editor_, _set_s_tags, app_._sticker_tag_var->get());
+  if (_set_s_notes) _set_s_notes(collapse);
+}
+
+void StickerManagerTab::_toggle_sticker_master() {
+  _s_master_collapsed = !_s_master_collapsed;
+  save_setting(QStringLiteral("sticker_master_collapsed"), _s_master_collapsed ? QStringLiteral("1") : QStringLiteral("0"));
+  _apply_sticker_master(_s_master_collapsed);
+  restyle_master_button();
+}
+
+void StickerManagerTab::restyle_size_buttons() {
+  for (auto& [size, b] : _preview_size_btns) {
+    const bool current = size == app_._preview_size_var->get();
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
+                         .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
+                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none")));
+  }
+}
+
+void StickerManagerTab::_set_preview_size(const QString& sz) {
+  app_._preview_size_var->set(sz);
+  save_setting(QStringLiteral("preview_size"), sz);
+  const auto it = app_._PREVIEW_SIZES.find(sz);
+  const int px = it != app_._PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
+  if (app_.preview_label) {
+    QPixmap blank(px, px);
+    blank.fill(TM().color(QStringLiteral("preview_bg")));
+    app_.preview_label->setPixmap(blank);
+  }
+  restyle_size_buttons();
+  if (app_.image_path && !app_.image_path->isEmpty()) show_preview(*app_.image_path);
+}
+
+void StickerManagerTab::_default_sticker_sash() {
+  constexpr int MIN_PANED_WIDTH = 10;
+  const int w = paned_->width();
+  if (w <= MIN_PANED_WIDTH) return;
+  paned_->setSizes({w / 4, w - w / 4});
+}
+
+}  // namespace tavorin

@@ -1,0 +1,19 @@
+#pragma once
+// The view of both library trees: typing in it searches nothing (a barcode scanner types into the window,
+// and type-ahead would eat its keys), and a right click on empty space keeps the selection.
+#include <QTreeView>
+
+namespace tavorin {
+
+class LibraryTreeView : public QTreeView {
+  Q_OBJECT
+ public:
+  static constexpr int ROW_HEIGHT_PX = 26;
+  explicit LibraryTreeView(QWidget* parent);
+  void keyboardSearch(const QString&) override {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,57 @@
+#include "printing/ui/qty_presets_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/settings.h"
+#include "core/ui/fonts.h"
+
+namespace tavorin {
+
+namespace {
+constexpr int BOX_WIDTH_CHARS = 12;
+constexpr int BOX_LINES = 10;
+}  // namespace
+
+QtyPresetsDialog::QtyPresetsDialog(QWidget* parent, const QtyPresets& current) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Quantity Presets"));
+  setModal(true);
+  auto* v = new QVBoxLayout(this);
+  v->addWidget(new QLabel(QStringLiteral("Enter preset values (one per line):"), this));
+  box_ = new QPlainTextEdit(preset_dialog_text(current), this);
+  box_->setFont(ui_font(12));
+  const QFontMetrics fm(box_->font());
+  box_->setFixedSize(fm.averageCharWidth() * BOX_WIDTH_CHARS + 24, fm.lineSpacing() * BOX_LINES + 12);
+  v->addWidget(box_);
+  auto* note = new QLabel(QStringLiteral("(Up to 12 presets. Duplicates are removed.)"), this);
+  note->setStyleSheet(QStringLiteral("color:grey;"));
+  note->setFont(ui_font(9));
+  v->addWidget(note);
+  auto* row = new QHBoxLayout;
+  auto* save_btn = new QPushButton(QStringLiteral("✅  Save"), this);
+  auto* cancel = new QPushButton(QStringLiteral("❌  Cancel"), this);
+  row->addWidget(save_btn);
+  row->addWidget(cancel);
+  v->addLayout(row);
+  connect(save_btn, &QPushButton::clicked, this, &QtyPresetsDialog::save);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  setFixedSize(sizeHint());
+}
+
+void QtyPresetsDialog::save() {
+  result_ = parse_preset_dialog_text(box_->toPlainText());
+  save_setting(QStringLiteral("qty_presets"), join_qty_presets(result_));
+  accept();
+}
+
+void open_preset_settings(QWidget* parent, const std::function<bool(const QString&)>& require_pin,
+                          const QtyPresets& current, const std::function<void(const QtyPresets&)>& apply) {
+  if (require_pin && !require_pin(QStringLiteral("change settings"))) return;
+  QtyPresetsDialog dlg(parent, current);
+  if (dlg.exec() == QDialog::Accepted && apply) apply(dlg.result_list());
+}
+
+}  // namespace tavorin
