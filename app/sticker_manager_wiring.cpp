@@ -1,4 +1,5 @@
 #include <QMainWindow>
+#include <QTimer>
 #include <limits>
 #include <memory>
 
@@ -39,6 +40,8 @@ void add_sticker_manager(StickerAppOps& ops) {
     app.ops.apply_tree_row_tags = [tab, previous_tags] {
       tab->apply_tree_row_tags();
       if (previous_tags) previous_tags();
+      // The shell walks the tab's widgets after this hook; the tab's own sheets follow that walk.
+      QTimer::singleShot(0, tab, [tab] { tab->retheme(); });
     };
   };
 }

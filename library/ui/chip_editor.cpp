@@ -62,16 +62,14 @@ ChipEditor::ChipEditor(QWidget* parent, TextVar* var, AllValuesFn get_all, const
   auto* clear = new QPushButton(QStringLiteral("✕"), typing_row_);
   clear->setFlat(true);
   clear->setFont(ui_font(10, true));
-  clear->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:0 4px;}"
-                                      "QPushButton:pressed{background:%3;color:%4;}")
-                           .arg(TM().bg_alt(), TM().fg_muted(), TM().danger(), TM().fg_inv()));
+  clear_ = clear;
   h->addWidget(clear);
   auto* add = _pill_btn(typing_row_, add_label, [this] { add_typed(); }, false, TM().slate(), TM().slate(),
                         TM().fg_inv(), TM().fg_inv(), 11, false, 12, 5);
   h->addWidget(add);
   h->addStretch(0);
   v->addWidget(typing_row_);
-  set_entry_colours(false);
+  restyle();
   connect(entry_, &QLineEdit::textEdited, this, &ChipEditor::on_typed);
   connect(entry_, &QLineEdit::returnPressed, this, &ChipEditor::add_typed);
   connect(clear, &QPushButton::clicked, this, [this] {
@@ -80,6 +78,13 @@ ChipEditor::ChipEditor(QWidget* parent, TextVar* var, AllValuesFn get_all, const
     entry_->setFocus();
     _refresh_existing();
   });
+}
+
+void ChipEditor::restyle() {
+  clear_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:0 4px;}"
+                                       "QPushButton:pressed{background:%3;color:%4;}")
+                            .arg(TM().bg_alt(), TM().fg_muted(), TM().danger(), TM().fg_inv()));
+  set_entry_colours(false);
   redraw_both();
 }
 

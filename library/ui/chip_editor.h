@@ -25,6 +25,8 @@ class ChipEditor : public QFrame {
   void _refresh_existing(const QString& typed = QString());
   void _set_minimal(bool minimize);
   void _clear_entry();
+  // After a change of mode or palette.
+  void restyle();
 
   QLineEdit* entry() const { return entry_; }
   WrapFrame* chips_frame() const { return chips_; }
@@ -48,6 +50,7 @@ class ChipEditor : public QFrame {
   WrapFrame* avail_ = nullptr;
   QWidget* typing_row_ = nullptr;
   QLineEdit* entry_ = nullptr;
+  QWidget* clear_ = nullptr;
   bool minimal_ = false;
 };
 

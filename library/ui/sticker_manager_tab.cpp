@@ -491,14 +491,24 @@ void StickerManagerTab::load_stickers() {
     if (generation != load_generation_) return;
     image_check_running_ = false;
     list_.set_image_answers(std::move(answers));
+    // Only the row looks change here: the user's selection stays and loads nothing again.
+    QStringList selected;
+    if (tree_)
+      for (const QModelIndex& i : tree_->selectionModel()->selectedRows()) selected << model_->key(i);
     _render_sticker_tree(list_.stickers(), last_force_expand_);
+    if (!tree_ || selected.isEmpty()) return;
+    rendering_ = true;
+    for (const QString& key : selected) {
+      const QModelIndex i = model_->index_for_key(key);
+      if (i.isValid()) tree_->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    rendering_ = false;
   });
 }
 
 void StickerManagerTab::_render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand) {
   last_force_expand_ = force_expand;
   const QSet<QString> open_before = model_->open_keys();
-  const QString selected = first_selected_key();
   TreeNodes nodes = list_.render(rows, force_expand, open_before, sticker_sort_from_key(app_._sticker_sort_var->get()));
   app_.stickers = list_.stickers();
   rendering_ = true;
@@ -507,7 +517,6 @@ void StickerManagerTab::_render_sticker_tree(const std::vector<StickerListRow>& 
     for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
   }
   rendering_ = false;
-  Q_UNUSED(selected);
 }
 
 void StickerManagerTab::filter_stickers() { filter_timer_.start(FILTER_DELAY_MS); }

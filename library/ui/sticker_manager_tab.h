@@ -129,6 +129,10 @@ class StickerManagerTab : public QObject {
   void _toggle_sticker_master();
   void _set_preview_size(const QString& sz);
   void _default_sticker_sash();
+  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
+  void themed(QWidget* w, std::function<QString()> sheet);
+  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
+  void retheme();
 
   // Form state this object owns (the rest lives on StickerApp).
   TextVar* printer_var;
@@ -216,6 +220,7 @@ class StickerManagerTab : public QObject {
   std::map<QString, QPushButton*> _preview_size_btns;
   QComboBox* sort_box_ = nullptr;
   SetStateFn _set_s_brands, _set_s_tags, _set_s_notes;
+  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
 };
 
 }  // namespace tavorin

@@ -60,28 +60,36 @@ const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only st
 
 int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
 
-QWidget* label_with_help(QWidget* parent, const QString& text, const QString& help, bool bold = false, int size = 10) {
+QWidget* label_with_help(StickerManagerTab* tab, QWidget* parent, const QString& text, const QString& help,
+                         bool bold = false, int size = 10) {
   auto* w = new QWidget(parent);
+  w->setProperty("tv_help_row", true);
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(0, 2, 6, 2);
   h->setSpacing(4);
   auto* l = new QLabel(text, w);
   l->setTextFormat(Qt::PlainText);
   l->setFont(ui_font(size, bold));
+  tab->themed(l, [] { return QStringLiteral("QLabel{color:%1;background:transparent;}").arg(TM().fg()); });
   h->addWidget(l);
   h->addWidget(_help_icon(w, help));
   h->addStretch(1);
   return w;
 }
 
-QPushButton* flat_button(QWidget* parent, const QString& text, const QString& bg, const QString& fg, int size = 10,
-                         bool bold = true) {
+// A colour given as a theme token name or as a literal "#RRGGBB" / "white".
+QString colour(const QString& c) { return c.startsWith('#') || c == QLatin1String("white") ? c : TM().get(c); }
+
+QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString& text, const QString& bg,
+                         const QString& fg, int size = 10, bool bold = true) {
   auto* b = new QPushButton(text, parent);
   b->setFlat(true);
   b->setFont(ui_font(size, bold));
   b->setCursor(Qt::PointingHandCursor);
   b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
-  b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}").arg(bg, fg));
+  tab->themed(b, [bg, fg] {
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}").arg(colour(bg), colour(fg));
+  });
   return b;
 }
 
@@ -91,12 +99,14 @@ QString entry_style() {
       .arg(TM().border(), TM().accent());
 }
 
-QGroupBox* labelled_frame(QWidget* parent, const QString& title) {
+QGroupBox* labelled_frame(StickerManagerTab* tab, QWidget* parent, const QString& title) {
   auto* g = new QGroupBox(title, parent);
   g->setFont(ui_font(11, true));
-  g->setStyleSheet(QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
-                                  "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
-                       .arg(TM().bg_panel(), TM().border(), TM().fg()));
+  tab->themed(g, [] {
+    return QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
+                          "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
+        .arg(TM().bg_panel(), TM().border(), TM().fg());
+  });
   return g;
 }
 
@@ -137,11 +147,11 @@ void StickerManagerTab::build_sticker_tab() {
 
 QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
   auto* pane = new QFrame(parent);
-  pane->setStyleSheet(QStringLiteral("QFrame#sticker_form_pane{background:%1;}").arg(TM().bg()));
+  themed(pane, [=] { return QString(QStringLiteral("QFrame#sticker_form_pane{background:%1;}").arg(TM().bg())); });
   pane->setObjectName(QStringLiteral("sticker_form_pane"));
   auto* pl = new QVBoxLayout(pane);
   pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(pane, QStringLiteral("  Sticker Details  "));
+  auto* group = labelled_frame(this, pane, QStringLiteral("  Sticker Details  "));
   pl->addWidget(group);
   auto* gl = new QVBoxLayout(group);
   gl->setContentsMargins(10, 10, 10, 10);
@@ -154,8 +164,8 @@ QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* fields = new QWidget(scroll);
   fields->setObjectName(QStringLiteral("sticker_fields"));
-  fields->setStyleSheet(QStringLiteral("QWidget#sticker_fields{background:%1;}").arg(TM().bg_panel()));
-  scroll->viewport()->setStyleSheet(QStringLiteral("background:%1;").arg(TM().bg_panel()));
+  themed(fields, [=] { return QString(QStringLiteral("QWidget#sticker_fields{background:%1;}").arg(TM().bg_panel())); });
+  themed(scroll->viewport(), [=] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
   build_fields(fields);
   scroll->setWidget(fields);
   scroll_row->addWidget(scroll, 1);
@@ -200,23 +210,23 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   grid->setVerticalSpacing(4);
 
   // Row 0: name, Private, clear.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Sticker Name:"), HELP_NAME), 0, 0);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Sticker Name:"), HELP_NAME), 0, 0);
   auto* name_row = new QWidget(fields);
   auto* nh = new QHBoxLayout(name_row);
   nh->setContentsMargins(0, 0, 0, 0);
   auto* name = new QLineEdit(name_row);
   name->setFont(ui_font(11));
-  name->setStyleSheet(entry_style());
+  themed(name, [=] { return QString(entry_style()); });
   name->setObjectName(QStringLiteral("name_entry"));
   app_.name_entry = name;
   nh->addWidget(name, 1);
   private_box_ = new QCheckBox(QStringLiteral("Private"), name_row);
   private_box_->setFont(ui_font(11));
-  private_box_->setStyleSheet(QStringLiteral("QCheckBox{color:#1A1A1A;}QCheckBox::indicator{background:%1;border:1px solid %2;}"
+  themed(private_box_, [=] { return QString(QStringLiteral("QCheckBox{color:#1A1A1A;}QCheckBox::indicator{background:%1;border:1px solid %2;}"
                                              "QCheckBox::indicator:checked{background:%3;}")
-                                  .arg(TM().bg_input(), TM().border(), TM().accent()));
+                                  .arg(TM().bg_input(), TM().border(), TM().accent())); });
   nh->addWidget(private_box_);
-  auto* clear = flat_button(name_row, QStringLiteral("✕"), TM().bg_alt(), TM().fg());
+  auto* clear = flat_button(this, name_row, QStringLiteral("✕"), "bg_alt", "fg");
   clear->setObjectName(QStringLiteral("clear_details"));
   nh->addWidget(clear);
   grid->addWidget(name_row, 0, 1);
@@ -227,12 +237,12 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   name->installEventFilter(this);
 
   // Row 1: the image row.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Image:"), HELP_IMAGE), 1, 0);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Image:"), HELP_IMAGE), 1, 0);
   build_image_row(fields);
   grid->addWidget(image_row_, 1, 1);
 
   // Row 3: printer.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Printer:"), HELP_PRINTER), 3, 0);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Printer:"), HELP_PRINTER), 3, 0);
   auto* printer = new QComboBox(fields);
   printer->setEditable(true);
   printer->addItems(printing_.get_printers());
@@ -251,7 +261,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   });
 
   // Row 4: quantity.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Print Quantity:"), HELP_QTY), 4, 0, Qt::AlignTop);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Print Quantity:"), HELP_QTY), 4, 0, Qt::AlignTop);
   QtyWidgetArgs qa;
   qa.entry_var = _sticker_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_sticker_silent(qty); };
@@ -311,8 +321,8 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   const QFontMetrics nfm(notes_box->font());
   notes_box->setFixedHeight(nfm.lineSpacing() + 10);
   notes_box->setMinimumWidth(chars_px(notes_box->font(), NOTES_WIDTH_CHARS));
-  notes_box->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;}")
-                               .arg(TM().bg_input(), TM().fg(), TM().border()));
+  themed(notes_box, [=] { return QString(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;}")
+                               .arg(TM().bg_input(), TM().fg(), TM().border())); });
   sticker_notes = notes_box;
   grid->addWidget(notes_box, 8, 1);
   _set_s_notes = notes(notes_box);
@@ -330,7 +340,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   ph->addWidget(preview, 0, Qt::AlignTop | Qt::AlignLeft);
   _lb_pencil_btn = new QLabel(QStringLiteral("✏"), preview_cell);
   _lb_pencil_btn->setFont(ui_font(11, true));
-  _lb_pencil_btn->setStyleSheet(QStringLiteral("background:#1A6070;color:white;padding:2px 4px;"));
+  themed(_lb_pencil_btn, [=] { return QString(QStringLiteral("background:#1A6070;color:white;padding:2px 4px;")); });
   _lb_pencil_btn->setCursor(Qt::PointingHandCursor);
   _attach_tooltip(_lb_pencil_btn, QStringLiteral("Edit in Label Builder"));
   _lb_pencil_btn->installEventFilter(this);
@@ -351,7 +361,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
 void StickerManagerTab::build_image_row(QWidget* fields) {
   image_row_ = new QFrame(fields);
   image_row_->setObjectName(QStringLiteral("image_row"));
-  image_row_->setStyleSheet(QStringLiteral("QFrame#image_row{background:white;}"));
+  themed(image_row_, [=] { return QString(QStringLiteral("QFrame#image_row{background:white;}")); });
   auto* h = new QHBoxLayout(image_row_);
   h->setContentsMargins(2, 2, 2, 2);
   h->setSpacing(0);
@@ -359,28 +369,28 @@ void StickerManagerTab::build_image_row(QWidget* fields) {
   image_browse_->setFont(ui_font(10));
   image_browse_->setFlat(true);
   image_browse_->setCursor(Qt::PointingHandCursor);
-  image_browse_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:none;text-align:left;}").arg(TM().info()));
+  themed(image_browse_, [=] { return QString(QStringLiteral("QPushButton{background:white;color:%1;border:none;text-align:left;}").arg(TM().info())); });
   h->addWidget(image_browse_, 1);
   image_name_ = new QLabel(image_row_);
   image_name_->setTextFormat(Qt::PlainText);
   image_name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   h->addWidget(image_name_, 1);
-  image_clear_ = flat_button(image_row_, QStringLiteral("✕"), TM().bg_alt(), TM().fg());
+  image_clear_ = flat_button(this, image_row_, QStringLiteral("✕"), "bg_alt", "fg");
   image_clear_->setObjectName(QStringLiteral("clear_image"));
   h->addSpacing(6);
   h->addWidget(image_clear_);
-  auto* paste = flat_button(image_row_, QStringLiteral("📋"), TM().info(), TM().fg_inv());
+  auto* paste = flat_button(this, image_row_, QStringLiteral("📋"), "info", "fg_inv");
   _attach_tooltip(paste, QStringLiteral("Paste image from clipboard (Ctrl+V)"));
   h->addWidget(paste);
-  auto* browse = flat_button(image_row_, QStringLiteral("📁"), TM().slate(), TM().fg_inv());
+  auto* browse = flat_button(this, image_row_, QStringLiteral("📁"), "slate", "fg_inv");
   h->addWidget(browse);
   find_btn_ = new QPushButton(QStringLiteral("🔍 Find..."), image_row_);
   find_btn_->setFont(ui_font(9));
-  find_btn_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px 6px;}")
-                               .arg(TM().warn(), TM().fg_inv()));
+  themed(find_btn_, [=] { return QString(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px 6px;}")
+                               .arg(TM().warn(), TM().fg_inv())); });
   _attach_tooltip(find_btn_, QStringLiteral("Locate the missing image file on disk"));
   h->addWidget(find_btn_);
-  auto* editor = flat_button(image_row_, QStringLiteral("🎨"), QStringLiteral("#4A3878"), TM().fg_inv());
+  auto* editor = flat_button(this, image_row_, QStringLiteral("🎨"), "#4A3878", "fg_inv");
   _attach_tooltip(editor, QStringLiteral("Edit image"));
   h->addWidget(editor);
   find_btn_->hide();
@@ -401,7 +411,7 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
   auto* col = new QWidget(fields);
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 6, 0);
-  v->addWidget(label_with_help(col, QStringLiteral("Preview:"), HELP_PREVIEW));
+  v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
   auto* sizes = new QHBoxLayout;
   sizes->setSpacing(2);
   const std::pair<const char*, const char*> size_buttons[] = {
@@ -447,25 +457,25 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
 QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
   auto* pane = new QFrame(parent);
   pane->setObjectName(QStringLiteral("sticker_list_pane"));
-  pane->setStyleSheet(QStringLiteral("QFrame#sticker_list_pane{background:%1;}").arg(TM().bg()));
+  themed(pane, [=] { return QString(QStringLiteral("QFrame#sticker_list_pane{background:%1;}").arg(TM().bg())); });
   auto* pl = new QVBoxLayout(pane);
   pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(pane, QStringLiteral("  Saved Stickers  "));
+  auto* group = labelled_frame(this, pane, QStringLiteral("  Saved Stickers  "));
   pl->addWidget(group);
   auto* v = new QVBoxLayout(group);
   v->setContentsMargins(10, 10, 10, 10);
 
   // Search row.
   auto* search_row = new QHBoxLayout;
-  search_row->addWidget(label_with_help(group, QStringLiteral("Search:"), HELP_SEARCH));
+  search_row->addWidget(label_with_help(this, group, QStringLiteral("Search:"), HELP_SEARCH));
   search_row->addSpacing(8);
   auto* search = new QLineEdit(group);
   search->setFont(ui_font(11));
-  search->setStyleSheet(entry_style());
+  themed(search, [=] { return QString(entry_style()); });
   search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
   app_.sticker_search_entry = search;
   search_row->addWidget(search);
-  auto* search_clear = flat_button(group, QStringLiteral("✕"), TM().bg_alt(), TM().fg());
+  auto* search_clear = flat_button(this, group, QStringLiteral("✕"), "bg_alt", "fg");
   search_clear->setObjectName(QStringLiteral("clear_search"));
   search_row->addWidget(search_clear);
   search_row->addStretch(1);
@@ -503,7 +513,7 @@ QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
 
   // Sort bar.
   auto* sort_row = new QHBoxLayout;
-  sort_row->addWidget(label_with_help(group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
+  sort_row->addWidget(label_with_help(this, group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
   sort_box_ = new QComboBox(group);
   sort_box_->setFont(ui_font(9));
   sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
@@ -526,7 +536,7 @@ QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
 
   // The tree.
   auto* tree_frame = new QFrame(group);
-  tree_frame->setStyleSheet(QStringLiteral("QFrame{background:%1;}").arg(TM().bg_panel()));
+  themed(tree_frame, [=] { return QString(QStringLiteral("QFrame{background:%1;}").arg(TM().bg_panel())); });
   auto* th = new QHBoxLayout(tree_frame);
   th->setContentsMargins(0, 0, 0, 0);
   tree_ = new LibraryTreeView(tree_frame);
@@ -534,12 +544,12 @@ QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
   tree_->setModel(model_);
   tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
   tree_->setFont(ui_font(11));
-  tree_->setStyleSheet(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
+  themed(tree_, [=] { return QString(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
                                       "QTreeView::item{height:%3px;}"
                                       "QTreeView::item:selected{background:%4;color:%5;}")
                            .arg(TM().bg_tree(), TM().fg())
                            .arg(LibraryTreeView::ROW_HEIGHT_PX)
-                           .arg(TM().tree_sel(), TM().tree_sel_fg()));
+                           .arg(TM().tree_sel(), TM().tree_sel_fg())); });
   th->addWidget(tree_);
   app_.sticker_tree = tree_;
   new TreeTooltip(tree_);
@@ -557,16 +567,19 @@ QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
   const auto filter_row = [&](const QString& text, const QString& help, void (StickerManagerTab::*clear)(),
                               QPointer<QWidget>& frame_slot) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label_with_help(group, text, help, true, 9));
+    row->addWidget(label_with_help(this, group, text, help, true, 9));
     auto* x = new QPushButton(QStringLiteral("✕"), group);
     x->setFlat(true);
     x->setFont(ui_font(9, true));
-    x->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted()));
+    themed(x, [=] { return QString(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted())); });
     connect(x, &QPushButton::clicked, this, clear);
     row->addWidget(x);
     row->addStretch(1);
     v->addLayout(row);
     auto* pills = new WrapFrame(group);
+    const QString id = QStringLiteral("pills_%1").arg(text.section(' ', -1).chopped(1));
+    pills->setObjectName(id);
+    themed(pills, [id] { return QStringLiteral("QFrame#%1{background:%2;}").arg(id, TM().bg_panel()); });
     v->addWidget(pills);
     frame_slot = pills;
   };
@@ -602,10 +615,10 @@ void StickerManagerTab::restyle_master_button() {
   if (!master_btn_) return;
   master_btn_->setText(_s_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
                                            : QStringLiteral("⊟ Brands / Tags / Notes"));
-  master_btn_->setStyleSheet(
+  themed(master_btn_, [=] { return QString(
       QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
           .arg(_s_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
-               _s_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none")));
+               _s_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none"))); });
 }
 
 void StickerManagerTab::_apply_sticker_master(bool collapse) {
@@ -637,9 +650,9 @@ void StickerManagerTab::_toggle_sticker_master() {
 void StickerManagerTab::restyle_size_buttons() {
   for (auto& [size, b] : _preview_size_btns) {
     const bool current = size == app_._preview_size_var->get();
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
+    themed(b, [=] { return QString(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
                          .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
-                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none")));
+                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none"))); });
   }
 }
 
@@ -655,6 +668,42 @@ void StickerManagerTab::_set_preview_size(const QString& sz) {
   }
   restyle_size_buttons();
   if (app_.image_path && !app_.image_path->isEmpty()) show_preview(*app_.image_path);
+}
+
+void StickerManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
+  const QString text = sheet();
+  w->setStyleSheet(text);
+  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
+  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
+  for (auto& [widget, fn] : sheets_)
+    if (widget == w) {
+      fn = std::move(sheet);
+      return;
+    }
+  sheets_.emplace_back(w, std::move(sheet));
+}
+
+void StickerManagerTab::retheme() {
+  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
+  for (auto& [widget, fn] : sheets_) {
+    const QString text = fn();
+    widget->setStyleSheet(text);
+    widget->setProperty("tv_base_sheet", QVariant());
+  }
+  // A caption and its help icon sit on whatever their pane shows.
+  for (QWidget* w : app_.tab_stickers->findChildren<QWidget*>())
+    if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
+  restyle_master_button();
+  restyle_size_buttons();
+  update_sticker_lock_indicator();
+  _update_orientation_btn();
+  _apply_image_status(app_.image_path);
+  if (!app_.image_path || app_.image_path->isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
+  for (ChipEditor* e : {brand_editor_, tag_editor_})
+    if (e) e->restyle();
+  if (qty_widget_) qty_widget_->restyle();
+  _refresh_sticker_brand_filters();
+  _refresh_sticker_tag_filters();
 }
 
 void StickerManagerTab::_default_sticker_sash() {

@@ -180,9 +180,7 @@ QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args
   entry_ = new QLineEdit(args_.entry_var ? args_.entry_var->get() : QStringLiteral("1"), this);
   entry_->setFont(ui_font(ENTRY_FONT_PT, true));
   entry_->setFixedWidth(QFontMetrics(entry_->font()).averageCharWidth() * ENTRY_WIDTH_CHARS + 8);
-  entry_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;}"
-                                       "QLineEdit:focus{border:1px solid %4;}")
-                            .arg(TM().bg_input(), TM().fg(), TM().border(), TM().accent()));
+  restyle_entry();
   entry_->installEventFilter(this);
   top->addWidget(entry_);
   if (args_.entry_var) {
@@ -215,6 +213,17 @@ QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args
       if (bonus_btn_) bonus_btn_->parentWidget()->setVisible(on);
     });
   if (args_.on_render_ready) args_.on_render_ready([this] { render(); });
+}
+
+void QtyWidget::restyle_entry() {
+  entry_->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;}"
+                                       "QLineEdit:focus{border:1px solid %4;}")
+                            .arg(TM().bg_input(), TM().fg(), TM().border(), TM().accent()));
+}
+
+void QtyWidget::restyle() {
+  restyle_entry();
+  if (row_->width() >= MIN_RENDER_WIDTH) render();
 }
 
 bool QtyWidget::eventFilter(QObject* o, QEvent* e) {

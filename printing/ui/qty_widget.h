@@ -95,11 +95,14 @@ class QtyWidget : public QFrame {
   void print_now();
   // Redraws this widget's own bonus button (when no registry is shared).
   void refresh_bonus();
+  // After a change of mode or palette.
+  void restyle();
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  void restyle_entry();
   void press_preset(std::int64_t value);
   void change_preset(int index, CanvasButton* button);
   QtyWidgetArgs args_;
