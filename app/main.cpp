@@ -22,6 +22,7 @@ tavorin::StickerAppOps subsystem_operations() {
   tavorin::add_printing(ops);
   tavorin::add_statistics(ops);
   tavorin::add_sticker_manager(ops);
+  tavorin::add_kit_manager(ops);
   tavorin::add_label_builder(ops);
   return ops;
 }

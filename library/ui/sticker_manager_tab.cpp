@@ -295,7 +295,7 @@ void StickerManagerTab::delete_sticker() {
                    QStringLiteral("The sticker could not be deleted:\n%1").arg(QString::fromUtf8(e.what())));
     return;
   }
-  if (app_._autosave_timer) app_._autosave_timer->stop();
+  if (app_._autosave_timer) app_._autosave_timer->cancel();
   after_own_write();
   new_sticker();
 }
