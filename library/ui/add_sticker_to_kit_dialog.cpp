@@ -406,7 +406,8 @@ void AddStickerToKitDialog::restore_sash() {
   bool ok = false;
   int y = stored ? stored->trimmed().toInt(&ok) : 0;
   if (!ok) y = std::max(total - SASH_FROM_BOTTOM_PX, UPPER_MIN_PX);
-  y = std::max(UPPER_MIN_PX, std::min(y, total - LOWER_MIN_PX));
+  // The lower pane keeps its 80 px below the sash's own width.
+  y = std::max(UPPER_MIN_PX, std::min(y, total - LOWER_MIN_PX - split_->handleWidth()));
   split_->setSizes({y, std::max(0, total - y - split_->handleWidth())});
 }
 

@@ -168,6 +168,8 @@ class KitManagerTab : public QObject {
   void restyle_size_buttons();
   void after_own_write();
   void not_available();
+  void place_sash_when_shown(std::function<void()> place);
+  std::function<void()> pending_sash_;
 
   StickerApp& app_;
   PrinterPort& port_;

@@ -118,14 +118,17 @@ void KitManagerTab::build_kit_tab() {
   restyle_master_button();
   if (_k_master_collapsed) QTimer::singleShot(MASTER_APPLY_MS, this, [this] { _apply_kit_master(true); });
   const std::int64_t sash = load_setting(QStringLiteral("kit_sash")).value_or(QString()).trimmed().toLongLong();
+  _kit_paned->installEventFilter(this);
   if (sash >= SASH_MIN_PX) {
     QTimer::singleShot(SASH_RESTORE_MS, this, [this, sash] {
-      const int total = _kit_paned->width();
-      _kit_paned->setSizes({int(sash), std::max(0, total - int(sash))});
+      place_sash_when_shown([this, sash] {
+        const int total = _kit_paned->width();
+        _kit_paned->setSizes({int(sash), std::max(0, total - int(sash))});
+      });
     });
   } else {
     save_setting(QStringLiteral("kit_sash"), QStringLiteral("0"));
-    QTimer::singleShot(SASH_DEFAULT_MS, this, &KitManagerTab::_default_kit_sash);
+    QTimer::singleShot(SASH_DEFAULT_MS, this, [this] { place_sash_when_shown([this] { _default_kit_sash(); }); });
   }
 }
 
@@ -523,7 +526,25 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   return pane;
 }
 
+// The tab starts hidden behind the sticker tab, and a hidden splitter has no real width yet: the
+// sash is placed once the tab is first shown.
+void KitManagerTab::place_sash_when_shown(std::function<void()> place) {
+  if (_kit_paned->isVisible()) {
+    place();
+    return;
+  }
+  pending_sash_ = std::move(place);
+}
+
 bool KitManagerTab::eventFilter(QObject* o, QEvent* e) {
+  if (o == _kit_paned && e->type() == QEvent::Show && pending_sash_) {
+    QTimer::singleShot(0, this, [this] {
+      if (!pending_sash_) return;
+      auto place = std::move(pending_sash_);
+      pending_sash_ = nullptr;
+      place();
+    });
+  }
   if (e->type() == QEvent::KeyRelease) {
     if (o == app_.kit_name_entry.data()) _on_kit_name_key();
     else if (o == app_.kit_barcode_entry.data() || o == kit_notes.data()) app_._schedule_autosave_kit();
