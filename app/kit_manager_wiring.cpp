@@ -1,4 +1,5 @@
 #include <QMainWindow>
+#include <QTimer>
 
 #include "app/subsystems.h"
 #include "library/ui/kit_manager_tab.h"
@@ -22,6 +23,8 @@ void add_kit_manager(StickerAppOps& ops, std::function<void(KitManagerTab&)> on_
     app.ops.apply_tree_row_tags = [tab, previous_tags] {
       tab->apply_tree_row_tags();
       if (previous_tags) previous_tags();
+      // The shell walks the tab's widgets after this hook; the tab's own sheets follow that walk.
+      QTimer::singleShot(0, tab, [tab] { tab->retheme(); });
     };
     // The kit form's autosave goes through its own Save, PIN gate included; the other form keeps its own.
     auto previous_save = app.ops.autosave_save;

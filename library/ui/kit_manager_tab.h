@@ -123,6 +123,10 @@ class KitManagerTab : public QObject {
   void _set_kit_preview_size(const QString& sz);
   void _default_kit_sash();
   void _save_kit_sash();
+  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
+  void themed(QWidget* w, std::function<QString()> sheet);
+  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
+  void retheme();
 
   // Form state this object owns (the rest lives on StickerApp).
   TextVar* _kit_qty_var;
@@ -170,6 +174,7 @@ class KitManagerTab : public QObject {
   void not_available();
   void place_sash_when_shown(std::function<void()> place);
   std::function<void()> pending_sash_;
+  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
 
   StickerApp& app_;
   PrinterPort& port_;

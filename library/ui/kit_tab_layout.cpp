@@ -59,38 +59,63 @@ const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only ki
 
 int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
 
-QWidget* label_with_help(QWidget* parent, const QString& text, const QString& help, bool bold = false, int size = 10) {
+QWidget* label_with_help(KitManagerTab* tab, QWidget* parent, const QString& text, const QString& help, bool bold = false,
+                         int size = 10) {
   auto* w = new QWidget(parent);
+  w->setProperty("tv_help_row", true);
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(0, 2, 6, 2);
   h->setSpacing(4);
   auto* l = new QLabel(text, w);
   l->setTextFormat(Qt::PlainText);
   l->setFont(ui_font(size, bold));
+  tab->themed(l, [] { return QStringLiteral("QLabel{color:%1;background:transparent;}").arg(TM().fg()); });
   h->addWidget(l);
   h->addWidget(_help_icon(w, help));
   h->addStretch(1);
   return w;
 }
 
-QPushButton* flat_x(QWidget* parent, const QString& bg, const QString& fg) {
+// A colour given as a theme token name or as a literal "#RRGGBB".
+QString colour(const QString& c) { return c.startsWith('#') ? c : TM().get(c); }
+
+QPushButton* flat_x(KitManagerTab* tab, QWidget* parent, const QString& bg, const QString& fg) {
   auto* b = new QPushButton(QStringLiteral("✕"), parent);
   b->setFlat(true);
   b->setFont(ui_font(10, true));
   b->setCursor(Qt::PointingHandCursor);
   b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
-  b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}"
-                                  "QPushButton:pressed{background:%3;color:%4;}")
-                       .arg(bg, fg, TM().danger(), TM().fg_inv()));
+  tab->themed(b, [bg, fg] {
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}"
+                          "QPushButton:pressed{background:%3;color:%4;}")
+        .arg(colour(bg), colour(fg), TM().danger(), TM().fg_inv());
+  });
   return b;
 }
 
-QGroupBox* labelled_frame(QWidget* parent, const QString& title) {
+// The kit name and barcode boxes: light paper in dark mode, the input colours in light mode.
+QString form_entry_sheet() {
+  const bool dark = TM().is_dark();
+  return QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;padding:2px;}"
+                        "QLineEdit:focus{border:1px solid %4;}")
+      .arg(dark ? QStringLiteral("#F8F5EE") : TM().bg_input(), dark ? QStringLiteral("#1A1A1A") : TM().fg(), TM().border(),
+           TM().accent());
+}
+
+QString search_entry_sheet() {
+  return QStringLiteral("QLineEdit{background:white;color:#1A1A1A;border:1px solid %1;padding:2px;}"
+                        "QLineEdit:focus{border:1px solid %2;}")
+      .arg(TM().border(), TM().accent());
+}
+
+QGroupBox* labelled_frame(KitManagerTab* tab, QWidget* parent, const QString& title) {
   auto* g = new QGroupBox(title, parent);
   g->setFont(ui_font(11, true));
-  g->setStyleSheet(QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
-                                  "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
-                       .arg(TM().bg_panel(), TM().border(), TM().fg()));
+  tab->themed(g, [] {
+    return QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
+                          "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
+        .arg(TM().bg_panel(), TM().border(), TM().fg());
+  });
   return g;
 }
 
@@ -135,10 +160,10 @@ void KitManagerTab::build_kit_tab() {
 QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
   auto* pane = new QFrame(parent);
   pane->setObjectName(QStringLiteral("kit_form_pane"));
-  pane->setStyleSheet(QStringLiteral("QFrame#kit_form_pane{background:%1;}").arg(TM().bg()));
+  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_form_pane{background:%1;}").arg(TM().bg())); });
   auto* pl = new QVBoxLayout(pane);
   pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(pane, QStringLiteral("  Create / Edit Kit  "));
+  auto* group = labelled_frame(this, pane, QStringLiteral("  Create / Edit Kit  "));
   pl->addWidget(group);
   auto* gl = new QVBoxLayout(group);
   gl->setContentsMargins(10, 10, 10, 10);
@@ -151,8 +176,8 @@ QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* fields = new QWidget(scroll);
   fields->setObjectName(QStringLiteral("kit_fields"));
-  fields->setStyleSheet(QStringLiteral("QWidget#kit_fields{background:%1;}").arg(TM().bg_panel()));
-  scroll->viewport()->setStyleSheet(QStringLiteral("background:%1;").arg(TM().bg_panel()));
+  themed(fields, [=, this] { return QString(QStringLiteral("QWidget#kit_fields{background:%1;}").arg(TM().bg_panel())); });
+  themed(scroll->viewport(), [=, this] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
   build_fields(fields);
   scroll->setWidget(fields);
   scroll_row->addWidget(scroll, 1);
@@ -193,7 +218,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   grid->setVerticalSpacing(4);
 
   // Row 0: the name with its ✕ that clears the whole form.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Kit Name:"), HELP_NAME), 0, 0);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Kit Name:"), HELP_NAME), 0, 0);
   auto* name_row = new QWidget(fields);
   auto* nh = new QHBoxLayout(name_row);
   nh->setContentsMargins(0, 0, 0, 0);
@@ -201,8 +226,9 @@ void KitManagerTab::build_fields(QWidget* fields) {
   name->setFont(ui_font(11));
   name->setObjectName(QStringLiteral("kit_name_entry"));
   app_.kit_name_entry = name;
+  themed(name, form_entry_sheet);
   nh->addWidget(name, 1);
-  auto* name_x = flat_x(name_row, TM().bg_alt(), TM().fg());
+  auto* name_x = flat_x(this, name_row, "bg_alt", "fg");
   name_x->setObjectName(QStringLiteral("kit_name_clear"));
   nh->addWidget(name_x);
   grid->addWidget(name_row, 0, 1);
@@ -210,7 +236,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   name->installEventFilter(this);
 
   // Row 1: the barcode; its ✕ empties the box only and schedules nothing.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Barcode:"), HELP_BARCODE), 1, 0);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Barcode:"), HELP_BARCODE), 1, 0);
   auto* bc_row = new QWidget(fields);
   auto* bh = new QHBoxLayout(bc_row);
   bh->setContentsMargins(0, 0, 0, 0);
@@ -218,8 +244,9 @@ void KitManagerTab::build_fields(QWidget* fields) {
   barcode->setFont(ui_font(11));
   barcode->setObjectName(QStringLiteral("kit_barcode_entry"));
   app_.kit_barcode_entry = barcode;
+  themed(barcode, form_entry_sheet);
   bh->addWidget(barcode, 1);
-  auto* bc_x = flat_x(bc_row, TM().bg_alt(), TM().fg_muted());
+  auto* bc_x = flat_x(this, bc_row, "bg_alt", "fg_muted");
   bc_x->setObjectName(QStringLiteral("kit_barcode_clear"));
   bh->addWidget(bc_x);
   grid->addWidget(bc_row, 1, 1);
@@ -238,15 +265,15 @@ void KitManagerTab::build_fields(QWidget* fields) {
   items->setMinimumWidth(chars_px(items->font(), ITEMS_WIDTH_CHARS));
   items->setFixedHeight(ifm.lineSpacing() * ITEMS_ROWS + 8);
   items->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  items->setStyleSheet(QStringLiteral("QListWidget{background:%1;color:%2;border:1px solid %3;}"
+  themed(items, [=, this] { return QString(QStringLiteral("QListWidget{background:%1;color:%2;border:1px solid %3;}"
                                       "QListWidget::item:selected{background:%4;color:%5;}")
-                           .arg(TM().bg_input(), TM().fg(), TM().border(), TM().accent(), TM().fg_inv()));
+                           .arg(TM().bg_input(), TM().fg(), TM().border(), TM().accent(), TM().fg_inv())); });
   kit_items_list = items;
   grid->addWidget(items, 3, 0, 1, 2);
   connect(items, &QListWidget::itemSelectionChanged, this, &KitManagerTab::_on_kit_items_list_select);
 
   // Row 8: the run count with the kit's presets and bonus.
-  grid->addWidget(label_with_help(fields, QStringLiteral("Print Quantity:"), HELP_QTY), 8, 0, Qt::AlignTop);
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Print Quantity:"), HELP_QTY), 8, 0, Qt::AlignTop);
   QtyWidgetArgs qa;
   qa.entry_var = _kit_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_kit_silent(qty); };
@@ -299,8 +326,8 @@ void KitManagerTab::build_fields(QWidget* fields) {
   notes_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   notes_box->setFixedHeight(QFontMetrics(notes_box->font()).lineSpacing() + 10);
   notes_box->setMinimumWidth(chars_px(notes_box->font(), NOTES_WIDTH_CHARS));
-  notes_box->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;}")
-                               .arg(TM().bg_input(), TM().fg(), TM().border()));
+  themed(notes_box, [=, this] { return QString(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;}")
+                               .arg(TM().bg_input(), TM().fg(), TM().border())); });
   kit_notes = notes_box;
   grid->addWidget(notes_box, 12, 1);
   _set_k_notes = notes(notes_box);
@@ -322,7 +349,7 @@ void KitManagerTab::build_items_header(QWidget* fields) {
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 6, 0, 2);
   h->setSpacing(0);
-  h->addWidget(label_with_help(row, QStringLiteral("Stickers in this kit:"), HELP_ITEMS, true, 10));
+  h->addWidget(label_with_help(this, row, QStringLiteral("Stickers in this kit:"), HELP_ITEMS, true, 10));
   struct Btn {
     const char* text;
     QString colour;
@@ -346,7 +373,7 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
   auto* col = new QWidget(fields);
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 6, 0);
-  v->addWidget(label_with_help(col, QStringLiteral("Preview:"), HELP_PREVIEW));
+  v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
   auto* sizes = new QHBoxLayout;
   sizes->setSpacing(2);
   const std::pair<const char*, const char*> size_buttons[] = {{"small", "S"}, {"medium", "M"}, {"large", "L"}};
@@ -397,25 +424,26 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
 QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   auto* pane = new QFrame(parent);
   pane->setObjectName(QStringLiteral("kit_list_pane"));
-  pane->setStyleSheet(QStringLiteral("QFrame#kit_list_pane{background:%1;}").arg(TM().bg()));
+  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_list_pane{background:%1;}").arg(TM().bg())); });
   auto* pl = new QVBoxLayout(pane);
   pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(pane, QStringLiteral("  Saved Kits  "));
+  auto* group = labelled_frame(this, pane, QStringLiteral("  Saved Kits  "));
   pl->addWidget(group);
   auto* v = new QVBoxLayout(group);
   v->setContentsMargins(10, 10, 10, 10);
 
   // Search row.
   auto* search_row = new QHBoxLayout;
-  search_row->addWidget(label_with_help(group, QStringLiteral("Search:"), HELP_SEARCH));
+  search_row->addWidget(label_with_help(this, group, QStringLiteral("Search:"), HELP_SEARCH));
   search_row->addSpacing(8);
   auto* search = new QLineEdit(group);
   search->setObjectName(QStringLiteral("kit_search_entry"));
   search->setFont(ui_font(11));
   search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
   app_.kit_search_entry = search;
+  themed(search, search_entry_sheet);
   search_row->addWidget(search);
-  auto* search_x = flat_x(group, TM().bg_alt(), TM().fg());
+  auto* search_x = flat_x(this, group, "bg_alt", "fg");
   search_x->setObjectName(QStringLiteral("kit_search_clear"));
   search_row->addWidget(search_x);
   search_row->addStretch(1);
@@ -451,7 +479,7 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
 
   // Sort row.
   auto* sort_row = new QHBoxLayout;
-  sort_row->addWidget(label_with_help(group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
+  sort_row->addWidget(label_with_help(this, group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
   sort_box_ = new QComboBox(group);
   sort_box_->setObjectName(QStringLiteral("kit_sort_box"));
   sort_box_->setFont(ui_font(9));
@@ -480,12 +508,12 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
   tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tree_->setFont(ui_font(11));
-  tree_->setStyleSheet(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
+  themed(tree_, [=, this] { return QString(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
                                       "QTreeView::item{height:%3px;}"
                                       "QTreeView::item:selected{background:%4;color:%5;}")
                            .arg(TM().bg_tree(), TM().fg())
                            .arg(LibraryTreeView::ROW_HEIGHT_PX)
-                           .arg(TM().tree_sel(), TM().tree_sel_fg()));
+                           .arg(TM().tree_sel(), TM().tree_sel_fg())); });
   app_.kits_tree = tree_;
   new TreeTooltip(tree_);
   v->addWidget(tree_, 1);
@@ -499,11 +527,11 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   const auto filter_row = [&](const QString& text, const QString& help, void (KitManagerTab::*clear)(),
                               QPointer<QWidget>& frame_slot) {
     auto* row = new QHBoxLayout;
-    row->addWidget(label_with_help(group, text, help, true, 9));
+    row->addWidget(label_with_help(this, group, text, help, true, 9));
     auto* x = new QPushButton(QStringLiteral("✕"), group);
     x->setFlat(true);
     x->setFont(ui_font(9, true));
-    x->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted()));
+    themed(x, [=, this] { return QString(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted())); });
     connect(x, &QPushButton::clicked, this, clear);
     row->addWidget(x);
     row->addStretch(1);
@@ -628,6 +656,39 @@ void KitManagerTab::_set_kit_preview_size(const QString& sz) {
   restyle_size_buttons();
   // With no item chosen the blank square of the new size stays.
   if (kit_items_list && !kit_items_list->selectedItems().isEmpty()) _on_kit_items_list_select();
+}
+
+void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
+  const QString text = sheet();
+  w->setStyleSheet(text);
+  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
+  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
+  for (auto& [widget, fn] : sheets_)
+    if (widget == w) {
+      fn = std::move(sheet);
+      return;
+    }
+  sheets_.emplace_back(w, std::move(sheet));
+}
+
+void KitManagerTab::retheme() {
+  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
+  for (auto& [widget, fn] : sheets_) {
+    widget->setStyleSheet(fn());
+    widget->setProperty("tv_base_sheet", QVariant());
+  }
+  for (QWidget* w : app_.tab_kits->findChildren<QWidget*>())
+    if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
+  restyle_master_button();
+  restyle_size_buttons();
+  update_kit_lock_indicator(app_.kit_lock_var->get());
+  if (preview_state_ == QStringLiteral("none")) _clear_kit_preview();
+  else _on_kit_items_list_select();
+  for (ChipEditor* e : {brand_editor_, tag_editor_})
+    if (e) e->restyle();
+  if (qty_widget_) qty_widget_->restyle();
+  _refresh_kit_brand_filters();
+  _refresh_kit_tag_filters();
 }
 
 }  // namespace tavorin

@@ -34,6 +34,10 @@ class KitTabTest : public StickerTabTest {
         kit->_collapse_all_tree();
         tab->_collapse_all_tree();
       };
+      a.ops.apply_tree_row_tags = [this] {
+        kit->apply_tree_row_tags();
+        QTimer::singleShot(0, kit, [this] { kit->retheme(); });
+      };
       a.ops.autosave_save = [this](AutosaveForm f) {
         if (f == AutosaveForm::Kit) kit->save_kit(false);
       };
