@@ -128,6 +128,10 @@ class KitManagerTab : public QObject {
   // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
   void retheme();
 
+  // What the folder and menu area does behind controls of this tab; empty: the control does nothing.
+  std::function<void()> add_folder;                        // "📁  New Folder"
+  std::function<void(const QPoint& global)> context_menu;  // right button over the tree
+
   // Form state this object owns (the rest lives on StickerApp).
   TextVar* _kit_qty_var;
   TextVar* kit_search_var;

@@ -464,7 +464,9 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   // Folder bar.
   auto* folder_bar = new QHBoxLayout;
   folder_bar->setSpacing(4);
-  auto* new_folder = _rnd_btn(group, QStringLiteral("📁  New Folder"), [] {}, TM().slate(), TM().fg_inv(), 9, true, 10, 4);
+  auto* new_folder = _rnd_btn(group, QStringLiteral("📁  New Folder"), [this] {
+    if (add_folder) add_folder();
+  }, TM().slate(), TM().fg_inv(), 9, true, 10, 4);
   _attach_tooltip(new_folder, QStringLiteral("Create a new folder in the kit list"));
   auto* expand = _rnd_btn(group, QStringLiteral("⊞ Expand All"), [this] { _expand_all_tree(); }, TM().slate_dark(),
                           TM().fg_inv(), 9, true, 10, 4);
@@ -521,6 +523,10 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& idx) { model_->set_open(idx, false); });
   connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!rendering_) load_selected_kit();
+  });
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (context_menu) context_menu(tree_->viewport()->mapToGlobal(pos));
   });
 
   // The two filter rows.

@@ -6,6 +6,7 @@
 #include <QSplitter>
 
 #include "core/settings.h"
+#include "library/ui/chip_editor.h"
 #include "kit_tab_fixture.h"
 #include "printing/ui/qty_widget.h"
 
@@ -325,6 +326,53 @@ TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {
   kit->paned()->setSizes({400, w - 400});
   kit->_save_kit_sash();
   EXPECT_EQ(load_setting("kit_sash").value_or(""), "400");
+}
+
+TEST_F(KitFormTest, TheCollapsedMasterShowsOnlyWhatTheLoadedKitHolds) {
+  save_setting("kit_master_collapsed", "1");
+  const auto k = insert_kit("Branded", "NULL");
+  sql(QStringLiteral("UPDATE kits SET brands = 'Acme' WHERE id = %1").arg(k));
+  add_item(k, crate, 1);
+  start();
+  app->notebook->setCurrentWidget(app->tab_kits);
+  EXPECT_EQ(kit->master_button()->text(), "⊞ Brands / Tags / Notes");
+  select_kit(kit_key(k));
+  EXPECT_TRUE(kit->brand_editor()->minimal());
+  EXPECT_TRUE(kit->brand_editor()->isVisible());
+  EXPECT_FALSE(kit->tag_editor()->isVisible());
+  EXPECT_FALSE(kit->kit_notes->isVisible());
+  EXPECT_EQ(load_setting("kit_tags_collapsed").value_or(""), "1");
+  kit->_toggle_kit_master();
+  EXPECT_EQ(load_setting("kit_master_collapsed").value_or(""), "0");
+  EXPECT_FALSE(kit->brand_editor()->minimal());
+  EXPECT_TRUE(kit->tag_editor()->isVisible());
+  EXPECT_TRUE(kit->kit_notes->isVisible());
+  EXPECT_EQ(load_setting("kit_tags_collapsed").value_or(""), "0");
+}
+
+TEST_F(KitFormTest, AutosaveOfAStoredKitWithoutItemsWarnsAndKeepsTheStoredItems) {
+  const auto k = insert_kit("Auto", "'AU'");
+  add_item(k, crate, 2);
+  start();
+  app->notebook->setCurrentWidget(app->tab_kits);
+  app->autosave->set(true);
+  select_kit(kit_key(k));
+  QTest::qWait(900);
+  EXPECT_TRUE(boxes.empty()) << "loading scheduled a save";
+  select_item(0);
+  kit->remove_kit_item();
+  QTest::qWait(1000);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Missing Info");
+  EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM kit_items WHERE kit_id = %1").arg(k)), "1");
+  // A typed edit is stored 800 ms later.
+  boxes.clear();
+  kit->append_kit_item(box, "Box label", "3");
+  app->kit_barcode_entry->setFocus();
+  QTest::keyClicks(app->kit_barcode_entry, "X");
+  QTest::qWait(1000);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(sql(QStringLiteral("SELECT barcode FROM kits WHERE id = %1").arg(k)), "AUX");
 }
 
 // The dialog driven through the window's modal hook.
