@@ -155,6 +155,12 @@ void StickerManagerTab::after_own_write() {
   if (hooks_.refresh_kit_sticker_dropdown) hooks_.refresh_kit_sticker_dropdown();
 }
 
+bool StickerManagerTab::autosave_ready() const {
+  if (!app_.name_entry || app_.name_entry->text().trimmed().isEmpty()) return false;
+  if (app_.current_sticker_id) return true;
+  return app_.image_path && !app_.image_path->isEmpty() && !printer_var->get().isEmpty();
+}
+
 void StickerManagerTab::save_sticker_as() {
   if (!require_pin(app_, PIN_SAVE)) return;
   app_.current_sticker_id.reset();

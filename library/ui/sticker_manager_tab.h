@@ -96,6 +96,9 @@ class StickerManagerTab : public QObject {
   void paste_image_from_clipboard();
   void show_preview(const QString& path);
 
+  // Whether the autosave may store the form: a name and either a stored id or an image and a printer.
+  bool autosave_ready() const;
+
   // Printing.
   void print_sticker();
   void _print_sticker_silent(std::int64_t qty);

@@ -255,6 +255,22 @@ TEST_F(StickerTabTest, PrivateToggleFlipsEachStickerByItselfAndTheFormFollows) {
   EXPECT_EQ(sql(QStringLiteral("SELECT local_only FROM stickers WHERE id = %1").arg(a)), "0");
 }
 
+TEST_F(StickerTabTest, AutosaveIsReadyOnlyForANamedFormWithAnIdOrImageAndPrinter) {
+  const auto id = insert_sticker(QStringLiteral("Crate"));
+  build();
+  EXPECT_FALSE(tab->autosave_ready());
+  app->name_entry->setText("Box");
+  EXPECT_FALSE(tab->autosave_ready());
+  tab->take_image(image, "Box");
+  EXPECT_FALSE(tab->autosave_ready());
+  tab->printer_var->set(QUEUE);
+  EXPECT_TRUE(tab->autosave_ready());
+  tab->new_sticker();
+  select(sticker_key(id));
+  tab->printer_var->set(QString());
+  EXPECT_TRUE(tab->autosave_ready());
+}
+
 TEST_F(StickerTabTest, OrientationButtonTogglesAndIsStored) {
   build();
   fill_form(QStringLiteral("Crate"));
