@@ -70,7 +70,7 @@ AddStickerToKitDialog::AddStickerToKitDialog(QWidget* parent, Setup setup) : QDi
   setSizeGripEnabled(true);
   setMinimumSize(MIN_W, MIN_H);
   setObjectName(QStringLiteral("add_kit_dialog"));
-  setStyleSheet(QStringLiteral("QDialog#add_kit_dialog{background:%1;}").arg(TM().bg()));
+  setStyleSheet(QStringLiteral("QDialog#add_kit_dialog{background:%1;}QLabel{color:%2;}").arg(TM().bg(), TM().fg()));
   presets_ = setup_.presets;
   all_brands_ = distinct_sorted(setup_.stickers, true);
   all_tags_ = distinct_sorted(setup_.stickers, false);

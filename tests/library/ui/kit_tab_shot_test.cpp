@@ -39,6 +39,15 @@ TEST_F(KitTabShot, RendersLightAndDark) {
     const QString file = QDir(out).filePath(dark ? "kitui-dark.png" : "kitui-light.png");
     EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
   }
+  app->show_bonus_btn->set(true);
+  app->run_modal = [&](QDialog& d) {
+    d.show();
+    QTest::qWait(400);
+    EXPECT_TRUE(d.grab().save(QDir(out).filePath("kitui-dialog-dark.png")));
+    d.reject();
+    return d.result();
+  };
+  kit->add_kit_item();
 }
 
 }  // namespace
