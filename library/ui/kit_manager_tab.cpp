@@ -422,6 +422,9 @@ void KitManagerTab::refresh_kit_sticker_dropdown() {
 void KitManagerTab::set_barcode_index(DesignBarcodeIndex index) { _lb_barcode_index = std::move(index); }
 
 void KitManagerTab::add_kit_item() {
+  // Stickers saved since the last kit load must be choosable: read the list and the design text afresh.
+  _lb_barcode_index.reset();
+  refresh_kit_sticker_dropdown();
   if (stickers_for_kit_.empty()) {
     dialogs_.warning(QStringLiteral("No Stickers"),
                      QStringLiteral("No stickers found. Please add stickers in the Sticker Manager first."));

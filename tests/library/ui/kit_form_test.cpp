@@ -441,10 +441,16 @@ TEST_F(AddStickerDialogTest, APresetWithTheBonusOnAddsValuePlusBonusAndTheSameSt
 }
 
 TEST_F(AddStickerDialogTest, BrandChipsAndDesignBarcodeTextFilterTheList) {
+  sql(QStringLiteral("UPDATE stickers SET label_builder_data = '{\"elements\":[{\"type\":\"barcode128\",\"content\":\"SHIP-77\"},"
+                     "{\"type\":\"upca\",\"content\":\"012345678905\"}]}' WHERE id = %1").arg(crate));
   start();
-  kit->set_barcode_index({{crate, QStringLiteral("ship-77 qr-data")}});
+  // A sticker saved after the kits were loaded is listed too.
+  insert_sticker("Late one");
   drive([](AddStickerToKitDialog& d) {
-    EXPECT_EQ(d.visible().size(), 2u);
+    EXPECT_EQ(d.visible().size(), 3u);
+    d.search_box()->setText("0123456");
+    EXPECT_TRUE(d.visible().empty()) << "UPC-A content is not searched";
+    d.search_box()->clear();
     d.toggle_brand("Acme");
     ASSERT_EQ(d.visible().size(), 1u);
     EXPECT_EQ(d.visible()[0].name, "Box label");
