@@ -57,6 +57,14 @@ const QString HELP_SORT = QStringLiteral("Change the order kits appear in the sa
 const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
 const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
 
+// The field grid takes the width of its scrolling area even below its natural width, so the boxes
+// narrow and their ✕ buttons stay in sight instead of the whole grid running off the right edge.
+class FieldGrid : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
+};
+
 int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
 
 QWidget* label_with_help(KitManagerTab* tab, QWidget* parent, const QString& text, const QString& help, bool bold = false,
@@ -174,7 +182,7 @@ QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* fields = new QWidget(scroll);
+  auto* fields = new FieldGrid(scroll);
   fields->setObjectName(QStringLiteral("kit_fields"));
   themed(fields, [=, this] { return QString(QStringLiteral("QWidget#kit_fields{background:%1;}").arg(TM().bg_panel())); });
   themed(scroll->viewport(), [=, this] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
@@ -213,6 +221,7 @@ QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
 
 void KitManagerTab::build_fields(QWidget* fields) {
   auto* grid = new QGridLayout(fields);
+  grid->setSizeConstraint(QLayout::SetNoConstraint);
   grid->setColumnStretch(1, 1);
   grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(4);
