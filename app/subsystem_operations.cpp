@@ -11,6 +11,7 @@ StickerAppOps subsystem_operations() {
   // The designer and the sticker form meet only through this link.
   auto designer_link = std::make_shared<LabelBuilderLink>();
   add_sticker_manager(ops, designer_link);
+  add_kit_manager(ops, connect_kit_printing);
   add_label_builder(ops, designer_link);
   add_kit_printing(ops);  // wraps the kit tab builder: stays after the tabs
   return ops;

@@ -1,5 +1,6 @@
 #pragma once
 // Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include <functional>
 #include <memory>
 
 #include "core/label_builder_link.h"
@@ -18,6 +19,13 @@ void add_printing(StickerAppOps& ops);
 // Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
 // `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
 void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link);
+
+// Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit tree. on_built gets the
+// tab once it exists, to connect its kit printing entries (set_print_entries).
+class KitManagerTab;
+void add_kit_manager(StickerAppOps& ops, std::function<void(KitManagerTab&)> on_built = {});
+// Joins the kit form's print buttons, its quantity widget and the locked-kit selection to the kit print road.
+void connect_kit_printing(KitManagerTab& tab);
 
 // Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.

@@ -1,0 +1,582 @@
+#include "library/ui/kit_manager_tab.h"
+
+#include "core/db.h"
+#include "library/ui/add_sticker_to_kit_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <algorithm>
+#include <limits>
+
+#include "core/settings.h"
+#include "core/sqlite_db.h"
+#include "core/theme_manager.h"
+#include "core/ui/fonts.h"
+#include "core/ui/wrap_frame.h"
+#include "library/folder_record.h"
+#include "library/sticker_list_state.h"
+#include "library/sticker_record.h"
+#include "library/tag_list.h"
+#include "library/tree_item_id.h"
+#include "library/ui/chip_editor.h"
+#include "platform/printer_port.h"
+#include "printing/image_edits.h"
+#include "printing/sticker_preview.h"
+#include "printing/ui/qty_widget.h"
+
+namespace tavorin {
+
+namespace {
+
+const QString PIN_SAVE = QStringLiteral("save kit");
+const QString PIN_DELETE = QStringLiteral("delete kit");
+const QString NOT_AVAILABLE_TITLE = QStringLiteral("Print Kit");
+const QString NOT_AVAILABLE_TEXT = QStringLiteral("Kit printing is not available yet.");
+const QString GONE_TITLE = QStringLiteral("Kit Not Found");
+const QString GONE_TEXT = QStringLiteral(
+    "This kit no longer exists in the database; another PC may have deleted it.\n"
+    "Nothing was saved. Save again to store the form as a new kit.");
+const QString WRITE_FAILED_TITLE = QStringLiteral("Database Error");
+constexpr int PAGE_FALLBACK_W = 850;
+constexpr int PAGE_FALLBACK_H = 1100;
+
+QtyPresets to_presets(const std::vector<int>& v) { return QtyPresets(v.begin(), v.end()); }
+std::vector<int> to_ints(const QtyPresets& v) {
+  std::vector<int> out;
+  for (auto x : v) out.push_back(int(std::clamp<std::int64_t>(x, 0, std::numeric_limits<int>::max())));
+  return out;
+}
+
+// "  {name}  ×{quantity}" for rows added here; "x" for rows read back from the store.
+QString item_row_text(const QString& name, const QString& quantity, bool loaded) {
+  return QStringLiteral("  %1  %2%3").arg(name, loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
+}
+
+}  // namespace
+
+KitManagerTab::KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDialogs dialogs, KitPrintEntries printing)
+    : QObject(&app), app_(app), port_(port), dialogs_(std::move(dialogs)), printing_(std::move(printing)) {
+  _kit_qty_var = new TextVar(QStringLiteral("1"), this);
+  kit_search_var = new TextVar(QString(), this);
+  model_ = new StickerTreeModel(this);
+}
+
+// ---- the form
+
+KitFields KitManagerTab::read_form() const {
+  KitFields f;
+  f.name = app_.kit_name_entry ? app_.kit_name_entry->text().trimmed() : QString();
+  f.barcode = app_.kit_barcode_entry ? app_.kit_barcode_entry->text().trimmed() : QString();
+  f.locked = app_.kit_lock_var->get();
+  f.tags = app_._kit_tag_var->get().trimmed();
+  f.brands = app_._kit_brand_var->get().trimmed();
+  f.notes = kit_notes ? kit_notes->toPlainText().trimmed() : QString();
+  f.bonus_qty = std::clamp<std::int64_t>(app_._kit_bonus_qty_var->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
+  if (app_._kit_presets) f.qty_presets = std::vector<std::int64_t>(app_._kit_presets->begin(), app_._kit_presets->end());
+  f.bonus_on = app_._kit_bonus_on_var->get();
+  return f;
+}
+
+void KitManagerTab::save_kit(bool _pin_checked) {
+  if (!_pin_checked && !app_._require_pin(PIN_SAVE)) return;
+  const KitFields f = read_form();
+  std::vector<NamedId> loaded;
+  loaded.reserve(list_.all_kits().size());
+  for (const auto& k : list_.all_kits()) loaded.push_back({k.id, k.name});
+  if (auto problem = kit_save_problem(f, app_.kit_items.size(), loaded, app_.current_kit_id)) {
+    dialogs_.warning(problem->title, problem->text);
+    return;
+  }
+  std::vector<KitItemEntry> items;
+  items.reserve(app_.kit_items.size());
+  for (const auto& [sticker, qty] : app_.kit_items) items.push_back({sticker, qty});
+  try {
+    const KitSaveResult r = write_kit(f, items, app_.current_kit_id);
+    if (r.status == KitSaveResult::Status::DuplicateBarcode) {
+      const Problem p = duplicate_barcode_problem(f.barcode);
+      dialogs_.error(p.title, p.text);
+      return;
+    }
+    if (r.status == KitSaveResult::Status::Gone) {
+      // Another PC deleted the kit: nothing was written, and the id must not point at it any more.
+      app_.current_kit_id.reset();
+      dialogs_.warning(GONE_TITLE, GONE_TEXT);
+      return;
+    }
+    app_.current_kit_id = r.id;
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kit could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
+  after_own_write();
+}
+
+void KitManagerTab::after_own_write() {
+  app_._db_mtime = app_._get_db_mtime();
+  load_kits();
+}
+
+void KitManagerTab::save_kit_as() {
+  if (!app_._require_pin(PIN_SAVE)) return;
+  app_.current_kit_id.reset();
+  save_kit(true);
+}
+
+QString KitManagerTab::first_selected_key() const {
+  if (!tree_) return {};
+  QModelIndexList rows = tree_->selectionModel()->selectedRows(StickerTreeModel::TextColumn);
+  if (rows.isEmpty()) return {};
+  std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
+    return tree_->visualRect(a).top() < tree_->visualRect(b).top();
+  });
+  return model_->key(rows.front());
+}
+
+void KitManagerTab::delete_kit() {
+  if (!app_._require_pin(PIN_DELETE)) return;
+  const TreeItemId id = TreeItemId::parse(first_selected_key());
+  if (id.kind != TreeItemId::Kind::Kit) {
+    dialogs_.warning(QStringLiteral("None Selected"), QStringLiteral("Please select a kit to delete."));
+    return;
+  }
+  const auto kit = list_.shown_kit(id.id);
+  if (!kit) return;
+  if (app_.popup_confirm_delete->get() &&
+      !dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"), QStringLiteral("Delete kit '%1'?").arg(kit->name)))
+    return;
+  try {
+    delete_kit_row(kit->id);
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kit could not be deleted:\n%1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
+  app_.current_kit_id.reset();
+  after_own_write();
+  clear_kit_form();
+}
+
+void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
+  {
+    app_._loading = true;
+    struct Restore {
+      bool& flag;
+      ~Restore() { flag = false; }
+    } restore{app_._loading};
+    app_.current_kit_id = k.id;
+    if (app_.kit_name_entry) app_.kit_name_entry->setText(k.name);
+    if (app_.kit_barcode_entry) app_.kit_barcode_entry->setText(k.barcode.value_or(QString()));
+    app_.kit_lock_var->set(k.locked);
+    update_kit_lock_indicator(k.locked);
+    app_._kit_brand_var->set(k.brands);
+    app_._kit_tag_var->set(k.tags);
+    for (ChipEditor* e : {brand_editor_, tag_editor_})
+      if (e) {
+        e->_refresh_chips();
+        e->_refresh_existing(e->entry()->text());
+      }
+    app_._kit_bonus_qty_var->set(k.bonus_qty > 0 ? k.bonus_qty : 1);
+    app_._kit_bonus_on_var->set(k.bonus_on);
+    _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
+    if (qty_widget_) qty_widget_->refresh_bonus();
+    if (kit_notes) kit_notes->setPlainText(k.notes);
+    if (k.qty_presets) {
+      std::vector<int> own;
+      for (auto v : *k.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
+      app_._kit_presets = own;
+    } else {
+      app_._kit_presets.reset();
+    }
+    if (kit_items_list) kit_items_list->clear();
+    app_.kit_items.clear();
+    _clear_kit_preview();
+    for (const KitItemRecord& item : read_kit_items(k.id)) {
+      app_.kit_items.emplace_back(item.sticker_id, item.quantity);
+      if (kit_items_list) kit_items_list->addItem(item_row_text(item.sticker_name, QString::number(item.quantity), true));
+    }
+  }
+  if (app_._kit_preset_force_render) app_._kit_preset_force_render();
+  _apply_kit_master(_k_master_collapsed);
+}
+
+void KitManagerTab::load_selected_kit() {
+  if (app_._kit_dragging) return;
+  const TreeItemId id = TreeItemId::parse(first_selected_key());
+  if (id.kind != TreeItemId::Kind::Kit) return;
+  const auto kit = list_.shown_kit(id.id);
+  if (!kit) return;
+  if (app_.is_effectively_locked(kit->locked)) {
+    if (printing_._do_print_kit) printing_._do_print_kit(*kit, true, QStringLiteral("kit"));
+    else not_available();
+    return;
+  }
+  try {
+    copy_kit_into_form(*kit);
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QString::fromUtf8(e.what()));
+  }
+}
+
+void KitManagerTab::clear_kit_form() {
+  app_.current_kit_id.reset();
+  if (app_.kit_name_entry) app_.kit_name_entry->clear();
+  kit_search_var->set(QString());
+  _filter_kits();
+  if (app_.kit_barcode_entry) app_.kit_barcode_entry->clear();
+  app_.kit_lock_var->set(false);
+  update_kit_lock_indicator(false);
+  app_._kit_brand_var->set(QString());
+  app_._kit_tag_var->set(QString());
+  for (ChipEditor* e : {brand_editor_, tag_editor_})
+    if (e) {
+      e->_refresh_chips();
+      e->_refresh_existing();
+    }
+  if (kit_notes) kit_notes->clear();
+  app_.kit_items.clear();
+  if (kit_items_list) kit_items_list->clear();
+  _clear_kit_preview();
+  app_._kit_bonus_qty_var->set(1);
+  app_._kit_bonus_on_var->set(false);
+  _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
+  if (qty_widget_) qty_widget_->refresh_bonus();
+  if (tree_) tree_->selectionModel()->clearSelection();
+  app_._kit_presets.reset();
+  if (app_._kit_preset_force_render) app_._kit_preset_force_render();
+  QTimer::singleShot(POST_CLEAR_MS, this, [this] {
+    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
+    else _collapse_all_tree();
+    if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
+  });
+}
+
+void KitManagerTab::remove_kit_item() {
+  if (!kit_items_list) return;
+  const int row = kit_items_list->currentRow();
+  if (row < 0 || !kit_items_list->item(row) || !kit_items_list->item(row)->isSelected()) return;
+  delete kit_items_list->takeItem(row);
+  if (row < int(app_.kit_items.size())) app_.kit_items.erase(app_.kit_items.begin() + row);
+  app_._schedule_autosave_kit();
+  if (kit_items_list->selectedItems().isEmpty()) _clear_kit_preview();
+}
+
+void KitManagerTab::copy_kit_item() {
+  const int row = kit_items_list ? kit_items_list->currentRow() : -1;
+  if (row < 0 || row >= int(app_.kit_items.size()) || kit_items_list->selectedItems().isEmpty()) {
+    dialogs_.information(QStringLiteral("Copy Sticker"), QStringLiteral("Select a sticker in the list first."));
+    return;
+  }
+  app_._kit_clipboard = app_.kit_items[std::size_t(row)];
+  const QString name = kit_items_list->item(row)->text().trimmed();
+  dialogs_.information(QStringLiteral("Copied"),
+                       QStringLiteral("Copied: %1\n\nSwitch to another kit and click Paste to add it there.").arg(name));
+}
+
+const StickerListRow* KitManagerTab::sticker_in_all(std::int64_t id) const {
+  const auto* rows = std::any_cast<std::vector<StickerListRow>>(&app_.all_stickers);
+  if (!rows) return nullptr;
+  for (const auto& r : *rows)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+void KitManagerTab::paste_kit_item() {
+  if (!app_._kit_clipboard) {
+    dialogs_.information(QStringLiteral("Paste Sticker"),
+                         QStringLiteral("Nothing copied yet. Select a sticker and click Copy first."));
+    return;
+  }
+  const auto [sticker_id, qty] = *app_._kit_clipboard;
+  const StickerListRow* s = sticker_in_all(sticker_id);
+  if (!s) {
+    dialogs_.error(QStringLiteral("Paste Failed"), QStringLiteral("The copied sticker no longer exists."));
+    app_._kit_clipboard.reset();
+    return;
+  }
+  for (const auto& item : app_.kit_items)
+    if (item.first == sticker_id) {
+      dialogs_.warning(QStringLiteral("Already in Kit"), QStringLiteral("\"%1\" is already in this kit.").arg(s->name));
+      return;
+    }
+  append_kit_item(sticker_id, s->name, QString::number(qty));
+}
+
+void KitManagerTab::append_kit_item(std::int64_t sticker_id, const QString& sticker_name, const QString& quantity_text) {
+  app_.kit_items.emplace_back(sticker_id, quantity_text.toLongLong());
+  if (kit_items_list) kit_items_list->addItem(item_row_text(sticker_name, quantity_text, false));
+  app_._schedule_autosave_kit();
+}
+
+int KitManagerTab::kit_preview_px() const {
+  const auto it = app_._PREVIEW_SIZES.find(app_._kit_preview_size_var->get());
+  return it != app_._PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
+}
+
+void KitManagerTab::_on_kit_items_list_select() {
+  if (!kit_preview_lbl) return;
+  const int row = kit_items_list ? kit_items_list->currentRow() : -1;
+  if (row < 0 || row >= int(app_.kit_items.size()) || kit_items_list->selectedItems().isEmpty()) {
+    _clear_kit_preview();
+    return;
+  }
+  const StickerListRow* s = sticker_in_all(app_.kit_items[std::size_t(row)].first);
+  if (!s) {
+    _clear_kit_preview();
+    return;
+  }
+  const int px = kit_preview_px();
+  if (s->image_path.isEmpty() || !QFileInfo::exists(s->image_path)) {
+    QPixmap square(px, px);
+    square.fill(TM().color(QStringLiteral("lock_bg")));
+    QPainter p(&square);
+    p.setFont(ui_font(9));
+    p.setPen(TM().color(QStringLiteral("tree_miss")));
+    p.drawText(square.rect(), Qt::AlignCenter, QStringLiteral("⚠  Image missing"));
+    p.end();
+    kit_preview_lbl->setText(QString());
+    kit_preview_lbl->setPixmap(square);
+    preview_state_ = QStringLiteral("missing");
+    return;
+  }
+  ImageEdits edits = _default_edits();
+  QString printer = app_.printer_dropdown ? app_.printer_dropdown->currentText() : QString();
+  bool landscape = false;
+  try {
+    if (const auto rec = read_sticker(s->id)) {
+      edits = parse_image_edits(rec->edits);
+      if (!rec->printer.isEmpty()) printer = rec->printer;
+      landscape = rec->orientation == ORIENTATION_LANDSCAPE;
+    }
+  } catch (const DbError&) {
+    // The defaults stand in for what could not be read.
+  }
+  QSize printable(PAGE_FALLBACK_W, PAGE_FALLBACK_H);
+  if (!printer.isEmpty()) {
+    const PageResult page = port_.printable_page(printer);
+    if (page.ok() && page.page.valid()) printable = QSize(page.page.width, page.page.height);
+  }
+  try {
+    const QImage thumb = render_sticker_preview(s->image_path, edits, preview_page_size(printable, landscape), px,
+                                                int(app_._import_dpi));
+    kit_preview_lbl->setText(QString());
+    kit_preview_lbl->setStyleSheet(QString());
+    kit_preview_lbl->setPixmap(QPixmap::fromImage(thumb));
+    preview_state_ = QStringLiteral("image");
+  } catch (const std::exception&) {
+    _clear_kit_preview();
+  }
+}
+
+void KitManagerTab::_clear_kit_preview() {
+  if (!kit_preview_lbl) return;
+  kit_preview_lbl->setPixmap(QPixmap());
+  kit_preview_lbl->setText(QStringLiteral("No image"));
+  kit_preview_lbl->setStyleSheet(QStringLiteral("color:%1;background:%2;").arg(TM().fg_muted(), TM().bg()));
+  preview_state_ = QStringLiteral("none");
+}
+
+void KitManagerTab::update_kit_lock_indicator(bool locked) {
+  if (!kit_lock_frame || !kit_lock_check) return;
+  const bool on = locked || app_.global_lock->get();
+  const QString bg = on ? TM().lock_bg() : TM().bg();
+  kit_lock_frame->setStyleSheet(QStringLiteral("QWidget#kit_lock_frame{background:%1;}").arg(bg));
+  kit_lock_check->setStyleSheet(QStringLiteral("QCheckBox{background:%1;color:%2;}"
+                                               "QCheckBox::indicator{background:%3;border:1px solid %4;}"
+                                               "QCheckBox::indicator:checked{background:%5;}")
+                                    .arg(bg, TM().fg(), TM().bg_input(), TM().border(), TM().accent()));
+  kit_lock_frame->setProperty("lock_bg", bg);
+}
+
+void KitManagerTab::_on_kit_name_key() {
+  app_._schedule_autosave_kit();
+  if (app_.kit_name_entry) kit_search_var->set(app_.kit_name_entry->text());
+  _filter_kits();
+}
+
+// ---- the Add Sticker to Kit dialog
+
+void KitManagerTab::refresh_kit_sticker_dropdown() {
+  std::vector<KitStickerChoice> out;
+  try {
+    Connection conn = get_conn();
+    std::vector<StickerListRow> rows = read_sticker_rows(conn);
+    if (!_lb_barcode_index) _lb_barcode_index = read_design_barcode_index(conn);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back({r.id, r.name, r.image_path, r.tags, r.brands});
+  } catch (const DbError&) {
+    return;  // the cache keeps its last good state
+  }
+  stickers_for_kit_ = std::move(out);
+}
+
+void KitManagerTab::set_barcode_index(DesignBarcodeIndex index) { _lb_barcode_index = std::move(index); }
+
+void KitManagerTab::add_kit_item() {
+  // Stickers saved since the last kit load must be choosable: read the list and the design text afresh.
+  _lb_barcode_index.reset();
+  refresh_kit_sticker_dropdown();
+  if (stickers_for_kit_.empty()) {
+    dialogs_.warning(QStringLiteral("No Stickers"),
+                     QStringLiteral("No stickers found. Please add stickers in the Sticker Manager first."));
+    return;
+  }
+  AddStickerToKitDialog::Setup setup;
+  setup.stickers = stickers_for_kit_;
+  setup.barcode_index = _lb_barcode_index.value_or(DesignBarcodeIndex{});
+  setup.presets = app_._qty_presets;
+  setup.show_bonus = app_.show_bonus_btn->get();
+  setup.dialogs = dialog_boxes_.warning ? dialog_boxes_ : dialogs_;
+  setup.confirm = [this](const KitStickerChoice& s, const QString& qty) { append_kit_item(s.id, s.name, qty); };
+  AddStickerToKitDialog dialog(app_.root, std::move(setup));
+  app_.exec_modal(dialog);
+}
+
+// ---- printing
+
+void KitManagerTab::not_available() { dialogs_.information(NOT_AVAILABLE_TITLE, NOT_AVAILABLE_TEXT); }
+
+void KitManagerTab::print_kit() {
+  if (printing_.print_kit) printing_.print_kit();
+  else not_available();
+}
+
+void KitManagerTab::_print_kit_silent(std::int64_t qty) {
+  if (printing_._print_kit_silent) printing_._print_kit_silent(qty);
+  else not_available();
+}
+
+// ---- the list and the tree
+
+void KitManagerTab::load_kits() {
+  list_.load();
+  app_.all_kits = list_.all_kits();
+  _render_kit_tree(list_.all_kits(), false);
+  refresh_kit_sticker_dropdown();
+  _refresh_kit_brand_filters();
+  _refresh_kit_tag_filters();
+}
+
+void KitManagerTab::_render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand) {
+  const QSet<QString> open_before = model_->open_keys();
+  TreeNodes nodes = list_.render(rows, force_expand, open_before, kit_sort_from_key(app_._kit_sort_var->get()));
+  app_.kits = list_.kits();
+  rendering_ = true;
+  model_->set_tree(std::move(nodes));
+  if (tree_)
+    for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
+  rendering_ = false;
+}
+
+void KitManagerTab::_filter_kits() {
+  KitFilter f;
+  f.search_text = kit_search_var->get().toLower();
+  f.brands = app_._active_kit_brands;
+  f.tags = app_._active_kit_tags;
+  _render_kit_tree(filter_kit_rows(list_.all_kits(), f), f.force_expand());
+  if (collapse_after_filter(f.search_text, app_.tree_collapse_on_clear->get())) _collapse_all_tree();
+}
+
+void KitManagerTab::select_key(const QString& key) {
+  if (!tree_) return;
+  const QModelIndex idx = model_->index_for_key(key);
+  if (!idx.isValid()) return;
+  const QModelIndexList above = model_->ancestors(idx);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
+  tree_->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  tree_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+  tree_->scrollTo(idx);
+}
+
+void KitManagerTab::_expand_all_tree() {
+  if (!tree_) return;
+  for (const QModelIndex& i : model_->set_all_folders_open(true)) tree_->expand(i);
+}
+
+void KitManagerTab::_collapse_all_tree() {
+  if (!tree_) return;
+  for (const QModelIndex& i : model_->set_all_folders_open(false)) tree_->collapse(i);
+}
+
+void KitManagerTab::apply_tree_row_tags() {
+  QFont bold11 = ui_font(11, true);
+  model_->set_tag_style(TreeRowTag::Folder, {TM().color("tree_folder"), std::nullopt, bold11});
+  model_->set_tag_style(TreeRowTag::Kit, {TM().color("fg"), std::nullopt, std::nullopt});
+  model_->set_tag_style(TreeRowTag::KitLocked, {TM().color("tree_locked"), std::nullopt, std::nullopt});
+  model_->set_tag_style(TreeRowTag::DragTarget, {TM().color("tree_folder"), QColor(QStringLiteral("#BBDEFB")), bold11});
+}
+
+// ---- tags, brands and the pill rows
+
+QStringList KitManagerTab::_get_all_tags() const {
+  return all_tag_values(read_tag_catalog(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+}
+
+QStringList KitManagerTab::_get_all_brands() const {
+  return all_tag_values(read_tag_catalog(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+}
+
+void KitManagerTab::_refresh_kit_brand_filters() {
+  QStringList texts;
+  for (const auto& k : list_.all_kits()) texts << k.brands;
+  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._kit_brand_btn_frame.data()), texts, app_._active_kit_brands,
+                       app_._tag_sort, [this](const QString& v) {
+                         toggle_active_value(app_._active_kit_brands, v);
+                         _refresh_kit_brand_filters();
+                         _filter_kits();
+                       });
+}
+
+void KitManagerTab::_refresh_kit_tag_filters() {
+  QStringList texts;
+  for (const auto& k : list_.all_kits()) texts << k.tags;
+  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._kit_tag_btn_frame.data()), texts, app_._active_kit_tags,
+                       app_._tag_sort, [this](const QString& v) {
+                         toggle_active_value(app_._active_kit_tags, v);
+                         _refresh_kit_tag_filters();
+                         _filter_kits();
+                       });
+}
+
+void KitManagerTab::_clear_kit_brand_filters() {
+  app_._active_kit_brands.clear();
+  _refresh_kit_brand_filters();
+  _filter_kits();
+}
+
+void KitManagerTab::_clear_kit_tag_filters() {
+  app_._active_kit_tags.clear();
+  _refresh_kit_tag_filters();
+  _filter_kits();
+}
+
+// ---- the quantity widget's hooks
+
+QtyPresets KitManagerTab::shown_presets() const {
+  return to_presets(app_._kit_presets ? *app_._kit_presets : app_._qty_presets);
+}
+
+void KitManagerTab::_on_kit_preset_change(int index, std::int64_t value) {
+  if (app_._loading) return;
+  std::optional<QtyPresets> own;
+  if (app_._kit_presets) own = to_presets(*app_._kit_presets);
+  apply_preset_change(own, to_presets(app_._qty_presets), index, value);
+  app_._kit_presets = to_ints(*own);
+  app_._schedule_autosave_kit();
+}
+
+void KitManagerTab::_reset_kit_presets() {
+  app_._kit_presets.reset();
+  if (app_._kit_preset_force_render) app_._kit_preset_force_render();
+}
+
+}  // namespace tavorin

@@ -1,0 +1,207 @@
+#pragma once
+// The Kit Manager tab: the kit form on the left (one kit and its ordered sticker items), the saved-kit
+// tree with its search, sort and filter pills on the right. The window shell owns the shared state
+// (StickerApp); this object holds the kit form's own variables and widgets and every operation of the
+// form, the kit list and the tab.
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/observable_vars.h"
+#include "core/ui/sticker_app.h"
+#include "core/ui/widget_kit.h"
+#include "library/design_barcode_index.h"
+#include "library/kit_list_state.h"
+#include "library/kit_record.h"
+#include "library/sticker_list.h"
+#include "library/sticker_tree_model.h"
+#include "library/ui/sticker_manager_tab.h"
+#include "printing/qty_presets.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTreeView;
+
+namespace tavorin {
+
+class ChipEditor;
+class QtyWidget;
+class PrinterPort;
+
+// Kit printing lives with the printing area; these are the three roads the tab starts. An empty entry
+// tells the user that kit printing is not available yet.
+struct KitPrintEntries {
+  // A kit chosen in the tree while effectively locked: printed once, silently, source "kit".
+  std::function<void(const KitListRow& kit, bool silent, const QString& source)> _do_print_kit;
+  std::function<void()> print_kit;                       // "🖨️  Print Kit"
+  std::function<void(std::int64_t qty)> _print_kit_silent;  // the quantity widget's presets and Print Now
+};
+
+// One sticker as the Add Sticker to Kit dialog lists it.
+struct KitStickerChoice {
+  std::int64_t id = 0;
+  QString name, image_path, tags, brands;
+};
+
+class KitManagerTab : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int POST_CLEAR_MS = 0;
+  static constexpr int MASTER_APPLY_MS = 50;
+  static constexpr int SASH_RESTORE_MS = 150;
+  static constexpr int SASH_DEFAULT_MS = 200;
+  static constexpr int SASH_MIN_PX = 120;
+  static constexpr int SASH_DEFAULT_MIN_PX = 340;
+
+  KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDialogs dialogs, KitPrintEntries printing = {});
+
+  // Builds into app.tab_kits and registers the widgets under their StickerApp names.
+  void build_kit_tab();
+
+  // The form.
+  void clear_kit_form();
+  void load_selected_kit();
+  void save_kit(bool _pin_checked = false);
+  void save_kit_as();
+  void delete_kit();
+  void remove_kit_item();
+  void copy_kit_item();
+  void paste_kit_item();
+  void _on_kit_items_list_select();
+  void _clear_kit_preview();
+  void update_kit_lock_indicator(bool locked);
+  void _on_kit_name_key();
+  // Appends one item the way the dialog and Paste do ("×" before the quantity).
+  void append_kit_item(std::int64_t sticker_id, const QString& sticker_name, const QString& quantity_text);
+
+  // The Add Sticker to Kit dialog and its sticker cache.
+  void add_kit_item();
+  void refresh_kit_sticker_dropdown();
+  const std::vector<KitStickerChoice>& _all_stickers_for_kit() const { return stickers_for_kit_; }
+  // The sticker list load rebuilds the design barcode index; this one is built only when missing.
+  void set_barcode_index(DesignBarcodeIndex index);
+  // The dialog's own message boxes (over the dialog); empty: the tab's.
+  StickerFormDialogs dialog_boxes_;
+
+  // Printing, through the entries of the printing area.
+  void print_kit();
+  void _print_kit_silent(std::int64_t qty);
+  void set_print_entries(KitPrintEntries e) { printing_ = std::move(e); }
+
+  // The list and the tree.
+  void load_kits();
+  void _filter_kits();
+  void _render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand = false);
+  void _expand_all_tree();
+  void _collapse_all_tree();
+  void apply_tree_row_tags();
+
+  // Tags, brands and their pills.
+  QStringList _get_all_tags() const;
+  QStringList _get_all_brands() const;
+  void _refresh_kit_brand_filters();
+  void _refresh_kit_tag_filters();
+  void _clear_kit_brand_filters();
+  void _clear_kit_tag_filters();
+
+  // The quantity widget's per-kit hooks.
+  void _on_kit_preset_change(int index, std::int64_t value);
+  void _reset_kit_presets();
+
+  // The tab's own controls.
+  void _apply_kit_master(bool collapsed);
+  void _toggle_kit_master();
+  void _set_kit_preview_size(const QString& sz);
+  void _default_kit_sash();
+  void _save_kit_sash();
+  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
+  void themed(QWidget* w, std::function<QString()> sheet);
+  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
+  void retheme();
+
+  // What the folder and menu area does behind controls of this tab; empty: the control does nothing.
+  std::function<void()> add_folder;                        // "📁  New Folder"
+  std::function<void(const QPoint& global)> context_menu;  // right button over the tree
+
+  // Form state this object owns (the rest lives on StickerApp).
+  TextVar* _kit_qty_var;
+  TextVar* kit_search_var;
+  bool _k_master_collapsed = false;
+  QPointer<QListWidget> kit_items_list;
+  QPointer<QPlainTextEdit> kit_notes;
+  QPointer<QLabel> kit_preview_lbl;
+  QPointer<QCheckBox> kit_lock_check;
+  QPointer<QWidget> kit_lock_frame;
+
+  // Widgets and state other areas and the tests reach.
+  StickerTreeModel* model() const { return model_; }
+  QTreeView* tree() const { return tree_; }
+  QSplitter* paned() const { return _kit_paned; }
+  QComboBox* sort_box() const { return sort_box_; }
+  QtyWidget* qty_widget() const { return qty_widget_; }
+  ChipEditor* brand_editor() const { return brand_editor_; }
+  ChipEditor* tag_editor() const { return tag_editor_; }
+  QPushButton* master_button() const { return master_btn_; }
+  const KitListState& list() const { return list_; }
+  const std::map<QString, QPushButton*>& preview_size_buttons() const { return _kit_preview_size_btns; }
+  void select_key(const QString& key);
+  // The key of the first selected tree row in tree order ("k_12", "f_3" ...), empty when none.
+  QString first_selected_key() const;
+  StickerApp& app() const { return app_; }
+  // The preview's last drawing: "image", "missing", "blank" or "none".
+  QString preview_state() const { return preview_state_; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  QWidget* build_form_pane(QWidget* parent);
+  QWidget* build_list_pane(QWidget* parent);
+  void build_fields(QWidget* fields);
+  void build_items_header(QWidget* fields);
+  void build_preview_cell(QWidget* fields);
+  void copy_kit_into_form(const KitListRow& k);
+  KitFields read_form() const;
+  const StickerListRow* sticker_in_all(std::int64_t id) const;
+  QtyPresets shown_presets() const;
+  int kit_preview_px() const;
+  void restyle_master_button();
+  void restyle_size_buttons();
+  void after_own_write();
+  void not_available();
+  void place_sash_when_shown(std::function<void()> place);
+  std::function<void()> pending_sash_;
+  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
+
+  StickerApp& app_;
+  PrinterPort& port_;
+  StickerFormDialogs dialogs_;
+  KitPrintEntries printing_;
+  KitListState list_;
+  StickerTreeModel* model_ = nullptr;
+  QTreeView* tree_ = nullptr;
+  bool rendering_ = false;  // the model is being replaced: selection and expand signals are ours
+  std::vector<KitStickerChoice> stickers_for_kit_;
+  std::optional<DesignBarcodeIndex> _lb_barcode_index;
+  QString preview_state_ = QStringLiteral("none");
+
+  QSplitter* _kit_paned = nullptr;
+  QtyWidget* qty_widget_ = nullptr;
+  ChipEditor* brand_editor_ = nullptr;
+  ChipEditor* tag_editor_ = nullptr;
+  QPushButton* master_btn_ = nullptr;
+  std::map<QString, QPushButton*> _kit_preview_size_btns;
+  QComboBox* sort_box_ = nullptr;
+  SetStateFn _set_k_brands, _set_k_tags, _set_k_notes;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,709 @@
+// The widgets of the Kit Manager tab and their wiring.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/settings.h"
+#include "core/theme_manager.h"
+#include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/fonts.h"
+#include "core/ui/tree_tooltip.h"
+#include "core/ui/widget_kit.h"
+#include "core/ui/wrap_frame.h"
+#include "library/tree_item_id.h"
+#include "library/ui/chip_editor.h"
+#include "library/ui/kit_manager_tab.h"
+#include "library/ui/sticker_tree_view.h"
+#include "printing/sticker_preview.h"
+#include "printing/ui/qty_widget.h"
+
+namespace tavorin {
+
+namespace {
+
+constexpr int FORM_SCROLLBAR_WIDTH = 16;
+constexpr int SEARCH_WIDTH_CHARS = 27;
+constexpr int SORT_WIDTH_CHARS = 16;
+constexpr int NOTES_WIDTH_CHARS = 34;
+constexpr int ITEMS_WIDTH_CHARS = 40;
+constexpr int ITEMS_ROWS = 6;
+
+const QString HELP_NAME = QStringLiteral("The display name for this kit.");
+const QString HELP_BARCODE = QStringLiteral("An optional barcode value. When scanned with a barcode scanner, this kit prints automatically.");
+const QString HELP_ITEMS = QStringLiteral("The stickers bundled in this kit. Each sticker prints with its saved quantity when the kit is triggered.");
+const QString HELP_QTY = QStringLiteral("How many times to run this kit when triggered. Each sticker in the kit prints its own quantity multiplied by this value.");
+const QString HELP_MASTER = QStringLiteral("Toggle to show only applied brands, tags, and a compact notes summary — or expand all three to full editing mode.");
+const QString HELP_BRANDS = QStringLiteral("Brands assigned to this kit. Used for filtering the kit list. Click a brand to add or remove it.");
+const QString HELP_TAGS = QStringLiteral("Tags assigned to this kit for grouping and filtering. Click a tag to add or remove it.");
+const QString HELP_NOTES = QStringLiteral("Internal notes for this kit. Visible here only — not printed.");
+const QString HELP_PREVIEW = QStringLiteral("A preview of the selected sticker in this kit. Click a sticker in the list above to preview it.");
+const QString HELP_LOCK = QStringLiteral("When locked, clicking this kit silently prints all its stickers without a confirmation prompt. Ideal for barcode scanner workflows.");
+const QString HELP_SEARCH = QStringLiteral("Filter the kit list by name.");
+const QString HELP_SORT = QStringLiteral("Change the order kits appear in the saved list.");
+const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
+const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
+
+// The field grid takes the width of its scrolling area even below its natural width, so the boxes
+// narrow and their ✕ buttons stay in sight instead of the whole grid running off the right edge.
+class FieldGrid : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
+};
+
+int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
+
+QWidget* label_with_help(KitManagerTab* tab, QWidget* parent, const QString& text, const QString& help, bool bold = false,
+                         int size = 10) {
+  auto* w = new QWidget(parent);
+  w->setProperty("tv_help_row", true);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 2, 6, 2);
+  h->setSpacing(4);
+  auto* l = new QLabel(text, w);
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(ui_font(size, bold));
+  tab->themed(l, [] { return QStringLiteral("QLabel{color:%1;background:transparent;}").arg(TM().fg()); });
+  h->addWidget(l);
+  h->addWidget(_help_icon(w, help));
+  h->addStretch(1);
+  return w;
+}
+
+// A colour given as a theme token name or as a literal "#RRGGBB".
+QString colour(const QString& c) { return c.startsWith('#') ? c : TM().get(c); }
+
+QPushButton* flat_x(KitManagerTab* tab, QWidget* parent, const QString& bg, const QString& fg) {
+  auto* b = new QPushButton(QStringLiteral("✕"), parent);
+  b->setFlat(true);
+  b->setFont(ui_font(10, true));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
+  tab->themed(b, [bg, fg] {
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}"
+                          "QPushButton:pressed{background:%3;color:%4;}")
+        .arg(colour(bg), colour(fg), TM().danger(), TM().fg_inv());
+  });
+  return b;
+}
+
+// The kit name and barcode boxes: light paper in dark mode, the input colours in light mode.
+QString form_entry_sheet() {
+  const bool dark = TM().is_dark();
+  return QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid %3;padding:2px;}"
+                        "QLineEdit:focus{border:1px solid %4;}")
+      .arg(dark ? QStringLiteral("#F8F5EE") : TM().bg_input(), dark ? QStringLiteral("#1A1A1A") : TM().fg(), TM().border(),
+           TM().accent());
+}
+
+QString search_entry_sheet() {
+  return QStringLiteral("QLineEdit{background:white;color:#1A1A1A;border:1px solid %1;padding:2px;}"
+                        "QLineEdit:focus{border:1px solid %2;}")
+      .arg(TM().border(), TM().accent());
+}
+
+QGroupBox* labelled_frame(KitManagerTab* tab, QWidget* parent, const QString& title) {
+  auto* g = new QGroupBox(title, parent);
+  g->setFont(ui_font(11, true));
+  tab->themed(g, [] {
+    return QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
+                          "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
+        .arg(TM().bg_panel(), TM().border(), TM().fg());
+  });
+  return g;
+}
+
+}  // namespace
+
+void KitManagerTab::build_kit_tab() {
+  QWidget* tab = app_.tab_kits;
+  auto* outer = new QVBoxLayout(tab);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _kit_paned = new QSplitter(Qt::Horizontal, tab);
+  _kit_paned->setObjectName(QStringLiteral("kit_paned"));
+  outer->addWidget(_kit_paned);
+  _kit_paned->addWidget(build_form_pane(_kit_paned));
+  _kit_paned->addWidget(build_list_pane(_kit_paned));
+  _kit_paned->setStretchFactor(0, 0);
+  _kit_paned->setStretchFactor(1, 1);
+  _kit_paned->handle(1)->installEventFilter(this);
+
+  apply_tree_row_tags();
+  update_kit_lock_indicator(false);
+  _clear_kit_preview();
+  restyle_size_buttons();
+
+  _k_master_collapsed = load_setting(QStringLiteral("kit_master_collapsed")).value_or(QString()) == QLatin1String("1");
+  restyle_master_button();
+  if (_k_master_collapsed) QTimer::singleShot(MASTER_APPLY_MS, this, [this] { _apply_kit_master(true); });
+  const std::int64_t sash = load_setting(QStringLiteral("kit_sash")).value_or(QString()).trimmed().toLongLong();
+  _kit_paned->installEventFilter(this);
+  if (sash >= SASH_MIN_PX) {
+    QTimer::singleShot(SASH_RESTORE_MS, this, [this, sash] {
+      place_sash_when_shown([this, sash] {
+        const int total = _kit_paned->width();
+        _kit_paned->setSizes({int(sash), std::max(0, total - int(sash))});
+      });
+    });
+  } else {
+    save_setting(QStringLiteral("kit_sash"), QStringLiteral("0"));
+    QTimer::singleShot(SASH_DEFAULT_MS, this, [this] { place_sash_when_shown([this] { _default_kit_sash(); }); });
+  }
+}
+
+QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
+  auto* pane = new QFrame(parent);
+  pane->setObjectName(QStringLiteral("kit_form_pane"));
+  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_form_pane{background:%1;}").arg(TM().bg())); });
+  auto* pl = new QVBoxLayout(pane);
+  pl->setContentsMargins(15, 15, 15, 15);
+  auto* group = labelled_frame(this, pane, QStringLiteral("  Create / Edit Kit  "));
+  pl->addWidget(group);
+  auto* gl = new QVBoxLayout(group);
+  gl->setContentsMargins(10, 10, 10, 10);
+
+  auto* scroll_row = new QHBoxLayout;
+  auto* scroll = new QScrollArea(group);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* fields = new FieldGrid(scroll);
+  fields->setObjectName(QStringLiteral("kit_fields"));
+  themed(fields, [=, this] { return QString(QStringLiteral("QWidget#kit_fields{background:%1;}").arg(TM().bg_panel())); });
+  themed(scroll->viewport(), [=, this] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
+  build_fields(fields);
+  scroll->setWidget(fields);
+  scroll_row->addWidget(scroll, 1);
+  auto* bar = new CanvasVScrollbar(group, FORM_SCROLLBAR_WIDTH);
+  bind_vscrollbar(bar, scroll);
+  app_._kit_vscroll = bar;
+  scroll_row->addWidget(bar);
+  gl->addLayout(scroll_row, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(4);
+  struct Btn {
+    const char* text;
+    const char* colour;
+    int padx;
+    std::function<void()> op;
+  };
+  const Btn row[] = {{"🆕  New Kit", "#7A3568", 16, [this] { clear_kit_form(); }},
+                     {"💾  Save Kit", "#A83060", 16, [this] { save_kit(); }},
+                     {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
+                     {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
+                     {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}};
+  for (const Btn& b : row)
+    buttons->addWidget(_rnd_btn(group, QString::fromUtf8(b.text), b.op, QString::fromLatin1(b.colour), TM().fg_inv(),
+                                11, true, b.padx, 7));
+  buttons->addStretch(1);
+  gl->addLayout(buttons);
+  auto* sep = new QFrame(group);
+  sep->setFrameShape(QFrame::HLine);
+  gl->addWidget(sep);
+  return pane;
+}
+
+void KitManagerTab::build_fields(QWidget* fields) {
+  auto* grid = new QGridLayout(fields);
+  grid->setSizeConstraint(QLayout::SetNoConstraint);
+  grid->setColumnStretch(1, 1);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
+
+  // Row 0: the name with its ✕ that clears the whole form.
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Kit Name:"), HELP_NAME), 0, 0);
+  auto* name_row = new QWidget(fields);
+  auto* nh = new QHBoxLayout(name_row);
+  nh->setContentsMargins(0, 0, 0, 0);
+  auto* name = new QLineEdit(name_row);
+  name->setFont(ui_font(11));
+  name->setObjectName(QStringLiteral("kit_name_entry"));
+  app_.kit_name_entry = name;
+  themed(name, form_entry_sheet);
+  nh->addWidget(name, 1);
+  auto* name_x = flat_x(this, name_row, "bg_alt", "fg");
+  name_x->setObjectName(QStringLiteral("kit_name_clear"));
+  nh->addWidget(name_x);
+  grid->addWidget(name_row, 0, 1);
+  connect(name_x, &QPushButton::clicked, this, &KitManagerTab::clear_kit_form);
+  name->installEventFilter(this);
+
+  // Row 1: the barcode; its ✕ empties the box only and schedules nothing.
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Barcode:"), HELP_BARCODE), 1, 0);
+  auto* bc_row = new QWidget(fields);
+  auto* bh = new QHBoxLayout(bc_row);
+  bh->setContentsMargins(0, 0, 0, 0);
+  auto* barcode = new QLineEdit(bc_row);
+  barcode->setFont(ui_font(11));
+  barcode->setObjectName(QStringLiteral("kit_barcode_entry"));
+  app_.kit_barcode_entry = barcode;
+  themed(barcode, form_entry_sheet);
+  bh->addWidget(barcode, 1);
+  auto* bc_x = flat_x(this, bc_row, "bg_alt", "fg_muted");
+  bc_x->setObjectName(QStringLiteral("kit_barcode_clear"));
+  bh->addWidget(bc_x);
+  grid->addWidget(bc_row, 1, 1);
+  connect(bc_x, &QPushButton::clicked, this, [barcode] {
+    barcode->clear();
+    barcode->setFocus();
+  });
+  barcode->installEventFilter(this);
+
+  // Rows 2 and 3: the items.
+  build_items_header(fields);
+  auto* items = new QListWidget(fields);
+  items->setObjectName(QStringLiteral("kit_items_list"));
+  items->setFont(ui_font(10));
+  const QFontMetrics ifm(items->font());
+  items->setMinimumWidth(chars_px(items->font(), ITEMS_WIDTH_CHARS));
+  items->setFixedHeight(ifm.lineSpacing() * ITEMS_ROWS + 8);
+  items->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  themed(items, [=, this] { return QString(QStringLiteral("QListWidget{background:%1;color:%2;border:1px solid %3;}"
+                                      "QListWidget::item:selected{background:%4;color:%5;}")
+                           .arg(TM().bg_input(), TM().fg(), TM().border(), TM().accent(), TM().fg_inv())); });
+  kit_items_list = items;
+  grid->addWidget(items, 3, 0, 1, 2);
+  connect(items, &QListWidget::itemSelectionChanged, this, &KitManagerTab::_on_kit_items_list_select);
+
+  // Row 8: the run count with the kit's presets and bonus.
+  grid->addWidget(label_with_help(this, fields, QStringLiteral("Print Quantity:"), HELP_QTY), 8, 0, Qt::AlignTop);
+  QtyWidgetArgs qa;
+  qa.entry_var = _kit_qty_var;
+  qa.on_print = [this](std::int64_t qty) { _print_kit_silent(qty); };
+  qa.bonus_qty_var = app_._kit_bonus_qty_var;
+  qa.bonus_on_var = app_._kit_bonus_on_var;
+  qa.presets_getter = [this] { return shown_presets(); };
+  qa.on_preset_change = [this](int i, std::int64_t v) { _on_kit_preset_change(i, v); };
+  qa.on_reset = [this] { _reset_kit_presets(); };
+  qa.on_render_ready = [this](std::function<void()> render) { app_._kit_preset_force_render = std::move(render); };
+  qa.show_bonus_btn = app_.show_bonus_btn;
+  qa.bonus_registry = &app_._bonus_btns;
+  build_qty_widget(fields, 8, 1, 1, qa, &qty_widget_);
+
+  // Row 9: the master switch.
+  auto* master_row = new QWidget(fields);
+  auto* mh = new QHBoxLayout(master_row);
+  mh->setContentsMargins(0, 4, 0, 4);
+  master_btn_ = new QPushButton(master_row);
+  master_btn_->setFont(ui_font(9, true));
+  master_btn_->setCursor(Qt::PointingHandCursor);
+  master_btn_->setObjectName(QStringLiteral("kit_master_toggle"));
+  mh->addWidget(master_btn_);
+  mh->addWidget(_help_icon(master_row, HELP_MASTER));
+  mh->addStretch(1);
+  grid->addWidget(master_row, 9, 0, 1, 2);
+  connect(master_btn_, &QPushButton::clicked, this, &KitManagerTab::_toggle_kit_master);
+
+  // Rows 10 to 12: brands, tags, notes.
+  WireFn brands = _collapsible_label(grid, QStringLiteral("Brands:"), 10, QStringLiteral("kit_brands_collapsed"), PadY(2),
+                                     [this] { return app_._kit_brand_var->get(); }, HELP_BRANDS);
+  brand_editor_ = new ChipEditor(fields, app_._kit_brand_var, [this] { return _get_all_brands(); },
+                                 QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
+  grid->addWidget(brand_editor_, 10, 1);
+  app_._kit_brand_widget = brand_editor_;
+  _set_k_brands = brands(brand_editor_);
+
+  WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 11, QStringLiteral("kit_tags_collapsed"), PadY(2),
+                                   [this] { return app_._kit_tag_var->get(); }, HELP_TAGS);
+  tag_editor_ = new ChipEditor(fields, app_._kit_tag_var, [this] { return _get_all_tags(); });
+  grid->addWidget(tag_editor_, 11, 1);
+  app_._kit_tag_widget = tag_editor_;
+  _set_k_tags = tags(tag_editor_);
+
+  WireFn notes = _collapsible_label(grid, QStringLiteral("Notes:"), 12, QStringLiteral("kit_notes_collapsed"), PadY(3, 2),
+                                    [this] { return kit_notes ? kit_notes->toPlainText() : QString(); }, HELP_NOTES);
+  auto* notes_box = new QPlainTextEdit(fields);
+  notes_box->setObjectName(QStringLiteral("kit_notes"));
+  notes_box->setFont(ui_font(10));
+  notes_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  notes_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  notes_box->setFixedHeight(QFontMetrics(notes_box->font()).lineSpacing() + 10);
+  notes_box->setMinimumWidth(chars_px(notes_box->font(), NOTES_WIDTH_CHARS));
+  themed(notes_box, [=, this] { return QString(QStringLiteral("QPlainTextEdit{background:%1;color:%2;border:1px solid %3;}")
+                               .arg(TM().bg_input(), TM().fg(), TM().border())); });
+  kit_notes = notes_box;
+  grid->addWidget(notes_box, 12, 1);
+  _set_k_notes = notes(notes_box);
+  notes_box->installEventFilter(this);
+
+  // Row 13: preview, sizes and the lock.
+  build_preview_cell(fields);
+  grid->setRowStretch(14, 1);
+
+  // Autosave wiring.
+  const auto autosave = [this] { app_._schedule_autosave_kit(); };
+  for (TextVar* v : {app_._kit_tag_var, app_._kit_brand_var}) connect(v, &TextVar::changed, this, autosave);
+  connect(app_.kit_lock_var, &SwitchVar::changed, this, autosave);
+}
+
+void KitManagerTab::build_items_header(QWidget* fields) {
+  auto* grid = static_cast<QGridLayout*>(fields->layout());
+  auto* row = new QWidget(fields);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 6, 0, 2);
+  h->setSpacing(0);
+  h->addWidget(label_with_help(this, row, QStringLiteral("Stickers in this kit:"), HELP_ITEMS, true, 10));
+  struct Btn {
+    const char* text;
+    QString colour;
+    int gap;
+    std::function<void()> op;
+  };
+  const Btn buttons[] = {{"➕ Add", TM().accent2(), 8, [this] { add_kit_item(); }},
+                         {"❌ Remove", TM().danger(), 4, [this] { remove_kit_item(); }},
+                         {"📋 Copy", TM().info(), 8, [this] { copy_kit_item(); }},
+                         {"📌 Paste", TM().purple(), 4, [this] { paste_kit_item(); }}};
+  for (const Btn& b : buttons) {
+    h->addSpacing(b.gap);
+    h->addWidget(_rnd_btn(row, QString::fromUtf8(b.text), b.op, b.colour, TM().fg_inv(), 9, true, 10, 3));
+  }
+  h->addStretch(1);
+  grid->addWidget(row, 2, 0, 1, 2);
+}
+
+void KitManagerTab::build_preview_cell(QWidget* fields) {
+  auto* grid = static_cast<QGridLayout*>(fields->layout());
+  auto* col = new QWidget(fields);
+  auto* v = new QVBoxLayout(col);
+  v->setContentsMargins(0, 0, 6, 0);
+  v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
+  auto* sizes = new QHBoxLayout;
+  sizes->setSpacing(2);
+  const std::pair<const char*, const char*> size_buttons[] = {{"small", "S"}, {"medium", "M"}, {"large", "L"}};
+  const QString tips[] = {QStringLiteral("Small preview"), QStringLiteral("Medium preview"), QStringLiteral("Large preview")};
+  int i = 0;
+  for (const auto& [size, text] : size_buttons) {
+    auto* b = new QPushButton(QString::fromLatin1(text), col);
+    b->setFont(ui_font(9, true));
+    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
+    const QString sz = QString::fromLatin1(size);
+    connect(b, &QPushButton::clicked, this, [this, sz] { _set_kit_preview_size(sz); });
+    _attach_tooltip(b, tips[i++]);
+    _kit_preview_size_btns[sz] = b;
+    sizes->addWidget(b);
+  }
+  sizes->addStretch(1);
+  v->addLayout(sizes);
+  auto* lock_frame = new QWidget(col);
+  lock_frame->setObjectName(QStringLiteral("kit_lock_frame"));
+  lock_frame->setAttribute(Qt::WA_StyledBackground, true);
+  auto* lh = new QHBoxLayout(lock_frame);
+  lh->setContentsMargins(4, 4, 4, 4);
+  auto* lock = new QCheckBox(QStringLiteral("🔒  Lock && Auto-Print this kit"), lock_frame);
+  lock->setFont(ui_font(10, true));
+  lh->addWidget(lock);
+  lh->addWidget(_help_icon(lock_frame, HELP_LOCK));
+  lh->addStretch(1);
+  v->addWidget(lock_frame);
+  v->addStretch(1);
+  kit_lock_frame = lock_frame;
+  kit_lock_check = lock;
+  connect(lock, &QCheckBox::clicked, this, [this](bool on) {
+    app_.kit_lock_var->set(on);
+    update_kit_lock_indicator(on);
+  });
+  connect(app_.kit_lock_var, &SwitchVar::changed, lock, &QCheckBox::setChecked);
+  grid->addWidget(col, 13, 0, Qt::AlignTop);
+
+  auto* preview = new QLabel(QStringLiteral("No image"), fields);
+  preview->setObjectName(QStringLiteral("kit_preview_lbl"));
+  preview->setFont(ui_font(9));
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setTextFormat(Qt::PlainText);
+  kit_preview_lbl = preview;
+  grid->addWidget(preview, 13, 1, Qt::AlignTop | Qt::AlignLeft);
+}
+
+QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
+  auto* pane = new QFrame(parent);
+  pane->setObjectName(QStringLiteral("kit_list_pane"));
+  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_list_pane{background:%1;}").arg(TM().bg())); });
+  auto* pl = new QVBoxLayout(pane);
+  pl->setContentsMargins(15, 15, 15, 15);
+  auto* group = labelled_frame(this, pane, QStringLiteral("  Saved Kits  "));
+  pl->addWidget(group);
+  auto* v = new QVBoxLayout(group);
+  v->setContentsMargins(10, 10, 10, 10);
+
+  // Search row.
+  auto* search_row = new QHBoxLayout;
+  search_row->addWidget(label_with_help(this, group, QStringLiteral("Search:"), HELP_SEARCH));
+  search_row->addSpacing(8);
+  auto* search = new QLineEdit(group);
+  search->setObjectName(QStringLiteral("kit_search_entry"));
+  search->setFont(ui_font(11));
+  search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
+  app_.kit_search_entry = search;
+  themed(search, search_entry_sheet);
+  search_row->addWidget(search);
+  auto* search_x = flat_x(this, group, "bg_alt", "fg");
+  search_x->setObjectName(QStringLiteral("kit_search_clear"));
+  search_row->addWidget(search_x);
+  search_row->addStretch(1);
+  v->addLayout(search_row);
+  connect(search, &QLineEdit::textChanged, kit_search_var, &TextVar::set);
+  connect(kit_search_var, &TextVar::changed, search, [search](const QString& t) {
+    if (search->text() != t) search->setText(t);
+  });
+  connect(kit_search_var, &TextVar::changed, this, &KitManagerTab::_filter_kits);
+  connect(search_x, &QPushButton::clicked, this, [this] {
+    kit_search_var->set(QString());
+    _filter_kits();
+    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
+    else _collapse_all_tree();
+    if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
+  });
+
+  // Folder bar.
+  auto* folder_bar = new QHBoxLayout;
+  folder_bar->setSpacing(4);
+  auto* new_folder = _rnd_btn(group, QStringLiteral("📁  New Folder"), [this] {
+    if (add_folder) add_folder();
+  }, TM().slate(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(new_folder, QStringLiteral("Create a new folder in the kit list"));
+  auto* expand = _rnd_btn(group, QStringLiteral("⊞ Expand All"), [this] { _expand_all_tree(); }, TM().slate_dark(),
+                          TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(expand, QStringLiteral("Expand all folders in the list"));
+  auto* collapse = _rnd_btn(group, QStringLiteral("⊟ Collapse All"), [this] { _collapse_all_tree(); },
+                            TM().slate_dark(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(collapse, QStringLiteral("Collapse all folders in the list"));
+  for (QWidget* w : {static_cast<QWidget*>(new_folder), static_cast<QWidget*>(expand), static_cast<QWidget*>(collapse)})
+    folder_bar->addWidget(w);
+  folder_bar->addStretch(1);
+  v->addLayout(folder_bar);
+
+  // Sort row.
+  auto* sort_row = new QHBoxLayout;
+  sort_row->addWidget(label_with_help(this, group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
+  sort_box_ = new QComboBox(group);
+  sort_box_->setObjectName(QStringLiteral("kit_sort_box"));
+  sort_box_->setFont(ui_font(9));
+  sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
+  int start = 0, i = 0;
+  for (const SortChoice& c : kit_sort_choices()) {
+    sort_box_->addItem(QString::fromUtf8(c.label), QString::fromLatin1(c.key));
+    if (QString::fromLatin1(c.key) == app_._kit_sort_var->get()) start = i;
+    ++i;
+  }
+  sort_box_->setCurrentIndex(start);
+  sort_row->addWidget(sort_box_);
+  sort_row->addStretch(1);
+  v->addLayout(sort_row);
+  connect(sort_box_, &QComboBox::activated, this, [this](int index) {
+    const QString key = sort_box_->itemData(index).toString();
+    app_._kit_sort_var->set(key);
+    save_setting(QStringLiteral("kit_sort"), key);
+    _filter_kits();
+  });
+
+  // The tree.
+  tree_ = new LibraryTreeView(group);
+  tree_->setObjectName(QStringLiteral("kits_tree"));
+  tree_->setModel(model_);
+  tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
+  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tree_->setFont(ui_font(11));
+  themed(tree_, [=, this] { return QString(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
+                                      "QTreeView::item{height:%3px;}"
+                                      "QTreeView::item:selected{background:%4;color:%5;}")
+                           .arg(TM().bg_tree(), TM().fg())
+                           .arg(LibraryTreeView::ROW_HEIGHT_PX)
+                           .arg(TM().tree_sel(), TM().tree_sel_fg())); });
+  app_.kits_tree = tree_;
+  new TreeTooltip(tree_);
+  v->addWidget(tree_, 1);
+  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& idx) { model_->set_open(idx, true); });
+  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& idx) { model_->set_open(idx, false); });
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!rendering_) load_selected_kit();
+  });
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (context_menu) context_menu(tree_->viewport()->mapToGlobal(pos));
+  });
+
+  // The two filter rows.
+  const auto filter_row = [&](const QString& text, const QString& help, void (KitManagerTab::*clear)(),
+                              QPointer<QWidget>& frame_slot) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(label_with_help(this, group, text, help, true, 9));
+    auto* x = new QPushButton(QStringLiteral("✕"), group);
+    x->setFlat(true);
+    x->setFont(ui_font(9, true));
+    themed(x, [=, this] { return QString(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted())); });
+    connect(x, &QPushButton::clicked, this, clear);
+    row->addWidget(x);
+    row->addStretch(1);
+    v->addLayout(row);
+    auto* pills = new WrapFrame(group);
+    v->addWidget(pills);
+    frame_slot = pills;
+  };
+  filter_row(QStringLiteral("Filter by brand:"), HELP_BRAND_FILTER, &KitManagerTab::_clear_kit_brand_filters,
+             app_._kit_brand_btn_frame);
+  filter_row(QStringLiteral("Filter by tag:"), HELP_TAG_FILTER, &KitManagerTab::_clear_kit_tag_filters,
+             app_._kit_tag_btn_frame);
+
+  auto* refresh_row = new QHBoxLayout;
+  refresh_row->addStretch(1);
+  refresh_row->addWidget(_rnd_btn(group, QStringLiteral("🔄  Refresh"), [this] { load_kits(); }, TM().slate(),
+                                  TM().fg_inv(), 9, true, 14, 5));
+  refresh_row->addStretch(1);
+  v->addLayout(refresh_row);
+  return pane;
+}
+
+// The tab starts hidden behind the sticker tab, and a hidden splitter has no real width yet: the
+// sash is placed once the tab is first shown.
+void KitManagerTab::place_sash_when_shown(std::function<void()> place) {
+  if (_kit_paned->isVisible()) {
+    place();
+    return;
+  }
+  pending_sash_ = std::move(place);
+}
+
+bool KitManagerTab::eventFilter(QObject* o, QEvent* e) {
+  if (o == _kit_paned && e->type() == QEvent::Show && pending_sash_) {
+    QTimer::singleShot(0, this, [this] {
+      if (!pending_sash_) return;
+      auto place = std::move(pending_sash_);
+      pending_sash_ = nullptr;
+      place();
+    });
+  }
+  if (e->type() == QEvent::KeyRelease) {
+    if (o == app_.kit_name_entry.data()) _on_kit_name_key();
+    else if (o == app_.kit_barcode_entry.data() || o == kit_notes.data()) app_._schedule_autosave_kit();
+  } else if (e->type() == QEvent::MouseButtonRelease && _kit_paned && o == _kit_paned->handle(1)) {
+    if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) _save_kit_sash();
+  }
+  return QObject::eventFilter(o, e);
+}
+
+void KitManagerTab::_save_kit_sash() {
+  const int pos = _kit_paned ? _kit_paned->sizes().value(0) : 0;
+  if (pos >= SASH_MIN_PX) save_setting(QStringLiteral("kit_sash"), std::int64_t(pos));
+}
+
+void KitManagerTab::_default_kit_sash() {
+  constexpr int MIN_PANED_WIDTH = 10;
+  const int w = _kit_paned->width();
+  if (w <= MIN_PANED_WIDTH) return;
+  const int pos = std::max(w / 3, SASH_DEFAULT_MIN_PX);
+  _kit_paned->setSizes({pos, std::max(0, w - pos)});
+}
+
+void KitManagerTab::restyle_master_button() {
+  if (!master_btn_) return;
+  master_btn_->setText(_k_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
+                                           : QStringLiteral("⊟ Brands / Tags / Notes"));
+  master_btn_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
+                                 .arg(_k_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
+                                      _k_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none")));
+}
+
+void KitManagerTab::_apply_kit_master(bool collapsed) {
+  const auto apply = [collapsed](ChipEditor* editor, const SetStateFn& set, const QString& text) {
+    if (!editor || !set) return;
+    if (!collapsed) {
+      editor->_set_minimal(false);
+      set(false);
+    } else if (!text.trimmed().isEmpty()) {
+      editor->_set_minimal(true);
+      set(false);
+    } else {
+      editor->_set_minimal(false);
+      set(true);
+    }
+  };
+  apply(brand_editor_, _set_k_brands, app_._kit_brand_var->get());
+  apply(tag_editor_, _set_k_tags, app_._kit_tag_var->get());
+  if (_set_k_notes) {
+    const bool has_notes = kit_notes && !kit_notes->toPlainText().trimmed().isEmpty();
+    _set_k_notes(collapsed && !has_notes);
+  }
+}
+
+void KitManagerTab::_toggle_kit_master() {
+  _k_master_collapsed = !_k_master_collapsed;
+  save_setting(QStringLiteral("kit_master_collapsed"), _k_master_collapsed ? QStringLiteral("1") : QStringLiteral("0"));
+  _apply_kit_master(_k_master_collapsed);
+  restyle_master_button();
+}
+
+void KitManagerTab::restyle_size_buttons() {
+  for (auto& [size, b] : _kit_preview_size_btns) {
+    const bool current = size == app_._kit_preview_size_var->get();
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
+                         .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
+                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none")));
+  }
+}
+
+void KitManagerTab::_set_kit_preview_size(const QString& sz) {
+  app_._kit_preview_size_var->set(sz);
+  save_setting(QStringLiteral("kit_preview_size"), sz);
+  if (kit_preview_lbl) {
+    const int px = kit_preview_px();
+    QPixmap blank(px, px);
+    blank.fill(TM().color(QStringLiteral("preview_bg")));
+    kit_preview_lbl->setText(QString());
+    kit_preview_lbl->setPixmap(blank);
+    preview_state_ = QStringLiteral("blank");
+  }
+  restyle_size_buttons();
+  // With no item chosen the blank square of the new size stays.
+  if (kit_items_list && !kit_items_list->selectedItems().isEmpty()) _on_kit_items_list_select();
+}
+
+void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
+  const QString text = sheet();
+  w->setStyleSheet(text);
+  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
+  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
+  for (auto& [widget, fn] : sheets_)
+    if (widget == w) {
+      fn = std::move(sheet);
+      return;
+    }
+  sheets_.emplace_back(w, std::move(sheet));
+}
+
+void KitManagerTab::retheme() {
+  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
+  for (auto& [widget, fn] : sheets_) {
+    widget->setStyleSheet(fn());
+    widget->setProperty("tv_base_sheet", QVariant());
+  }
+  for (QWidget* w : app_.tab_kits->findChildren<QWidget*>())
+    if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
+  restyle_master_button();
+  restyle_size_buttons();
+  update_kit_lock_indicator(app_.kit_lock_var->get());
+  if (preview_state_ == QStringLiteral("none")) _clear_kit_preview();
+  else _on_kit_items_list_select();
+  for (ChipEditor* e : {brand_editor_, tag_editor_})
+    if (e) e->restyle();
+  if (qty_widget_) qty_widget_->restyle();
+  _refresh_kit_brand_filters();
+  _refresh_kit_tag_filters();
+}
+
+}  // namespace tavorin

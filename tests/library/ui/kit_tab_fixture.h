@@ -1,0 +1,108 @@
+#pragma once
+// A main window with both manager tabs; the kit tab's printing entries and message boxes are recorded.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include "library/ui/add_sticker_to_kit_dialog.h"
+#include "library/ui/kit_manager_tab.h"
+#include "sticker_tab_fixture.h"
+
+namespace tavorin::test {
+
+class KitTabTest : public StickerTabTest {
+ protected:
+  void build_both() {
+    StickerAppOps ops;
+    ops._default_edits = [] { return std::any(_default_edits()); };
+    ops._load_qty_presets = [] { return std::vector<int>{1, 2, 4}; };
+    ops.build_sticker_tab = [this](StickerApp& a) {
+      tab = new StickerManagerTab(a, port, reporter, recording_dialogs());
+      tab->build_sticker_tab();
+      a.ops.load_stickers = [this] { tab->load_stickers(); };
+    };
+    ops.build_kit_tab = [this](StickerApp& a) {
+      KitPrintEntries entries;
+      entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
+        prints.push_back({k.id, silent, source});
+      };
+      kit = new KitManagerTab(a, port, recording_dialogs(), entries);
+      kit->build_kit_tab();
+      a.ops.load_kits = [this] { kit->load_kits(); };
+      a.ops.clear_kit_form = [this] { kit->clear_kit_form(); };
+      a.ops._collapse_all_tree = [this] {
+        kit->_collapse_all_tree();
+        tab->_collapse_all_tree();
+      };
+      a.ops.apply_tree_row_tags = [this] {
+        kit->apply_tree_row_tags();
+        QTimer::singleShot(0, kit, [this] { kit->retheme(); });
+      };
+      a.ops.autosave_save = [this](AutosaveForm f) {
+        if (f == AutosaveForm::Kit) kit->save_kit(false);
+      };
+    };
+    window = std::make_unique<QMainWindow>();
+    window->resize(1400, 900);
+    app.reset(new StickerApp(window.get(), std::move(ops)));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+  }
+
+  void fill_kit(const QString& name, const QString& barcode, std::int64_t sticker, const QString& qty = "2") {
+    app->kit_name_entry->setText(name);
+    app->kit_barcode_entry->setText(barcode);
+    kit->append_kit_item(sticker, QStringLiteral("any"), qty);
+  }
+
+  std::int64_t insert_kit(const QString& name, const QString& barcode_sql, int locked = 0, const QString& folder = "NULL") {
+    sql(QStringLiteral("INSERT INTO kits (name, barcode, locked, folder_id) VALUES ('%1', %2, %3, %4)")
+            .arg(name, barcode_sql)
+            .arg(locked)
+            .arg(folder));
+    return sql(QStringLiteral("SELECT max(id) FROM kits")).toLongLong();
+  }
+
+  void add_item(std::int64_t kit_id, std::int64_t sticker, int qty) {
+    sql(QStringLiteral("INSERT INTO kit_items (kit_id, sticker_id, quantity) VALUES (%1, %2, %3)").arg(kit_id).arg(sticker).arg(qty));
+  }
+
+  void select_kit(const QString& key) {
+    const QModelIndex i = kit->model()->index_for_key(key);
+    ASSERT_TRUE(i.isValid()) << key.toStdString();
+    kit->tree()->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+
+  QStringList kit_keys(const QModelIndex& parent = {}, int depth = 0) {
+    QStringList out;
+    StickerTreeModel* m = kit->model();
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+      const QModelIndex i = m->index(r, 0, parent);
+      out << QString(depth * 2, ' ') + m->key(i);
+      out << kit_keys(i, depth + 1);
+    }
+    return out;
+  }
+
+  QStringList item_texts() const {
+    QStringList out;
+    for (int i = 0; i < kit->kit_items_list->count(); ++i) out << kit->kit_items_list->item(i)->text();
+    return out;
+  }
+
+  void select_item(int row) {
+    kit->kit_items_list->setCurrentRow(row);
+    kit->kit_items_list->item(row)->setSelected(true);
+  }
+
+  struct Print {
+    std::int64_t id;
+    bool silent;
+    QString source;
+  };
+  std::vector<Print> prints;
+  KitManagerTab* kit = nullptr;
+};
+
+}  // namespace tavorin::test
