@@ -27,6 +27,7 @@
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/kit_manager_tab.h"
+#include "library/ui/tab_parts.h"
 #include "library/ui/sticker_tree_view.h"
 #include "printing/sticker_preview.h"
 #include "printing/ui/qty_widget.h"
@@ -65,27 +66,8 @@ class FieldGrid : public QWidget {
   QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
 };
 
-int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
 
-QWidget* label_with_help(KitManagerTab* tab, QWidget* parent, const QString& text, const QString& help, bool bold = false,
-                         int size = 10) {
-  auto* w = new QWidget(parent);
-  w->setProperty("tv_help_row", true);
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 2, 6, 2);
-  h->setSpacing(4);
-  auto* l = new QLabel(text, w);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(size, bold));
-  tab->themed(l, [] { return QStringLiteral("QLabel{color:%1;background:transparent;}").arg(TM().fg()); });
-  h->addWidget(l);
-  h->addWidget(_help_icon(w, help));
-  h->addStretch(1);
-  return w;
-}
 
-// A colour given as a theme token name or as a literal "#RRGGBB".
-QString colour(const QString& c) { return c.startsWith('#') ? c : TM().get(c); }
 
 QPushButton* flat_x(KitManagerTab* tab, QWidget* parent, const QString& bg, const QString& fg) {
   auto* b = new QPushButton(QStringLiteral("✕"), parent);
@@ -110,22 +92,7 @@ QString form_entry_sheet() {
            TM().accent());
 }
 
-QString search_entry_sheet() {
-  return QStringLiteral("QLineEdit{background:white;color:#1A1A1A;border:1px solid %1;padding:2px;}"
-                        "QLineEdit:focus{border:1px solid %2;}")
-      .arg(TM().border(), TM().accent());
-}
 
-QGroupBox* labelled_frame(KitManagerTab* tab, QWidget* parent, const QString& title) {
-  auto* g = new QGroupBox(title, parent);
-  g->setFont(ui_font(11, true));
-  tab->themed(g, [] {
-    return QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
-                          "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
-        .arg(TM().bg_panel(), TM().border(), TM().fg());
-  });
-  return g;
-}
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/sticker_manager_tab.h"
+#include "library/ui/tab_parts.h"
 #include "library/ui/sticker_tree_view.h"
 #include "printing/sticker_preview.h"
 #include "printing/ui/qty_widget.h"
@@ -58,27 +59,8 @@ const QString HELP_SORT = QStringLiteral("Change the order stickers appear in th
 const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
 const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
 
-int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
 
-QWidget* label_with_help(StickerManagerTab* tab, QWidget* parent, const QString& text, const QString& help,
-                         bool bold = false, int size = 10) {
-  auto* w = new QWidget(parent);
-  w->setProperty("tv_help_row", true);
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 2, 6, 2);
-  h->setSpacing(4);
-  auto* l = new QLabel(text, w);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(size, bold));
-  tab->themed(l, [] { return QStringLiteral("QLabel{color:%1;background:transparent;}").arg(TM().fg()); });
-  h->addWidget(l);
-  h->addWidget(_help_icon(w, help));
-  h->addStretch(1);
-  return w;
-}
 
-// A colour given as a theme token name or as a literal "#RRGGBB" / "white".
-QString colour(const QString& c) { return c.startsWith('#') || c == QLatin1String("white") ? c : TM().get(c); }
 
 QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString& text, const QString& bg,
                          const QString& fg, int size = 10, bool bold = true) {
@@ -93,22 +75,7 @@ QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString&
   return b;
 }
 
-QString entry_style() {
-  return QStringLiteral("QLineEdit{background:white;color:#1A1A1A;border:1px solid %1;padding:2px;}"
-                        "QLineEdit:focus{border:1px solid %2;}")
-      .arg(TM().border(), TM().accent());
-}
 
-QGroupBox* labelled_frame(StickerManagerTab* tab, QWidget* parent, const QString& title) {
-  auto* g = new QGroupBox(title, parent);
-  g->setFont(ui_font(11, true));
-  tab->themed(g, [] {
-    return QStringLiteral("QGroupBox{background:%1;border:1px solid %2;margin-top:14px;padding:10px;}"
-                          "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
-        .arg(TM().bg_panel(), TM().border(), TM().fg());
-  });
-  return g;
-}
 
 }  // namespace
 
@@ -216,7 +183,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   nh->setContentsMargins(0, 0, 0, 0);
   auto* name = new QLineEdit(name_row);
   name->setFont(ui_font(11));
-  themed(name, [=] { return QString(entry_style()); });
+  themed(name, [=] { return QString(search_entry_sheet()); });
   name->setObjectName(QStringLiteral("name_entry"));
   app_.name_entry = name;
   nh->addWidget(name, 1);
@@ -471,7 +438,7 @@ QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
   search_row->addSpacing(8);
   auto* search = new QLineEdit(group);
   search->setFont(ui_font(11));
-  themed(search, [=] { return QString(entry_style()); });
+  themed(search, [=] { return QString(search_entry_sheet()); });
   search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
   app_.sticker_search_entry = search;
   search_row->addWidget(search);

@@ -1,0 +1,41 @@
+#pragma once
+// Small pieces both manager tabs build their forms from, themed through the tab's own restyling list.
+#include <QFont>
+#include <QString>
+#include <functional>
+
+class QGroupBox;
+class QWidget;
+
+namespace tavorin {
+
+// Registers a widget with the style sheet it takes now and after every palette or mode change.
+using ThemedFn = std::function<void(QWidget*, std::function<QString()>)>;
+
+// Pixels for a box n average characters wide (the toolkit's "width in characters").
+int chars_px(const QFont& f, int n);
+// A theme token name, or a literal "#RRGGBB" / "white", as colour text.
+QString colour(const QString& c);
+// A caption followed by its "?" help icon.
+QWidget* label_with_help(const ThemedFn& themed, QWidget* parent, const QString& text, const QString& help,
+                         bool bold = false, int size = 10);
+// The tab's titled panel.
+QGroupBox* labelled_frame(const ThemedFn& themed, QWidget* parent, const QString& title);
+// White search boxes in both modes, as the tabs' searches are.
+QString search_entry_sheet();
+
+template <typename Tab>
+ThemedFn themer(Tab* tab) {
+  return [tab](QWidget* w, std::function<QString()> sheet) { tab->themed(w, std::move(sheet)); };
+}
+template <typename Tab>
+QWidget* label_with_help(Tab* tab, QWidget* parent, const QString& text, const QString& help, bool bold = false,
+                         int size = 10) {
+  return label_with_help(themer(tab), parent, text, help, bold, size);
+}
+template <typename Tab>
+QGroupBox* labelled_frame(Tab* tab, QWidget* parent, const QString& title) {
+  return labelled_frame(themer(tab), parent, title);
+}
+
+}  // namespace tavorin
