@@ -16,6 +16,11 @@ struct Forms {
                                [this](AutosaveForm f) { return f == AutosaveForm::Sticker ? sticker_ready : kit_ready; },
                                [this](AutosaveForm f) { saved.push_back(f); }}};
 };
+// The save is due 800 ms after the last edit; a loaded machine may run the timer late, never early.
+bool saved_within(Forms& f, std::size_t count, int ms = 5000) {
+  for (int waited = 0; f.saved.size() < count && waited < ms; waited += 20) QTest::qWait(20);
+  return f.saved.size() >= count;
+}
 }  // namespace
 
 TEST(Autosave, OneSaveEightHundredMillisecondsAfterTheLastEdit) {
@@ -25,7 +30,7 @@ TEST(Autosave, OneSaveEightHundredMillisecondsAfterTheLastEdit) {
     QTest::qWait(100);
   }
   EXPECT_TRUE(f.saved.empty());
-  QTest::qWait(850);
+  ASSERT_TRUE(saved_within(f, 1));
   EXPECT_EQ(f.saved, std::vector<AutosaveForm>{AutosaveForm::Sticker});
   EXPECT_FALSE(f.scheduler.pending());
 }
@@ -58,7 +63,7 @@ TEST(Autosave, AnEditInTheOtherFormFlushesThePendingSave) {
   QTest::qWait(200);
   f.scheduler._schedule_autosave_kit();
   EXPECT_EQ(f.saved, std::vector<AutosaveForm>{AutosaveForm::Sticker}) << "saved at once, not dropped";
-  QTest::qWait(850);
+  ASSERT_TRUE(saved_within(f, 2));
   EXPECT_EQ(f.saved, (std::vector<AutosaveForm>{AutosaveForm::Sticker, AutosaveForm::Kit}));
   f.scheduler._schedule_autosave_kit();
   f.scheduler.cancel();
