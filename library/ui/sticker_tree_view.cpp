@@ -1,5 +1,7 @@
 #include "library/ui/sticker_tree_view.h"
 
+#include <QEvent>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -23,6 +25,11 @@ void LibraryTreeView::mousePressEvent(QMouseEvent* e) {
     return;
   }
   QTreeView::mousePressEvent(e);
+}
+
+bool LibraryTreeView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) return true;
+  return QTreeView::viewportEvent(e);
 }
 
 }  // namespace tavorin
