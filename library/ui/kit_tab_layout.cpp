@@ -438,22 +438,9 @@ QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
   });
 
   // Folder bar.
-  auto* folder_bar = new QHBoxLayout;
-  folder_bar->setSpacing(4);
-  auto* new_folder = _rnd_btn(group, QStringLiteral("📁  New Folder"), [this] {
+  v->addLayout(tree_folder_bar(group, QStringLiteral("kit"), [this] {
     if (add_folder) add_folder();
-  }, TM().slate(), TM().fg_inv(), 9, true, 10, 4);
-  _attach_tooltip(new_folder, QStringLiteral("Create a new folder in the kit list"));
-  auto* expand = _rnd_btn(group, QStringLiteral("⊞ Expand All"), [this] { _expand_all_tree(); }, TM().slate_dark(),
-                          TM().fg_inv(), 9, true, 10, 4);
-  _attach_tooltip(expand, QStringLiteral("Expand all folders in the list"));
-  auto* collapse = _rnd_btn(group, QStringLiteral("⊟ Collapse All"), [this] { _collapse_all_tree(); },
-                            TM().slate_dark(), TM().fg_inv(), 9, true, 10, 4);
-  _attach_tooltip(collapse, QStringLiteral("Collapse all folders in the list"));
-  for (QWidget* w : {static_cast<QWidget*>(new_folder), static_cast<QWidget*>(expand), static_cast<QWidget*>(collapse)})
-    folder_bar->addWidget(w);
-  folder_bar->addStretch(1);
-  v->addLayout(folder_bar);
+  }, [this] { _expand_all_tree(); }, [this] { _collapse_all_tree(); }));
 
   // Sort row.
   auto* sort_row = new QHBoxLayout;

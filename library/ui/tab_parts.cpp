@@ -49,4 +49,22 @@ QString search_entry_sheet() {
       .arg(TM().border(), TM().accent());
 }
 
+QHBoxLayout* tree_folder_bar(QWidget* parent, const QString& list, const std::function<void()>& new_folder,
+                             const std::function<void()>& expand_all, const std::function<void()>& collapse_all) {
+  auto* bar = new QHBoxLayout;
+  bar->setSpacing(4);
+  auto* add = _rnd_btn(parent, QStringLiteral("📁  New Folder"), new_folder, TM().slate(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(add, QStringLiteral("Create a new folder in the %1 list").arg(list));
+  auto* expand =
+      _rnd_btn(parent, QStringLiteral("⊞ Expand All"), expand_all, TM().slate_dark(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(expand, QStringLiteral("Expand all folders in the list"));
+  auto* collapse =
+      _rnd_btn(parent, QStringLiteral("⊟ Collapse All"), collapse_all, TM().slate_dark(), TM().fg_inv(), 9, true, 10, 4);
+  _attach_tooltip(collapse, QStringLiteral("Collapse all folders in the list"));
+  for (QWidget* w : {static_cast<QWidget*>(add), static_cast<QWidget*>(expand), static_cast<QWidget*>(collapse)})
+    bar->addWidget(w);
+  bar->addStretch(1);
+  return bar;
+}
+
 }  // namespace tavorin

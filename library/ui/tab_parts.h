@@ -5,6 +5,7 @@
 #include <functional>
 
 class QGroupBox;
+class QHBoxLayout;
 class QWidget;
 
 namespace tavorin {
@@ -23,6 +24,10 @@ QWidget* label_with_help(const ThemedFn& themed, QWidget* parent, const QString&
 QGroupBox* labelled_frame(const ThemedFn& themed, QWidget* parent, const QString& title);
 // White search boxes in both modes, as the tabs' searches are.
 QString search_entry_sheet();
+// The row over a tree: "📁  New Folder", "⊞ Expand All", "⊟ Collapse All". `list` names the list in the first
+// button's tooltip ("sticker", "kit").
+QHBoxLayout* tree_folder_bar(QWidget* parent, const QString& list, const std::function<void()>& new_folder,
+                             const std::function<void()>& expand_all, const std::function<void()>& collapse_all);
 
 template <typename Tab>
 ThemedFn themer(Tab* tab) {
