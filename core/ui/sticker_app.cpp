@@ -147,6 +147,7 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
   _style_form_entries();
   last_tab_page_ = notebook->currentWidget();
   connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
+  connect(this, &StickerApp::library_changed, this, [this] { refresh_all(); });
   _enable_tab_drag(notebook);
   bind_keys();
   if (ops.load_stickers) ops.load_stickers();

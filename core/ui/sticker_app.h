@@ -283,6 +283,8 @@ class StickerApp : public QObject {
 
  signals:
   void tab_action(QWidget* page);  // after the action of a tab change ran
+  // Announced after a write that adds or changes many records at once (an import): both lists reload.
+  void library_changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
