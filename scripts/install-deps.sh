@@ -25,6 +25,10 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools python3 python3-pil
   xvfb xauth x11-apps xdotool
+  # the desktop's file-type databases, and the programs the tests ask about a registered type
+  shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin libgdk-pixbuf2.0-bin
+  # Node.js runs the independent ZPL renderer of the designer tests (npm tools: install-npm-tools.sh)
+  nodejs
 )
 
 missing=()
@@ -34,13 +38,13 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/install-npm-tools.sh"
