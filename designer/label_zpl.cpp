@@ -181,12 +181,10 @@ std::string zpl_grid(const ojson& e, const ZplContext&) {
   return out;
 }
 
-std::optional<QImage> zpl_image_bits(const ojson& e) {
-  const QString path = elem_text(e, "file_path", QString());
-  if (path.isEmpty()) return std::nullopt;
-  const std::int64_t w = at_least(e, "width", 200, 1), h = at_least(e, "height", 100, 1);
-  const std::int64_t rot = floor_mod(elem_whole(e, "rotation", 0), 360);
-  if (w > MAX_ELEMENT_DOTS || h > MAX_ELEMENT_DOTS || w * h > MAX_ELEMENT_PIXELS) return std::nullopt;
+namespace {
+
+// The picture over white, resized, turned and thresholded.
+std::optional<QImage> image_bits(const QString& path, std::int64_t w, std::int64_t h, std::int64_t rot) {
   const QSize turned = rot == 0 ? QSize(int(w), int(h)) : rotated_size(int(w), int(h), int(rot));
   if (std::int64_t(turned.width()) * turned.height() > MAX_ELEMENT_PIXELS) return std::nullopt;
   std::optional<QImage> src = open_element_picture(path);
@@ -207,6 +205,22 @@ std::optional<QImage> zpl_image_bits(const ojson& e) {
   }
   return mono;
 }
+}  // namespace
+
+std::optional<QImage> zpl_image_bits(const ojson& e, RenderCache* cache) {
+  const QString path = elem_text(e, "file_path", QString());
+  if (path.isEmpty()) return std::nullopt;
+  const std::int64_t w = at_least(e, "width", 200, 1), h = at_least(e, "height", 100, 1);
+  const std::int64_t rot = floor_mod(elem_whole(e, "rotation", 0), 360);
+  if (w > MAX_ELEMENT_DOTS || h > MAX_ELEMENT_DOTS || w * h > MAX_ELEMENT_PIXELS) return std::nullopt;
+  const std::string key = "zplimg\x1f" + path.toStdString() + "\x1f" + num(w) + "\x1f" + num(h) + "\x1f" + num(rot);
+  if (cache)
+    if (const QImage* hit = cache->find(key)) return *hit;
+  std::optional<QImage> bits = image_bits(path, w, h, rot);
+  if (bits && cache) cache->put(key, *bits);
+  return bits;
+}
+
 
 std::string zpl_hex_rows(const QImage& mono, int& bytes_per_row) {
   static constexpr char HEX[] = "0123456789ABCDEF";
@@ -230,8 +244,8 @@ std::string zpl_hex_rows(const QImage& mono, int& bytes_per_row) {
   return out;
 }
 
-std::string zpl_image(const ojson& e, const ZplContext&) {
-  const std::optional<QImage> mono = zpl_image_bits(e);
+std::string zpl_image(const ojson& e, const ZplContext& ctx) {
+  const std::optional<QImage> mono = zpl_image_bits(e, ctx.cache);
   if (!mono) return {};
   int bpr = 0;
   const std::string data = zpl_hex_rows(*mono, bpr);

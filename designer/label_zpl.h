@@ -10,9 +10,14 @@
 
 namespace tavorin {
 
+class RenderCache;
+
 struct ZplContext {
   // The QR encoder that sizes ^BQ's magnification; nullptr stands for a missing encoder.
   const SymbolEncoder* encoder = library_symbol_encoder().get();
+  // The designer's element bitmap cache: an image field's bits are kept there by path, size and
+  // angle, so refreshing the text after an edit does not decode the picture again. nullptr: none.
+  RenderCache* cache = nullptr;
 };
 
 // One function per element type, each giving that element's field blocks joined by line feeds, or an
@@ -50,7 +55,7 @@ std::string zpl_field_data(const std::string& content);
 
 // The image field's picture: over white, resized to the element's box, turned; black where the grey
 // value is below 128 (returned as Format_Mono, 1 = black). Nothing for an empty path or an unusable file.
-std::optional<QImage> zpl_image_bits(const ojson& e);
+std::optional<QImage> zpl_image_bits(const ojson& e, RenderCache* cache = nullptr);
 // ^GFA's data: each row as upper-case hex, rows joined by line feeds; `bytes_per_row` receives ceil(W / 8).
 std::string zpl_hex_rows(const QImage& mono, int& bytes_per_row);
 

@@ -201,6 +201,23 @@ TEST(Zpl, TransparentPixelsPrintWhiteAndRotationTurnsThePicture) {
   EXPECT_EQ(diag->pixelIndex(diag->width() - 1, diag->height() - 1), 0);
 }
 
+TEST(Zpl, TheElementCacheKeepsAnImagesBitsByPathSizeAndAngle) {
+  QTemporaryDir dir;
+  QImage img(8, 2, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  const QString p = picture_file(dir, "black.png", img);
+  ojson e = {{"type", "image"}, {"file_path", p.toStdString()}, {"width", 8}, {"height", 2}};
+  RenderCache cache;
+  const ZplContext ctx{nullptr, &cache};
+  const std::string first = elem_to_zpl(e, ctx);
+  EXPECT_EQ(first, "^FO0,0^GFA,2,2,1,FF\nFF^FS");
+  ASSERT_TRUE(QFile::remove(p));
+  EXPECT_EQ(elem_to_zpl(e, ctx), first);
+  EXPECT_EQ(elem_to_zpl(e, ZplContext{nullptr, nullptr}), "");
+  e["width"] = 9;  // another size is another entry
+  EXPECT_EQ(elem_to_zpl(e, ctx), "");
+}
+
 // ---- python3's reading of every field ----
 
 QJsonObject python_fields(const std::string& zpl, const QStringList& extra = {}) {
