@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "designer/python_json.h"
 #include "designer/units.h"
 
 namespace tavorin {
@@ -354,6 +355,6 @@ ojson parse_design_json(const std::string& text) {
   }
 }
 
-std::string dump_design_json(const ojson& j) { return j.dump(2, ' ', false); }
+std::string dump_design_json(const ojson& j) { return python_json_dump(j, 2); }
 
 }  // namespace tavorin

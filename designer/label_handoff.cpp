@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "designer/element_values.h"
+#include "designer/python_json.h"
 
 namespace tavorin {
 
@@ -43,71 +44,6 @@ QStringList handoff_problems(const LabelDesign& d) {
 
 namespace {
 
-// Python's repr of a float: the shortest text that reads back the same, plain between 1e-4 and 1e16.
-std::string python_float(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  std::string sign;
-  if (sci[0] == '-') sign = "-", sci.erase(0, 1);
-  const auto epos = sci.find('e');
-  const int exp10 = std::stoi(sci.substr(epos + 1));
-  std::string digits = sci.substr(0, epos);
-  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  constexpr int PLAIN_LOW = -4, PLAIN_HIGH = 16;
-  if (exp10 < PLAIN_LOW || exp10 >= PLAIN_HIGH) {
-    std::string m = digits.substr(0, 1);
-    if (digits.size() > 1) m += "." + digits.substr(1);
-    const int a = std::abs(exp10);
-    return sign + m + "e" + (exp10 < 0 ? "-" : "+") + (a < 10 ? "0" : "") + std::to_string(a);
-  }
-  if (exp10 < 0) return sign + "0." + std::string(std::size_t(-exp10 - 1), '0') + digits;
-  const std::size_t int_len = std::size_t(exp10) + 1;
-  if (digits.size() <= int_len) return sign + digits + std::string(int_len - digits.size(), '0') + ".0";
-  return sign + digits.substr(0, int_len) + "." + digits.substr(int_len);
-}
-
-std::string json_string(const std::string& s) {
-  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-void write_json(const ojson& j, std::string& out) {
-  switch (j.type()) {
-    case ojson::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [k, v] : j.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += json_string(k);
-        out += ": ";
-        write_json(v, out);
-      }
-      out += '}';
-      break;
-    }
-    case ojson::value_t::array: {
-      out += '[';
-      for (std::size_t i = 0; i < j.size(); ++i) {
-        if (i) out += ", ";
-        write_json(j[i], out);
-      }
-      out += ']';
-      break;
-    }
-    case ojson::value_t::string:
-      out += json_string(j.get_ref<const std::string&>());
-      break;
-    case ojson::value_t::number_float:
-      out += python_float(j.get<double>());
-      break;
-    default:
-      out += j.dump();
-  }
-}
-
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 void save_image(const QImage& img, const QString& path, const QByteArray& format) {
@@ -123,11 +59,7 @@ void save_image(const QImage& img, const QString& path, const QByteArray& format
 
 }  // namespace
 
-std::string one_line_json(const ojson& j) {
-  std::string out;
-  write_json(j, out);
-  return out;
-}
+std::string one_line_json(const ojson& j) { return python_json_dump(j); }
 
 QString write_handoff_png(const QImage& label, const QString& data_dir, const QString& name,
                           const std::function<QString()>& hex6) {

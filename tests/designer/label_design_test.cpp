@@ -161,7 +161,7 @@ TEST(LabelDesign, SavedJsonMatchesPythonAndKeepsUnknownKeysInPlace) {
   const std::string source = R"({
   "version": "0.9",
   "label_settings": {"width_dots": 600, "future": true, "height_dots": 400, "dpi": 300},
-  "plugin_data": {"z": 1, "a": [1.5, -0.25, 1e20]},
+  "plugin_data": {"z": 1, "a": [1.5, -0.25, 1e20, 1e15, 1234567890123456.0, [], {}]},
   "elements": [
     {"id": "e_aaaaaaaa", "type": "text", "zeta": 1, "x": 3, "content": "Grüße \"quoted\" \\ 東京 ✓ \u0001", "alpha": null},
     {"id": "e_bbbbbbbb", "type": "hologram", "depth": {"layers": [3, 2, 1]}, "x": -7}
