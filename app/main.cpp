@@ -1,5 +1,6 @@
 // The program's entry: the start-up order, then the event loop.
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -8,10 +9,21 @@
 #include "core/ui/fonts.h"
 #include "app/subsystems.h"
 #include "core/ui/message_reporters.h"
+#include "core/ui/product_logo.h"
 #include "core/ui/sticker_app.h"
+#include "designer/label_design_file.h"
+#include "platform/file_type_registry.h"
 
 namespace {
 constexpr int DEFAULT_FONT_PT = 10;
+
+// The installed program, or empty for a development run from the build tree, which registers no
+// open command for design files.
+QString packaged_executable() {
+  const QString here = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+  if (here == QDir(QStringLiteral(TAVORIN_BUILD_APP_DIR)).canonicalPath()) return {};
+  return QCoreApplication::applicationFilePath();
+}
 
 }  // namespace
 
@@ -22,6 +34,11 @@ int main(int argc, char** argv) {
   QApplication::setFont(tavorin::ui_font(DEFAULT_FONT_PT));
   tavorin::prepare_program();
   tavorin::_load_color_themes();
+  {
+    // The design file type is told to the desktop at every start; every failure is ignored.
+    tavorin::FreedesktopFileTypeRegistry registry;
+    tavorin::register_file_type(registry, packaged_executable(), tavorin::product_logo(tavorin::PRODUCT_LOGO_PX).toImage());
+  }
 
   QMainWindow window;
   // Owned by the window; its close handler ends this run's session row.

@@ -16,6 +16,7 @@ namespace {
 bool start_and_wait(QProcess& p, const QString& local, int runs_before) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("LOCALAPPDATA", local);
+  env.insert("XDG_DATA_HOME", local + "/xdg");  // the desktop registration stays in the test's folder
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
   p.start(TAVORIN_EXE, {});
@@ -58,6 +59,10 @@ TEST(StartupProcess, NewMachineGetsFolderLogAndDatabaseAndASecondStartChangesNot
   const QString db = data + "/stickers.db";
   EXPECT_EQ(sqlite3_cli(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), "8");
   EXPECT_EQ(sqlite3_cli(db, "SELECT count(*) FROM settings"), "40");
+  // The design file type is registered before the window; a run from the build tree adds no open command.
+  EXPECT_TRUE(QFile::exists(local + "/xdg/mime/packages/application-x-tavorin-label.xml"));
+  EXPECT_TRUE(QFile::exists(local + "/xdg/mime/mime.cache"));
+  EXPECT_FALSE(QFile::exists(local + "/xdg/applications/tavorin.desktop"));
 
   // Everything but the run rows stays as it was.
   const QString dump_sql = "SELECT name, sql FROM sqlite_master ORDER BY name; SELECT * FROM settings ORDER BY key;";

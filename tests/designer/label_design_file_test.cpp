@@ -13,6 +13,7 @@
 #include "designer/label_renderer.h"
 #include "designer_test_util.h"
 #include "handoff_oracles.h"
+#include "support/fake_file_type_registry.h"
 
 namespace tavorin {
 namespace {
@@ -212,6 +213,29 @@ TEST(DesignFile, AFailedSaveSaysWhyAndLeavesTheOldFile) {
   const QString nowhere = dir.filePath("no/such/folder/x.tvlbl");
   EXPECT_TRUE(save_design_file(half_black(406, 203), nowhere).startsWith("Could not write " + nowhere));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.tvlbl"});
+}
+
+TEST(DesignFileType, TheDesktopIsToldOfAJpegSubTypeWithTheProgramOnlyWhenInstalled) {
+  test::FakeFileTypeRegistry reg;
+  QImage logo(160, 160, QImage::Format_ARGB32);
+  logo.fill(Qt::darkGreen);
+  register_file_type(reg, "/usr/local/bin/tavorin", logo);
+  register_file_type(reg, {}, QImage());
+  ASSERT_EQ(reg.registered.size(), 2u);
+  const FileTypeRegistration& r = reg.registered[0];
+  EXPECT_EQ(r.mime_type, "application/x-tavorin-label");
+  EXPECT_EQ(r.glob, "*.tvlbl");
+  EXPECT_EQ(r.parent_type, "image/jpeg");
+  EXPECT_EQ(r.comment, "Tavorin Label");
+  EXPECT_EQ(r.program, "/usr/local/bin/tavorin");
+  EXPECT_EQ(QImage::fromData(r.icon_png, "PNG").size(), QSize(128, 128));
+  // A development run: no open command, and no icon when there is none.
+  EXPECT_EQ(reg.registered[1].program, QString());
+  EXPECT_TRUE(reg.registered[1].icon_png.isEmpty());
+  // A registry that fails never stops the caller.
+  reg.fail = true;
+  EXPECT_NO_THROW(register_file_type(reg, {}, logo));
+  EXPECT_EQ(design_file_filters(), "Tavorin Label (*.tvlbl);;All files (*.*)");
 }
 
 }  // namespace
