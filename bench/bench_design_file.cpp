@@ -8,18 +8,15 @@
 #include "designer/label_design.h"
 #include "designer/label_design_file.h"
 #include "designer/label_renderer.h"
+#include "bench/designer_bench.h"
 
 using namespace tavorin;
+using tavorin::bench::at;
 
 namespace {
 
 QString g_dir;
 QString g_image_path;
-
-ojson at(ojson e, int x, int y) {
-  e["x"] = x, e["y"] = y;
-  return e;
-}
 
 LabelDesign shipping_label() {
   LabelDesign d;
@@ -86,10 +83,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   g_dir = dir.path();
   g_image_path = dir.filePath("photo.png");
-  QImage photo(800, 600, QImage::Format_RGB32);
-  for (int y = 0; y < photo.height(); ++y)
-    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-  photo.save(g_image_path);
+  bench::save_bench_photo(g_image_path);
   // The first render of a process loads the fonts; it is not what a save costs.
   render_to_pil(shipping_label());
   // For a look at what is measured: TAVORIN_BENCH_SAVE=/path/label.tvlbl

@@ -11,18 +11,15 @@
 #include "designer/label_prefs.h"
 #include "designer/ui/label_builder_tab.h"
 #include "core/theme_manager.h"
+#include "bench/designer_bench.h"
 
 using namespace tavorin;
+using tavorin::bench::at;
 
 namespace {
 
 QString g_image_path;
 QString g_data_dir;
-
-ojson at(ojson e, int x, int y) {
-  e["x"] = x, e["y"] = y;
-  return e;
-}
 
 LabelDesign fifty_elements() {
   LabelDesign d;

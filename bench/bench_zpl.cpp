@@ -9,17 +9,14 @@
 #include "designer/label_design.h"
 #include "designer/label_renderer.h"
 #include "designer/label_zpl.h"
+#include "bench/designer_bench.h"
 
 using namespace tavorin;
+using tavorin::bench::at;
 
 namespace {
 
 QString g_image_path;
-
-ojson at(ojson e, int x, int y) {
-  e["x"] = x, e["y"] = y;
-  return e;
-}
 
 // 50 elements of every type but image: texts, symbols and shapes as on a shipping label.
 LabelDesign fifty_elements() {
@@ -91,10 +88,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;
   g_image_path = dir.filePath("photo.png");
-  QImage photo(800, 600, QImage::Format_RGB32);
-  for (int y = 0; y < photo.height(); ++y)
-    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-  photo.save(g_image_path);
+  bench::save_bench_photo(g_image_path);
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -70,7 +70,7 @@ class FreedesktopFileTypeRegistry final : public FileTypeRegistry {
   // by file name) that lists `mime_type`.
   static std::optional<ThumbnailerCommand> find_thumbnailer(const QStringList& data_dirs, const QString& mime_type,
                                                             const QString& skip_file_name = {});
-  // One argument of a desktop entry's Exec key, quoted where the specification requires it.
+  // One argument of a desktop entry's Exec key, quoted and escaped as desktop entries require.
   static QString exec_argument(const QString& arg);
 
  private:
