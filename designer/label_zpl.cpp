@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 
 #include "designer/element_values.h"
