@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "designer/doc_import.h"
 #include "designer/pdf_text_spans.h"
@@ -47,8 +48,15 @@ void check_pixels(std::int64_t w, std::int64_t h) {
 
 // --- the PDF library -------------------------------------------------------------------------------
 
+// Poppler reports every repair it makes to a damaged file on standard error; a user never sees that.
+void quiet_poppler() {
+  static std::once_flag once;
+  std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+}
+
 ojson with_pdf_reader(const QString& path, std::int64_t label_w, std::int64_t label_h, std::int64_t dpi,
                       const QString& data_dir) {
+  quiet_poppler();
   const QByteArray data = read_whole(path);
   std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
   if (!doc) throw DocumentReadError(QStringLiteral("The PDF reader could not open the file."));

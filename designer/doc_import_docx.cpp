@@ -17,7 +17,9 @@ namespace tavorin {
 
 namespace {
 
-const QString NOT_WORD = QStringLiteral("The file is not a Word document.");
+DocumentReadError not_word(const QString& why) {
+  return DocumentReadError(QStringLiteral("The file is not a Word document (%1).").arg(why));
+}
 constexpr int MAX_NESTING = 64;  // tables inside tables, content controls inside those
 constexpr double MAX_POINTS = 1638.0;  // the largest size Word offers
 constexpr double GAP_PER_DPI = 0.04;
@@ -39,7 +41,7 @@ class DocumentXml {
         break;
       }
     }
-    if (x_.hasError()) throw DocumentReadError(NOT_WORD + QStringLiteral(" (") + x_.errorString() + QLatin1Char(')'));
+    if (x_.hasError()) throw not_word(x_.errorString());
     return std::move(out_);
   }
 
@@ -51,7 +53,7 @@ class DocumentXml {
     return {};
   }
   void deeper(int depth) const {
-    if (depth > MAX_NESTING) throw DocumentReadError(NOT_WORD + QStringLiteral(" (it is nested too deeply)"));
+    if (depth > MAX_NESTING) throw not_word(QStringLiteral("it is nested too deeply"));
   }
 
   // The body, a table, a row, a cell, a content control: paragraphs at any depth.
@@ -150,13 +152,13 @@ QByteArray read_part(zip_t* z, zip_int64_t index) {
   if (zip_stat_index(z, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size > quint64(DOCX_MAX_PART_BYTES))
     throw DocumentReadError(QStringLiteral("The Word document is too large."));
   std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z, zip_uint64_t(index), 0));
-  if (!f) throw DocumentReadError(NOT_WORD + QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(zip_strerror(z))));
+  if (!f) throw not_word(QString::fromLocal8Bit(zip_strerror(z)));
   QByteArray data;
   char buf[64 * 1024];
   // The stored size may lie: read no more than the cap whatever it says.
   for (;;) {
     const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
-    if (n < 0) throw DocumentReadError(NOT_WORD + QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(zip_file_strerror(f.get()))));
+    if (n < 0) throw not_word(QString::fromLocal8Bit(zip_file_strerror(f.get())));
     if (n == 0) break;
     if (data.size() + n > DOCX_MAX_PART_BYTES) throw DocumentReadError(QStringLiteral("The Word document is too large."));
     data.append(buf, qsizetype(n));
@@ -194,10 +196,10 @@ std::vector<DocxParagraph> read_docx_paragraphs(const QString& path) {
   if (!QFileInfo(path).isFile()) throw DocumentReadError(QStringLiteral("No such file: %1").arg(QFileInfo(path).fileName()));
   int err = 0;
   std::unique_ptr<zip_t, ZipCloser> z(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err));
-  if (!z) throw DocumentReadError(NOT_WORD + QStringLiteral(" (it is not a ZIP package)"));
+  if (!z) throw not_word(QStringLiteral("it is not a ZIP package"));
   const QString part = main_part_name(z.get());
   const zip_int64_t index = zip_name_locate(z.get(), part.toUtf8().constData(), 0);
-  if (index < 0) throw DocumentReadError(NOT_WORD + QStringLiteral(" (%1 is missing)").arg(part));
+  if (index < 0) throw not_word(QStringLiteral("%1 is missing").arg(part));
   return parse_document_xml(read_part(z.get(), index));
 }
 
