@@ -20,6 +20,7 @@ constexpr int FIT_MIN_DOTS = 10;
 constexpr int FONT_MIN_DOTS = 8;
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr int PICTURE_NAME_TRIES = 32;
+constexpr int PNG_QUALITY_FAST = 80;  // Qt maps it to zlib level 1
 
 QString suffix_of(const QString& path) { return QFileInfo(path).suffix().toLower(); }
 
@@ -117,6 +118,8 @@ QString _save_import_png(const QImage& image, const QString& data_dir) {
       throw DocumentReadError(QStringLiteral("Could not write %1: %2").arg(path, f.errorString()));
     }
     QImageWriter w(&f, "png");
+    // zlib's fastest level: several times quicker than its default on artwork, files a little larger.
+    w.setQuality(PNG_QUALITY_FAST);
     const bool written = w.write(image);
     f.close();
     if (!written || f.error() != QFileDevice::NoError) {

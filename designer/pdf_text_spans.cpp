@@ -30,10 +30,13 @@ struct AttrListFreer {
 
 int to_byte(guint16 v) { return (int(v) * 255 + 32767) / 65535; }
 
-QString without_subset_tag(const char* name) {
+// The GLib binding already drops subset tags and names an unnamed font "Default"; other versions
+// may not, so both are handled here.
+QString font_name(const char* name) {
   if (!name) return {};
   static const QRegularExpression tag(QStringLiteral("^[A-Z]{6}\\+"));
-  return QString::fromUtf8(name).remove(tag);
+  QString n = QString::fromUtf8(name).remove(tag);
+  return n == QLatin1String("Default") ? QString() : n;
 }
 
 struct Run {
@@ -78,7 +81,7 @@ std::vector<PdfTextSpan> pdf_text_spans(const QByteArray& pdf, int page_index) {
     if (!cur.text.isEmpty()) {
       if (cur_attrs) {
         cur.size = cur_attrs->font_size;
-        cur.font = without_subset_tag(cur_attrs->font_name);
+        cur.font = font_name(cur_attrs->font_name);
         cur.color = quint32(to_byte(cur_attrs->color.red) << 16 | to_byte(cur_attrs->color.green) << 8 |
                             to_byte(cur_attrs->color.blue));
       }

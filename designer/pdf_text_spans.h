@@ -14,7 +14,7 @@ struct PdfTextSpan {
   QString text;                  // as on the page, not trimmed
   QRectF box;                    // null when no character of the span had a box
   double size = 0;               // points; 0 when unknown
-  QString font;                  // without a subset tag ("ABCDEF+"); empty when unknown
+  QString font;                  // without a subset tag ("ABCDEF+"); empty when unknown or unnamed
   std::optional<quint32> color;  // 0xRRGGBB
 };
 
