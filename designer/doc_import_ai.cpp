@@ -103,25 +103,13 @@ ojson with_pdf_reader(const QString& path, std::int64_t label_w, std::int64_t la
 
 // --- outside programs ------------------------------------------------------------------------------
 
-QString run_failure(const QString& tool, const ProgramRun& run, int timeout_ms) {
-  if (!run.started) return QStringLiteral("%1 could not be started.").arg(tool);
-  if (run.timed_out)
-    return QStringLiteral("%1 did not finish within %2 seconds and was stopped.").arg(tool).arg(timeout_ms / 1000.0);
-  if (run.crashed) return QStringLiteral("%1 stopped unexpectedly.").arg(tool);
-  return QStringLiteral("%1 failed (exit status %2).").arg(tool).arg(run.exit_code);
-}
-
-QStringList private_temp(const QString& dir) {
-  return {QStringLiteral("TMPDIR=") + dir, QStringLiteral("TEMP=") + dir, QStringLiteral("TMP=") + dir};
-}
-
-// The document is copied under a plain name into the private folder, so no file name (a leading
-// "-", a "%") can reach a program as anything but a file.
-QString stage_input(const QString& path, const QTemporaryDir& tmp) {
+// The document goes into the private folder under a plain name.
+QString staged(const QString& path, const QTemporaryDir& tmp) {
   if (!tmp.isValid()) throw DocumentReadError(QStringLiteral("No temporary folder could be created: %1").arg(tmp.errorString()));
-  const QString input = tmp.filePath(QStringLiteral("input"));
-  if (!QFile::copy(path, input)) throw DocumentReadError(QStringLiteral("The file could not be read."));
-  return QStringLiteral("input");
+  const QString input = QStringLiteral("input");
+  QString error;
+  if (!stage_input(path, tmp.path(), input, &error)) throw DocumentReadError(error);
+  return input;
 }
 
 // A page raster a program wrote; null when there is none, refused when larger than a picture may be.
@@ -140,12 +128,12 @@ QImage read_raster(const QString& file) {
 QImage with_rasteriser(const QString& path, const QString& program, std::int64_t label_w, std::int64_t label_h,
                        int timeout_ms) {
   QTemporaryDir tmp;
-  const QString input = stage_input(path, tmp);
+  const QString input = staged(path, tmp);
   const QStringList args = {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                             QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-scale-to"),
                             QString::number(std::max(label_w, label_h)), input, QStringLiteral("page")};
-  const ProgramRun run = run_program_limited(program, args, tmp.path(), timeout_ms, private_temp(tmp.path()));
-  if (!run.ok()) throw DocumentReadError(run_failure(QStringLiteral("pdftoppm"), run, timeout_ms));
+  const ProgramRun run = run_program_limited(program, args, tmp.path(), timeout_ms, private_temp_env(tmp.path()));
+  if (!run.ok()) throw DocumentReadError(run_failure_text(QStringLiteral("pdftoppm"), run, timeout_ms));
   return read_raster(tmp.filePath(QStringLiteral("page.png")));
 }
 
@@ -171,7 +159,7 @@ QImage with_ghostscript(const QString& path, bool pdf, std::int64_t label_w, std
     if (gs.isEmpty()) continue;
     if (!tmp) {
       tmp = std::make_unique<QTemporaryDir>();
-      input = stage_input(path, *tmp);
+      input = staged(path, *tmp);
     }
     QStringList args = {QStringLiteral("-dSAFER"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
                         QStringLiteral("-sDEVICE=pngalpha"), QStringLiteral("-r%1").arg(dpi),
@@ -179,7 +167,7 @@ QImage with_ghostscript(const QString& path, bool pdf, std::int64_t label_w, std
     if (cropped) args << QStringLiteral("-dEPSCrop");
     args << QStringLiteral("-sOutputFile=page.png") << input;
     const QString out = tmp->filePath(QStringLiteral("page.png"));
-    const ProgramRun run = run_program_limited(gs, args, tmp->path(), renderers.timeout_ms, private_temp(tmp->path()));
+    const ProgramRun run = run_program_limited(gs, args, tmp->path(), renderers.timeout_ms, private_temp_env(tmp->path()));
     if (run.ok()) {
       QImage img = read_raster(out);
       if (!img.isNull()) return img;
