@@ -64,7 +64,7 @@ void write_docx() {
   for (int i = 0; i < 150; ++i)  // about 50 paragraphs of two lines to a page
     body += QStringLiteral(
                 "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Roboto\"/><w:sz w:val=\"%1\"/><w:color w:val=\"1F4E79\"/></w:rPr>"
-                "<w:t xml:space=\"preserve\">Paragraph %2 of the specification sheet, with enough words to wrap twice "
+                "<w:t xml:space=\"preserve\">Paragraph %2 of the product data sheet, with enough words to wrap twice "
                 "across a page of ordinary width.</w:t></w:r><w:r><w:t> More.</w:t></w:r></w:p>")
                 .arg(20 + (i % 5) * 4)
                 .arg(i);
@@ -100,19 +100,13 @@ void write_ai() {
   }
 }
 
-// Peak resident memory, which the kernel lets us reset.
-long peak_kb() {
+// A line of /proc/self/status in kB: VmHWM, the peak resident memory (which the kernel lets us
+// reset), or VmRSS, the present one.
+long status_kb(const std::string& key) {
   std::ifstream s("/proc/self/status");
   std::string line;
   while (std::getline(s, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-long current_kb() {
-  std::ifstream s("/proc/self/status");
-  std::string line;
-  while (std::getline(s, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
   return 0;
 }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -127,9 +121,9 @@ void BM_ImportPsd4x6At300With10TextLayers(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     reset_peak();
-    const long before = current_kb();
+    const long before = status_kb("VmRSS");
     const ImportResult r = import_document(g_psd, LABEL_300, data);
-    const long added = peak_kb() - before;
+    const long added = status_kb("VmHWM") - before;
     worst = std::max(worst, double(added) * 1024 / (1200.0 * 1800 * 4));
     check(state, r, 11);
     for (const QString& pic : r.picture_paths) QFile::remove(pic);

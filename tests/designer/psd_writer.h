@@ -183,14 +183,18 @@ class PsdWriter {
     b += extra;
   }
 
+  // A group's records: the hidden closing marker (type 3) below its layers, the group itself (type 1) above.
+  QByteArray section(quint32 type) {
+    QByteArray data, b;
+    u32(data, type);
+    block(b, "lsct", data);
+    return b;
+  }
+
   QByteArray layers() {
     std::vector<Record> recs;
     if (s_.pixel_layer_and_group) {
-      QByteArray closing;
-      QByteArray three;
-      u32(three, 3);
-      block(closing, "lsct", three);
-      recs.push_back({0, 0, 0, 0, "</Layer group>", closing});
+      recs.push_back({0, 0, 0, 0, "</Layer group>", section(3)});
       recs.push_back({2, 2, 6, 6, "Pixels", {}});
     }
     for (const PsdTextLayer& t : s_.texts) {
@@ -198,13 +202,7 @@ class PsdWriter {
       block(blocks, "TySh", type_tool(t));
       recs.push_back({t.top, t.left, t.bottom, t.right, t.text.toLatin1().left(20), blocks});
     }
-    if (s_.pixel_layer_and_group) {
-      QByteArray open;
-      QByteArray one;
-      u32(one, 1);
-      block(open, "lsct", one);
-      recs.push_back({0, 0, 0, 0, "Group", open});
-    }
+    if (s_.pixel_layer_and_group) recs.push_back({0, 0, 0, 0, "Group", section(1)});
     QByteArray info, channels;
     u16(info, recs.size());
     for (const Record& r : recs) record(info, channels, r);
