@@ -13,40 +13,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr int kOutputTail = 400;  // characters of a failing program's output kept for the message
-
-QString output_tail(const QByteArray& out) {
-  QString s = QString::fromLocal8Bit(out).trimmed();
-  if (s.size() > kOutputTail) s = QStringLiteral("...") + s.right(kOutputTail);
-  return s;
-}
-
-QString run_failure(const QString& tool, const ProgramRun& run, int timeout_ms) {
-  if (!run.started) return QStringLiteral("%1 could not be started: %2").arg(tool, output_tail(run.output));
-  if (run.timed_out)
-    return QStringLiteral("%1 did not finish within %2 seconds and was stopped.").arg(tool).arg(timeout_ms / 1000.0);
-  if (run.crashed) return QStringLiteral("%1 stopped unexpectedly.").arg(tool);
-  QString msg = QStringLiteral("%1 failed (exit status %2).").arg(tool).arg(run.exit_code);
-  const QString tail = output_tail(run.output);
-  if (!tail.isEmpty()) msg += QLatin1Char('\n') + tail;
-  return msg;
-}
-
-// The outside file is copied under a plain name into the private folder, so that no name (a leading
-// "-" or "%", quotes, a newline) can reach a program as anything but a file.
-bool stage_input(const QString& path, const QString& dir, const QString& name, QString* error) {
-  QFile src(path);
-  if (!src.exists()) {
-    *error = QStringLiteral("No such file: %1").arg(QFileInfo(path).fileName());
-    return false;
-  }
-  if (!src.copy(QDir(dir).filePath(name))) {
-    *error = QStringLiteral("The file could not be read: %1").arg(src.errorString());
-    return false;
-  }
-  return true;
-}
-
 ConversionResult read_png(const QString& file, int max_mb) {
   ConversionResult r;
   QImageReader reader(file, "png");
@@ -58,10 +24,6 @@ ConversionResult read_png(const QString& file, int max_mb) {
   }
   r.image = img.convertToFormat(QImage::Format_ARGB32);
   return r;
-}
-
-QStringList private_temp(const QString& dir) {
-  return {QStringLiteral("TMPDIR=") + dir, QStringLiteral("TEMP=") + dir, QStringLiteral("TMP=") + dir};
 }
 
 DocumentConverter* g_override = nullptr;
@@ -101,9 +63,9 @@ ConversionResult ProcessDocumentConverter::run_ghostscript(const QString& path, 
   else
     args << tail;
   // -dSAFER still lets a file delete and write in the temporary folder; make that the private one.
-  const ProgramRun run = run_program_limited(gs, args, tmp.path(), opt_.ghostscript_timeout_ms, private_temp(tmp.path()));
+  const ProgramRun run = run_program_limited(gs, args, tmp.path(), opt_.ghostscript_timeout_ms, private_temp_env(tmp.path()));
   if (!run.ok()) {
-    r.error = run_failure(QStringLiteral("Ghostscript"), run, opt_.ghostscript_timeout_ms);
+    r.error = run_failure_text(QStringLiteral("Ghostscript"), run, opt_.ghostscript_timeout_ms);
     r.timed_out = run.timed_out;
     return r;
   }
@@ -159,9 +121,9 @@ ConversionResult ProcessDocumentConverter::render_word(const QString& path, int 
                             QStringLiteral("--outdir"),
                             out_dir,
                             tmp.filePath(doc)};
-  const ProgramRun run = run_program_limited(office, args, tmp.path(), opt_.office_timeout_ms, private_temp(tmp.path()));
+  const ProgramRun run = run_program_limited(office, args, tmp.path(), opt_.office_timeout_ms, private_temp_env(tmp.path()));
   if (!run.ok()) {
-    r.error = run_failure(QStringLiteral("LibreOffice"), run, opt_.office_timeout_ms);
+    r.error = run_failure_text(QStringLiteral("LibreOffice"), run, opt_.office_timeout_ms);
     r.timed_out = run.timed_out;
     return r;
   }

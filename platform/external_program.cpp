@@ -1,6 +1,7 @@
 #include "platform/external_program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,6 +59,44 @@ ProgramRun run_program_limited(const QString& program, const QStringList& args, 
   run.crashed = !run.timed_out && p.exitStatus() != QProcess::NormalExit;
   run.exit_code = p.exitCode();
   return run;
+}
+
+QStringList private_temp_env(const QString& dir) {
+  return {QStringLiteral("TMPDIR=") + dir, QStringLiteral("TEMP=") + dir, QStringLiteral("TMP=") + dir};
+}
+
+bool stage_input(const QString& path, const QString& dir, const QString& name, QString* error) {
+  QFile src(path);
+  if (!src.exists()) {
+    *error = QStringLiteral("No such file: %1").arg(QFileInfo(path).fileName());
+    return false;
+  }
+  if (!src.copy(QDir(dir).filePath(name))) {
+    *error = QStringLiteral("The file could not be read: %1").arg(src.errorString());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+constexpr int kOutputTail = 400;  // characters of a failing program's output kept for the message
+
+QString output_tail(const QByteArray& out) {
+  QString s = QString::fromLocal8Bit(out).trimmed();
+  if (s.size() > kOutputTail) s = QStringLiteral("...") + s.right(kOutputTail);
+  return s;
+}
+}  // namespace
+
+QString run_failure_text(const QString& tool, const ProgramRun& run, int timeout_ms) {
+  if (!run.started) return QStringLiteral("%1 could not be started: %2").arg(tool, output_tail(run.output));
+  if (run.timed_out)
+    return QStringLiteral("%1 did not finish within %2 seconds and was stopped.").arg(tool).arg(timeout_ms / 1000.0);
+  if (run.crashed) return QStringLiteral("%1 stopped unexpectedly.").arg(tool);
+  QString msg = QStringLiteral("%1 failed (exit status %2).").arg(tool).arg(run.exit_code);
+  const QString tail = output_tail(run.output);
+  if (!tail.isEmpty()) msg += QLatin1Char('\n') + tail;
+  return msg;
 }
 
 }  // namespace tavorin

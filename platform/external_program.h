@@ -26,4 +26,15 @@ QString find_program(const QStringList& names, const QStringList& fallbacks = {}
 ProgramRun run_program_limited(const QString& program, const QStringList& args, const QString& work_dir,
                                int timeout_ms, const QStringList& extra_env = {});
 
+// TMPDIR, TEMP and TMP set to `dir`, for extra_env: what a program writes to "the temporary folder"
+// lands in the caller's private one.
+QStringList private_temp_env(const QString& dir);
+
+// Copies `path` into `dir` under the plain `name`, so no file name (a leading "-" or "%", quotes, a
+// newline) can reach a program as anything but a file. False and the reason in *error otherwise.
+bool stage_input(const QString& path, const QString& dir, const QString& name, QString* error);
+
+// What went wrong with a run that was not ok(), for a message, with the end of the program's output.
+QString run_failure_text(const QString& tool, const ProgramRun& run, int timeout_ms);
+
 }  // namespace tavorin

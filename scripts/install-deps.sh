@@ -14,7 +14,7 @@ PACKAGES=(
   libzint-dev zint libqrencode-dev
   libcups2-dev cups cups-client cups-bsd cups-filters cups-ipp-utils
   libzip-dev
-  libpoppler-qt6-dev poppler-utils
+  libpoppler-qt6-dev libpoppler-glib-dev poppler-utils
   ghostscript libreoffice-writer-nogui
   libmagick++-dev imagemagick libheif-examples libheif1 webp
   libfontconfig-dev
