@@ -1,11 +1,12 @@
 // The program's entry: the start-up order, then the event loop.
-#include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
 
+#include "core/db.h"
 #include "core/startup.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "core/ui/guarded_application.h"
 #include "app/subsystems.h"
 #include "core/ui/message_reporters.h"
 #include "core/ui/sticker_app.h"
@@ -16,18 +17,25 @@ constexpr int DEFAULT_FONT_PT = 10;
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  tavorin::GuardedApplication app(argc, argv);
   tavorin::install_message_box_reporters();
   tavorin::install_font_substitutions();
   QApplication::setFont(tavorin::ui_font(DEFAULT_FONT_PT));
-  tavorin::prepare_program();
-  tavorin::_load_color_themes();
-
   QMainWindow window;
-  // Owned by the window; its close handler ends this run's session row.
-  new tavorin::StickerApp(&window, tavorin::subsystem_operations());
+  tavorin::begin_startup_lock_wait();
+  try {
+    tavorin::prepare_program();
+    tavorin::_load_color_themes();
+    // Owned by the window; its close handler ends this run's session row.
+    new tavorin::StickerApp(&window, tavorin::subsystem_operations());
+  } catch (const tavorin::DbError& e) {
+    // A damaged page met while the window is built: the store cannot be trusted, as for a file that
+    // is not a database. (A lock is waited out inside and never ends up here.)
+    tavorin::report_fatal_db_error(e.text());
+  }
   // Without a window manager there is nobody to maximise the window; it then covers the screen.
   window.setGeometry(window.screen()->availableGeometry());
   window.show();
+  tavorin::end_startup_lock_wait();
   return app.exec();
 }

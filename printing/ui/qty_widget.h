@@ -103,6 +103,7 @@ class QtyWidget : public QFrame {
 
  private:
   void restyle_entry();
+  QtyPresets shown_presets() const;
   void press_preset(std::int64_t value);
   void change_preset(int index, CanvasButton* button);
   QtyWidgetArgs args_;
@@ -115,6 +116,7 @@ class QtyWidget : public QFrame {
   QPointer<QWidget> reset_btn_;
   QTimer render_timer_;
   int font_size_ = 0;
+  int rendered_width_ = -1;  // the row's width at the last render; a resize to it needs none
 };
 
 // `build_qty_widget`: the widget at (row, col) of parent's grid; returns the quantity entry.
