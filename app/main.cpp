@@ -3,7 +3,6 @@
 #include <QScreen>
 
 #include "core/db.h"
-#include "core/startup.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/guarded_application.h"
@@ -22,17 +21,7 @@ int main(int argc, char** argv) {
   tavorin::install_font_substitutions();
   QApplication::setFont(tavorin::ui_font(DEFAULT_FONT_PT));
   QMainWindow window;
-  tavorin::begin_startup_lock_wait();
-  try {
-    tavorin::prepare_program();
-    tavorin::_load_color_themes();
-    // Owned by the window; its close handler ends this run's session row.
-    new tavorin::StickerApp(&window, tavorin::subsystem_operations());
-  } catch (const tavorin::DbError& e) {
-    // A damaged page met while the window is built: the store cannot be trusted, as for a file that
-    // is not a database. (A lock is waited out inside and never ends up here.)
-    tavorin::report_fatal_db_error(e.text());
-  }
+  tavorin::start_program(window, [] { tavorin::_load_color_themes(); });
   // Without a window manager there is nobody to maximise the window; it then covers the screen.
   window.setGeometry(window.screen()->availableGeometry());
   window.show();

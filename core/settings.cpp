@@ -91,8 +91,14 @@ std::optional<QString> load_setting(const QString& key) {
 }
 
 void save_setting(const QString& key, const QString& value) {
-  Connection conn = get_conn();
-  conn.exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", {key, value});
+  try {
+    Connection conn = get_conn();
+    conn.exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", {key, value});
+  } catch (const DbError& e) {
+    // A start-up write that must wait for another PC is given up, so the window still opens.
+    if (!e.is_busy() || !startup_lock_wait_active()) throw;
+    _tv_log(QStringLiteral("Start-up could not save the setting %1: %2").arg(key, e.text()));
+  }
 }
 
 void save_setting(const QString& key, bool on) { save_setting(key, on ? QStringLiteral("1") : QStringLiteral("0")); }
