@@ -24,7 +24,11 @@ QString uncaught_error_text(const QString& what) { return QStringLiteral("Someth
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-void GuardedApplication::set_reporter(Reporter r) { reporter() = r ? std::move(r) : Reporter(show_box); }
+GuardedApplication::Reporter GuardedApplication::set_reporter(Reporter r) {
+  Reporter previous = std::move(reporter());
+  reporter() = r ? std::move(r) : Reporter(show_box);
+  return previous;
+}
 
 void GuardedApplication::report_uncaught(const QString& what) {
   _tv_log(QStringLiteral("Unhandled error: %1").arg(what));

@@ -18,7 +18,8 @@ class GuardedApplication : public QApplication {
 
   // Shows the message; the window layer's box by default, tests record it instead.
   using Reporter = std::function<void(const QString& title, const QString& text)>;
-  static void set_reporter(Reporter reporter);
+  // Returns the reporter it replaces.
+  static Reporter set_reporter(Reporter reporter);
   // What notify does with an exception it caught: log it and report it (one box at a time).
   static void report_uncaught(const QString& what);
 };
