@@ -31,6 +31,7 @@
 #include "core/theme_manager.h"
 #include "core/theme_styles.h"
 #include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/drawn_button_access.h"
 #include "core/ui/fonts.h"
 #include "core/ui/pin_pad.h"
 #include "core/ui/product_logo.h"
@@ -332,6 +333,7 @@ void StickerApp::build_notebook() {
   notebook->tabBar()->setMovable(false);
   notebook->tabBar()->setExpanding(false);
   notebook->tabBar()->setDrawBase(false);
+  make_tabs_report_selection(notebook->tabBar());
   const auto page = [this](const QString& name) {
     auto* w = new QWidget();
     w->setObjectName(name);

@@ -76,6 +76,11 @@ CanvasButton::CanvasButton(QWidget* parent, const QString& text, std::function<v
   const QFontMetrics fm(look.font);
   setFixedSize(fm.horizontalAdvance(text) + 2 * look.padx, fm.lineSpacing() + 2 * look.pady);
   setCursor(Qt::PointingHandCursor);
+  install_drawn_button_access();
+}
+
+void CanvasButton::accessible_press() {
+  if (command_) command_();
 }
 
 void CanvasButton::_redraw(const QString& fill, const QString& text) {

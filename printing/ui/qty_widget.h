@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/observable_vars.h"
+#include "core/ui/drawn_button_access.h"
 #include "core/ui/sticker_app.h"
 #include "printing/qty_presets.h"
 
@@ -20,7 +21,7 @@ class QLineEdit;
 namespace tavorin {
 
 // A drawn button with rounded corners. The command runs on button-down.
-class CanvasButton : public QWidget {
+class CanvasButton : public QWidget, public DrawnButton {
   Q_OBJECT
  public:
   struct Look {
@@ -36,6 +37,8 @@ class CanvasButton : public QWidget {
   QString _bg_normal;
   QString _cur_text;
   QString fill() const { return fill_; }
+  QString accessible_text() const override { return _cur_text; }
+  void accessible_press() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
