@@ -1,12 +1,12 @@
 // The program's entry: the start-up order, then the event loop.
-#include <QApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QScreen>
 
-#include "core/startup.h"
+#include "core/db.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "core/ui/guarded_application.h"
 #include "app/subsystems.h"
 #include "core/ui/message_reporters.h"
 #include "core/ui/product_logo.h"
@@ -28,23 +28,21 @@ QString packaged_executable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  tavorin::GuardedApplication app(argc, argv);
   tavorin::install_message_box_reporters();
   tavorin::install_font_substitutions();
   QApplication::setFont(tavorin::ui_font(DEFAULT_FONT_PT));
-  tavorin::prepare_program();
-  tavorin::_load_color_themes();
-  {
+  QMainWindow window;
+  tavorin::start_program(window, [] {
+    tavorin::_load_color_themes();
     // The design file type is told to the desktop at every start; every failure is ignored.
     tavorin::FreedesktopFileTypeRegistry registry;
-    tavorin::register_file_type(registry, packaged_executable(), tavorin::product_logo(tavorin::PRODUCT_LOGO_PX).toImage());
-  }
-
-  QMainWindow window;
-  // Owned by the window; its close handler ends this run's session row.
-  new tavorin::StickerApp(&window, tavorin::subsystem_operations());
+    tavorin::register_file_type(registry, packaged_executable(),
+                                tavorin::product_logo(tavorin::PRODUCT_LOGO_PX).toImage());
+  });
   // Without a window manager there is nobody to maximise the window; it then covers the screen.
   window.setGeometry(window.screen()->availableGeometry());
   window.show();
+  tavorin::end_startup_lock_wait();
   return app.exec();
 }

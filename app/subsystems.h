@@ -8,6 +8,12 @@
 
 namespace tavorin {
 
+// Start-up steps 1 to 9 on `window`: the store prepared, the palettes loaded, the main window object
+// built with every subsystem. All waits for a lock held by another PC share one busy timeout until
+// end_startup_lock_wait(), which the caller runs once the window shows; a failure of the store on the
+// way (a damaged page, for one) ends the program with "Database Error".
+StickerApp* start_program(QMainWindow& window, const std::function<void()>& load_palettes);
+
 // Every subsystem's operations, in the order the shell needs them: the table the main window is built with.
 StickerAppOps subsystem_operations();
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "core/stored_json.h"
 #include "core/app_paths.h"
 #include "core/error_log.h"
 
@@ -27,7 +28,7 @@ ordered_json _load_app_config() {
   QFile f(paths().CONFIG_PATH);
   if (!f.open(QIODevice::ReadOnly)) return ordered_json::object();
   const QByteArray bytes = f.readAll();
-  ordered_json j = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  ordered_json j = parse_stored_json<ordered_json>(std::string_view(bytes.constData(), std::size_t(bytes.size())));
   if (j.is_discarded() || !j.is_object()) return ordered_json::object();
   return j;
 }

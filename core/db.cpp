@@ -2,10 +2,12 @@
 
 #include <sys/vfs.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/app_paths.h"
 #include "core/error_log.h"
@@ -29,6 +31,17 @@ FatalDbReporter& fatal_reporter() {
 int& busy_timeout_ms() {
   static int ms = DB_BUSY_TIMEOUT_MS;
   return ms;
+}
+
+std::optional<QDeadlineTimer>& startup_deadline() {
+  static std::optional<QDeadlineTimer> d;
+  return d;
+}
+
+// The wait a new connection gets: the busy timeout, or during start-up what is left of it.
+int connection_busy_timeout_ms() {
+  if (!startup_deadline()) return busy_timeout_ms();
+  return int(std::max<qint64>(0, startup_deadline()->remainingTime()));
 }
 
 NetworkFsProbe& fs_probe() {
@@ -59,13 +72,14 @@ Connection open_db(bool create) {
       const QString dir = QFileInfo(path).absolutePath();
       if (!QDir().mkpath(dir)) throw DbError(QStringLiteral("could not create the folder %1").arg(dir), 14);
     }
-    Connection conn = Connection::open(path, create ? Connection::Mode::ReadWriteCreate : Connection::Mode::ReadWrite,
-                                       busy_timeout_ms());
+    const int wait_ms = connection_busy_timeout_ms();
+    Connection conn =
+        Connection::open(path, create ? Connection::Mode::ReadWriteCreate : Connection::Mode::ReadWrite, wait_ms);
     try {
       const QString mode = journal_mode_for(path);
       const QByteArray pragma = "PRAGMA journal_mode=" + mode.toLatin1();
       conn.exec(pragma.constData());
-      conn.exec(QByteArray("PRAGMA busy_timeout=" + QByteArray::number(busy_timeout_ms())).constData());
+      conn.exec(QByteArray("PRAGMA busy_timeout=" + QByteArray::number(wait_ms)).constData());
     } catch (const DbError& e) {
       // Another PC holding the lock past the timeout fails this operation only.
       if (e.is_busy()) throw;
@@ -97,6 +111,42 @@ void run_column_steps(Connection& conn, const std::vector<ColumnStep>& steps) {
 }
 
 }  // namespace
+
+void begin_startup_lock_wait() { startup_deadline() = QDeadlineTimer(busy_timeout_ms()); }
+void end_startup_lock_wait() { startup_deadline().reset(); }
+bool startup_lock_wait_active() { return startup_deadline().has_value(); }
+
+QString missing_core_columns_text(const QString& table, const QStringList& missing) {
+  return QStringLiteral("The table '%1' lacks the column(s) %2, which Tavorin needs.").arg(table, missing.join(QStringLiteral(", ")));
+}
+
+void check_core_columns() {
+  const QString path = QFileInfo(paths().DB_PATH).absoluteFilePath();
+  if (!QFileInfo(path).isFile()) return;  // a new database gets the whole schema
+  QStringList problems;
+  try {
+    Connection conn = Connection::open(path, Connection::Mode::ReadOnly, connection_busy_timeout_ms());
+    for (const auto& [table, columns] : core_columns()) {
+      QStringList present;
+      Statement st = conn.prepare("SELECT name FROM pragma_table_info(?)", {QString::fromLatin1(table)});
+      while (st.step()) present << st.row().text("name").toLower();
+      if (present.isEmpty()) continue;  // a missing table is created by init_db
+      QStringList missing;
+      for (const char* c : columns) {
+        if (!present.contains(QString::fromLatin1(c))) missing << QString::fromLatin1(c);
+      }
+      if (!missing.isEmpty()) problems << missing_core_columns_text(QString::fromLatin1(table), missing);
+    }
+  } catch (const DbError& e) {
+    // A lock is waited out by the steps that follow; anything else (a damaged file) ends here.
+    if (e.is_busy()) {
+      _tv_log(QStringLiteral("core column check: %1").arg(e.text()));
+      return;
+    }
+    report_fatal_db_error(e.text());
+  }
+  if (!problems.isEmpty()) report_fatal_db_error(problems.join(QLatin1Char('\n')));
+}
 
 void set_db_busy_timeout_ms(int ms) { busy_timeout_ms() = ms > 0 ? ms : DB_BUSY_TIMEOUT_MS; }
 
@@ -176,7 +226,7 @@ VerifyResult _verify_tavorin_db(const QString& path) {
   VerifyResult r;
   try {
     Connection conn =
-        Connection::open(QFileInfo(path).absoluteFilePath(), Connection::Mode::ReadOnly, DB_BUSY_TIMEOUT_MS);
+        Connection::open(QFileInfo(path).absoluteFilePath(), Connection::Mode::ReadOnly, busy_timeout_ms());
     bool has_stickers = false, has_kits = false;
     Statement st = conn.prepare("SELECT name FROM sqlite_master WHERE type='table'");
     while (st.step()) {

@@ -2,6 +2,7 @@
 // The shared store: how every operation reaches DB_PATH, and how a database is created, upgraded and
 // recognised.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "core/sqlite_db.h"
@@ -12,6 +13,18 @@ inline constexpr int DB_BUSY_TIMEOUT_MS = 15000;
 
 // The wait get_conn gives a lock held by another connection; tests shorten it.
 void set_db_busy_timeout_ms(int ms);
+
+// While start-up runs, all its waits for a lock held by another PC share one busy timeout: each
+// connection gets what is left of it, so a locked file delays the window once, not once per step.
+void begin_startup_lock_wait();
+void end_startup_lock_wait();
+bool startup_lock_wait_active();
+
+// Before the schema is touched: a stickers, kits or kit_items table that lacks one of the columns its
+// CREATE statement made ends the program with "Database Error" naming them. Reads only.
+void check_core_columns();
+// The text that names what is missing, or empty when every table has its core columns. For tests and the check.
+QString missing_core_columns_text(const QString& table, const QStringList& missing);
 
 // Opens DB_PATH for one operation (busy timeout, journal mode, busy_timeout pragma). Never creates
 // a missing file. A database that cannot be opened reports "Database Error" and ends the program;

@@ -89,4 +89,13 @@ const std::vector<ColumnStep>& migrate_column_steps() {
   return v;
 }
 
+const std::vector<std::pair<const char*, std::vector<const char*>>>& core_columns() {
+  static const std::vector<std::pair<const char*, std::vector<const char*>>> c{
+      {"stickers", {"id", "name", "image_path", "printer", "quantity"}},
+      {"kits", {"id", "name", "barcode"}},
+      {"kit_items", {"id", "kit_id", "sticker_id", "quantity"}},
+  };
+  return c;
+}
+
 }  // namespace tavorin

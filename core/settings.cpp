@@ -1,9 +1,12 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "core/db.h"
+#include "core/error_log.h"
+#include "core/setting_ranges.h"
 
 namespace tavorin {
 
@@ -73,16 +76,29 @@ const SettingKey* settings_key(const char* key) {
 }
 
 std::optional<QString> load_setting(const QString& key) {
-  Connection conn = get_conn();
-  Statement st = conn.prepare("SELECT value FROM settings WHERE key = ?", {key});
-  if (!st.step()) return std::nullopt;
-  // A key stored with a NULL value reads as present but empty.
-  return st.row().text("value");
+  try {
+    Connection conn = get_conn();
+    Statement st = conn.prepare("SELECT value FROM settings WHERE key = ?", {key});
+    if (!st.step()) return std::nullopt;
+    // A key stored with a NULL value reads as present but empty.
+    return st.row().text("value");
+  } catch (const DbError& e) {
+    // Another PC holding the file while the window comes up: the key's default serves this run.
+    if (!e.is_busy() || !startup_lock_wait_active()) throw;
+    _tv_log(QStringLiteral("Start-up could not read the setting %1: %2").arg(key, e.text()));
+    return std::nullopt;
+  }
 }
 
 void save_setting(const QString& key, const QString& value) {
-  Connection conn = get_conn();
-  conn.exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", {key, value});
+  try {
+    Connection conn = get_conn();
+    conn.exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", {key, value});
+  } catch (const DbError& e) {
+    // A start-up write that must wait for another PC is given up, so the window still opens.
+    if (!e.is_busy() || !startup_lock_wait_active()) throw;
+    _tv_log(QStringLiteral("Start-up could not save the setting %1: %2").arg(key, e.text()));
+  }
 }
 
 void save_setting(const QString& key, bool on) { save_setting(key, on ? QStringLiteral("1") : QStringLiteral("0")); }
@@ -94,14 +110,22 @@ bool switch_value(const SettingKey& k, const std::optional<QString>& stored) {
   return stored && *stored == QLatin1String("1");
 }
 
+std::optional<SettingRange> setting_range(const char* key) {
+  for (const char* k : {"preview_px_small", "preview_px_medium", "preview_px_large"}) {
+    if (std::strcmp(k, key) == 0) return SettingRange{PREVIEW_PX_MIN, PREVIEW_PX_MAX};
+  }
+  if (std::strcmp(key, "import_dpi") == 0) return SettingRange{IMPORT_DPI_MIN, IMPORT_DPI_MAX};
+  return std::nullopt;
+}
+
 std::int64_t number_value(const SettingKey& k, const std::optional<QString>& stored) {
   bool ok = false;
-  if (stored && !stored->trimmed().isEmpty()) {
-    const std::int64_t v = stored->trimmed().toLongLong(&ok);
-    if (ok) return v;
-  }
+  std::int64_t v = 0;
+  if (stored && !stored->trimmed().isEmpty()) v = stored->trimmed().toLongLong(&ok);
   // A missing, empty or non-numeric value stands for the default.
-  return QString::fromLatin1(k.default_value).toLongLong();
+  if (!ok) v = QString::fromLatin1(k.default_value).toLongLong();
+  if (const std::optional<SettingRange> r = setting_range(k.key)) v = std::clamp(v, r->min, r->max);
+  return v;
 }
 
 QString text_value(const SettingKey& k, const std::optional<QString>& stored) {

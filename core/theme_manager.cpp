@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/stored_json.h"
 #include "core/app_paths.h"
 
 namespace tavorin {
@@ -27,11 +28,10 @@ std::optional<nlohmann::ordered_json> read_json_file(const QString& path) {
   QFile f(path);
   if (!f.exists() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
   const QString text = strip_fences(QString::fromUtf8(f.readAll()));
-  try {
-    return nlohmann::ordered_json::parse(text.toStdString());
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
+  const std::string utf8 = text.toStdString();
+  nlohmann::ordered_json j = parse_stored_json<nlohmann::ordered_json>(utf8);
+  if (j.is_discarded()) return std::nullopt;
+  return j;
 }
 
 std::unique_ptr<ThemeManager>& tm_instance() {

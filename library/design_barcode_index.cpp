@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include "core/stored_json.h"
+
 namespace tavorin {
 
 namespace {
@@ -16,7 +18,7 @@ QString content_text(const nlohmann::json& content) {
 
 QString design_barcode_text(const QString& label_builder_data) {
   const QByteArray utf8 = label_builder_data.toUtf8();
-  const nlohmann::json doc = nlohmann::json::parse(utf8.begin(), utf8.end(), nullptr, false);
+  const nlohmann::json doc = parse_stored_json(std::string_view(utf8.constData(), std::size_t(utf8.size())));
   if (!doc.is_object()) return {};
   const auto elements = doc.find("elements");
   if (elements == doc.end() || !elements->is_array()) return {};

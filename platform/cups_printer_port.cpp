@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/file_checks.h"
 #include "platform/page_pdf.h"
 
 namespace tavorin {
@@ -362,7 +363,12 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
   std::vector<uchar> row(h.cupsBytesPerLine);
   for (unsigned y = 0; y < h.cupsHeight; ++y) {
     fill_row(page, h, offset, y, row);
-    cupsRasterWritePixels(raster, row.data(), h.cupsBytesPerLine);
+    if (cupsRasterWritePixels(raster, row.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+      cupsRasterClose(raster);
+      *error = QString::fromUtf8(cupsRasterErrorString());
+      if (error->isEmpty()) *error = QStringLiteral("The raster page cannot be written.");
+      return {};
+    }
   }
   cupsRasterClose(raster);
   return bytes;
@@ -569,6 +575,8 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
     return result;
   }
   const QByteArray document = impl_->document_for(queue, info, page, &result.error);
+  // A page that could not be encoded fails the copy with the encoder's reason; no job is made for it.
+  if (document.isEmpty()) return result;
   return send_document(http.get(), queue, title, info->mime, [&](const auto& write, QString*) {
     return write(document.constData(), size_t(document.size()));
   });
@@ -577,6 +585,11 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
 PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {
   constexpr qint64 CHUNK_BYTES = 64 * 1024;
   PortResult result;
+  // A FIFO or a device would never end the job; a file of that size is no label.
+  if (const QString problem = document_file_problem(path); !problem.isEmpty()) {
+    result.error = QStringLiteral("Cannot print %1: %2").arg(path, problem);
+    return result;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     result.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());

@@ -1,5 +1,7 @@
 #include "platform/document_converter.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,9 +65,10 @@ ConversionResult ProcessDocumentConverter::run_ghostscript(const QString& path, 
   else
     args << tail;
   // -dSAFER still lets a file delete and write in the temporary folder; make that the private one.
-  const ProgramRun run = run_program_limited(gs, args, tmp.path(), opt_.ghostscript_timeout_ms, private_temp_env(tmp.path()));
+  const int limit_ms = ConversionTimeLimit::ghostscript_ms(opt_.ghostscript_timeout_ms);
+  const ProgramRun run = run_program_limited(gs, args, tmp.path(), limit_ms, private_temp_env(tmp.path()));
   if (!run.ok()) {
-    r.error = run_failure_text(QStringLiteral("Ghostscript"), run, opt_.ghostscript_timeout_ms);
+    r.error = run_failure_text(QStringLiteral("Ghostscript"), run, limit_ms);
     r.timed_out = run.timed_out;
     return r;
   }
@@ -121,9 +124,10 @@ ConversionResult ProcessDocumentConverter::render_word(const QString& path, int 
                             QStringLiteral("--outdir"),
                             out_dir,
                             tmp.filePath(doc)};
-  const ProgramRun run = run_program_limited(office, args, tmp.path(), opt_.office_timeout_ms, private_temp_env(tmp.path()));
+  const int limit_ms = ConversionTimeLimit::office_ms(opt_.office_timeout_ms);
+  const ProgramRun run = run_program_limited(office, args, tmp.path(), limit_ms, private_temp_env(tmp.path()));
   if (!run.ok()) {
-    r.error = run_failure_text(QStringLiteral("LibreOffice"), run, opt_.office_timeout_ms);
+    r.error = run_failure_text(QStringLiteral("LibreOffice"), run, limit_ms);
     r.timed_out = run.timed_out;
     return r;
   }
@@ -134,6 +138,27 @@ ConversionResult ProcessDocumentConverter::render_word(const QString& path, int 
   }
   return render_page(pdf, dpi, 1);
 }
+
+namespace {
+constexpr int NO_LIMIT = 0;
+thread_local int t_gs_limit_ms = NO_LIMIT;
+thread_local int t_office_limit_ms = NO_LIMIT;
+int shorter(int configured, int limit) { return limit > NO_LIMIT ? std::min(configured, limit) : configured; }
+}  // namespace
+
+ConversionTimeLimit::ConversionTimeLimit(int ghostscript_ms, int office_ms)
+    : previous_gs_(t_gs_limit_ms), previous_office_(t_office_limit_ms) {
+  t_gs_limit_ms = shorter(ghostscript_ms, previous_gs_);
+  t_office_limit_ms = shorter(office_ms, previous_office_);
+}
+
+ConversionTimeLimit::~ConversionTimeLimit() {
+  t_gs_limit_ms = previous_gs_;
+  t_office_limit_ms = previous_office_;
+}
+
+int ConversionTimeLimit::ghostscript_ms(int configured) { return shorter(configured, t_gs_limit_ms); }
+int ConversionTimeLimit::office_ms(int configured) { return shorter(configured, t_office_limit_ms); }
 
 DocumentConverter& document_converter() {
   static ProcessDocumentConverter real;

@@ -65,6 +65,22 @@ class ProcessDocumentConverter final : public DocumentConverter {
   Options opt_;
 };
 
+// While one of these lives, conversions started on this thread stop after at most these times: a
+// preview must not hold the window for the minute a print run may wait for a slow (or looping) file.
+class ConversionTimeLimit {
+ public:
+  ConversionTimeLimit(int ghostscript_ms, int office_ms);
+  ~ConversionTimeLimit();
+  ConversionTimeLimit(const ConversionTimeLimit&) = delete;
+  ConversionTimeLimit& operator=(const ConversionTimeLimit&) = delete;
+  // The time a conversion may take now: the configured one, or the innermost limit's if shorter.
+  static int ghostscript_ms(int configured);
+  static int office_ms(int configured);
+
+ private:
+  int previous_gs_, previous_office_;
+};
+
 // The program's converter; tests may put another in its place (nullptr restores the real one).
 DocumentConverter& document_converter();
 void set_document_converter(DocumentConverter* converter);

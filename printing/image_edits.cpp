@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/stored_json.h"
+
 namespace tavorin {
 
 namespace {
@@ -136,7 +138,7 @@ ImageEdits image_edits_from_json(const json& obj) {
 ImageEdits parse_image_edits(const QString& stored) {
   const QByteArray utf8 = nonfinite_as_null(stored.trimmed().toUtf8());
   if (utf8.isEmpty()) return _default_edits();
-  const json obj = json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+  const json obj = parse_stored_json<json>(std::string_view(utf8.constData(), std::size_t(utf8.size())));
   if (obj.is_discarded()) return _default_edits();
   return image_edits_from_json(obj);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/document_converter.h"
+#include "platform/file_checks.h"
 #include "printing/image_error.h"
 #include "printing/magick_reader.h"
 #include "printing/svg_rasterizer.h"
@@ -34,12 +35,12 @@ QByteArray read_file(const QString& path, QString* error) {
     *error = QStringLiteral("The file does not exist.");
     return {};
   }
-  if (!f.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("The file could not be read: %1").arg(f.errorString());
+  if (const QString problem = document_file_problem(path, IMAGE_MAX_FILE_BYTES); !problem.isEmpty()) {
+    *error = problem;
     return {};
   }
-  if (f.size() > IMAGE_MAX_FILE_BYTES) {
-    *error = QStringLiteral("The file is too large.");
+  if (!f.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("The file could not be read: %1").arg(f.errorString());
     return {};
   }
   QByteArray data = f.readAll();
@@ -48,6 +49,7 @@ QByteArray read_file(const QString& path, QString* error) {
 }
 
 QByteArray read_head(const QString& path, qint64 n) {
+  if (!document_file_problem(path, IMAGE_MAX_FILE_BYTES).isEmpty()) return {};
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.read(n);
@@ -120,6 +122,7 @@ QImage postscript_image(const QString& path, int dpi) {
 }
 
 QImage load_any(const QString& path, int wanted_dpi) {
+  if (const QString problem = document_file_problem(path, IMAGE_MAX_FILE_BYTES); !problem.isEmpty()) fail(problem);
   const int dpi = std::clamp(wanted_dpi, RASTER_DPI_MIN, RASTER_DPI_MAX);
   const QString suffix = QFileInfo(path).suffix().toLower();
   QString error;

@@ -12,12 +12,13 @@ inline constexpr int IMPORT_DPI_DEFAULT = 300;
 // PostScript read the way an image library reads it: at 4 times its 72 dpi.
 inline constexpr int POSTSCRIPT_LIBRARY_DPI = 4 * 72;
 inline constexpr int IMAGE_MAX_MEGABYTES = 1024;  // larger decoded bitmaps are refused, not allocated
-inline constexpr qint64 IMAGE_MAX_FILE_BYTES = 1024ll * 1024 * 1024;
+inline constexpr qint64 IMAGE_MAX_FILE_BYTES = 512ll * 1024 * 1024;  // larger files are refused unread
 // A resolution from the shared settings is held to this range before any program sees it.
 inline constexpr int RASTER_DPI_MIN = 10;
 inline constexpr int RASTER_DPI_MAX = 2400;
 
 // The image at `path` as Format_ARGB32, or ImageError "Could not open image:\n{file name}\n\n{cause}".
+// Only a regular file of at most IMAGE_MAX_FILE_BYTES is opened (no FIFO, no device).
 QImage _load_image_any(const QString& path, int import_dpi = IMPORT_DPI_DEFAULT);
 
 // Page 1 of a PDF, PostScript, EPS or Illustrator file at dpi. Throws ImageError with the cause.

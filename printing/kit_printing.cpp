@@ -13,6 +13,7 @@
 #include "printing/compositor.h"
 #include "printing/image_edits.h"
 #include "printing/image_loader.h"
+#include "printing/qty_presets.h"
 #include "printing/raster_job.h"
 #include "printing/scanner_trigger.h"
 
@@ -21,7 +22,6 @@ namespace tavorin {
 namespace {
 
 const QString RESULT_TITLE = QStringLiteral("Tavorin");
-const QString PRINT_ERROR_TITLE = QStringLiteral("Print Error");
 
 // Items whose pages are made ahead of the one being sent. Reading an image is most of an item's cost;
 // with a few in hand the printer gets its jobs while the next pages are still being made.
@@ -124,6 +124,12 @@ std::vector<KitRunItem> read_kit_run_items(std::int64_t kit_id) {
   return items;
 }
 
+std::int64_t kit_run_jobs(const std::vector<KitRunItem>& items) {
+  std::int64_t jobs = 0;
+  for (const KitRunItem& item : items) jobs = saturating_add(jobs, std::max<std::int64_t>(1, item.quantity));
+  return jobs;
+}
+
 std::optional<KitToPrint> find_kit_to_print(const QString& barcode) {
   Connection conn = get_conn();
   // BINARY collation: exact and case-sensitive, as the scanner's lookup must be.
@@ -152,6 +158,7 @@ void KitPrinting::print_kit(const KitSelection& selection, const QString& print_
   if (!kit) return;
   const bool silent = is_effectively_locked(kit->locked) || switches_.kit_silent_print();
   const std::int64_t copies = std::max<std::int64_t>(1, parse_whole_number(print_quantity_text).value_or(1));
+  if (copies > 1 && !within_job_bound(*kit, copies, SOURCE_KIT)) return;
   for (std::int64_t i = 0; i < copies; ++i) run_kit(*kit, silent, SOURCE_KIT);
 }
 
@@ -160,7 +167,28 @@ void KitPrinting::_print_kit_silent(std::int64_t copies, const KitSelection& sel
   if (!require_pin_(PIN_ACTION_PRINT_KIT)) return;
   const std::optional<KitToPrint> kit = selected_kit(selection);
   if (!kit) return;
+  if (copies > 1 && !within_job_bound(*kit, copies, SOURCE_KIT)) return;
   for (std::int64_t i = 0; i < copies; ++i) run_kit(*kit, true, SOURCE_KIT);
+}
+
+bool KitPrinting::within_job_bound(const KitToPrint& kit, std::int64_t runs, const QString& source) {
+  std::vector<KitRunItem> items;
+  try {
+    items = read_kit_run_items(kit.id);
+  } catch (const DbError&) {
+    return true;  // each run reads its items again and reports a failure itself
+  }
+  // An empty kit still counts one per run, so its warning is not repeated without end.
+  const std::int64_t jobs = saturating_mul(std::max<std::int64_t>(1, kit_run_jobs(items)), runs);
+  if (jobs <= MAX_JOBS_PER_PRINT_ACTION) return true;
+  refuse_jobs(kit, jobs, source);
+  return false;
+}
+
+void KitPrinting::refuse_jobs(const KitToPrint& kit, std::int64_t jobs, const QString& source) {
+  // Shown also for a silent run: a scan that prints nothing must not look like one that printed.
+  _tv_log(QStringLiteral("Kit '%1' (%2): refused %3 labels").arg(kit.name, source).arg(jobs));
+  messages_.error(PRINT_ERROR_TITLE, too_many_jobs_text(jobs));
 }
 
 KitRun KitPrinting::_do_print_kit(const KitToPrint& kit, bool silent, const QString& source) {
@@ -198,6 +226,10 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
     if (!silent) messages_.error(PRINT_ERROR_TITLE, QStringLiteral("Something went wrong:\n%1").arg(e.text()));
     return run;
   }
+  if (const std::int64_t jobs = kit_run_jobs(items); jobs > MAX_JOBS_PER_PRINT_ACTION) {
+    refuse_jobs(kit, jobs, source);
+    return run;
+  }
   if (items.empty()) {
     if (!silent)
       messages_.warning(QStringLiteral("Empty Kit"), QStringLiteral("Kit '%1' has no stickers assigned.").arg(kit.name));
@@ -218,8 +250,8 @@ void KitPrinting::print_item(const KitRunItem& item, bool silent, const ComposeP
     run.errors << QStringLiteral("File not found: %1").arg(item.image_path);
     return;
   }
-  // A stored quantity below one prints one label, as the sticker road does.
-  const int copies = int(std::clamp<std::int64_t>(item.quantity, 1, INT_MAX));
+  // A stored quantity below one prints one label, as the sticker road does; the run's bound keeps it small.
+  const int copies = int(std::clamp<std::int64_t>(item.quantity, 1, MAX_JOBS_PER_PRINT_ACTION));
   int sent = 0;
   QString error;
   if (takes_raster_road(item, silent)) {

@@ -47,6 +47,9 @@ struct KitRunItem {
 
 // The items of a kit whose sticker still exists, in the kit's item order, on one connection.
 std::vector<KitRunItem> read_kit_run_items(std::int64_t kit_id);
+// The labels one run of these items sends: each item's quantity, at least 1, added without overflow.
+std::int64_t kit_run_jobs(const std::vector<KitRunItem>& items);
+
 // The kit whose barcode equals the scan exactly (same case), or none.
 std::optional<KitToPrint> find_kit_to_print(const QString& barcode);
 
@@ -86,6 +89,9 @@ class KitPrinting {
 
  private:
   std::optional<KitToPrint> selected_kit(const KitSelection& selection);
+  // Whether `runs` runs of the kit stay within the job bound of one print action; says why not.
+  bool within_job_bound(const KitToPrint& kit, std::int64_t runs, const QString& source);
+  void refuse_jobs(const KitToPrint& kit, std::int64_t jobs, const QString& source);
   KitRun run_kit(const KitToPrint& kit, bool silent, const QString& source);
   void print_item(const KitRunItem& item, bool silent, const ComposePage& compose, KitRun& run);
   void report(const KitToPrint& kit, bool silent, const QString& source, const KitRun& run);

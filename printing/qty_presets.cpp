@@ -48,9 +48,14 @@ QtyPresets parse_qty_presets_setting(const std::optional<QString>& stored) {
     if (!all_digit_signs(t)) continue;
     const WholeNumber n = read_digits(t, false);
     if (!n.ok()) return default_qty_presets();
-    out.push_back(std::max<std::int64_t>(1, n.value));
+    if (out.size() < MAX_PRESET_BUTTONS) out.push_back(std::max<std::int64_t>(1, n.value));
   }
   return out;
+}
+
+QtyPresets shown_preset_buttons(QtyPresets presets) {
+  if (presets.size() > MAX_PRESET_BUTTONS) presets.resize(MAX_PRESET_BUTTONS);
+  return presets;
 }
 
 QtyPresets _load_qty_presets() { return parse_qty_presets_setting(load_setting(QStringLiteral("qty_presets"))); }
@@ -123,8 +128,20 @@ std::optional<int> popover_value(const QString& text) {
   return int(std::clamp(whole, double(BTN_VALUE_MIN), double(BTN_VALUE_MAX)));
 }
 
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (!__builtin_add_overflow(a, b, &r)) return r;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {
+  std::int64_t r = 0;
+  if (!__builtin_mul_overflow(a, b, &r)) return r;
+  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
 std::int64_t preset_press_total(std::int64_t value, std::int64_t bonus_qty, bool bonus_on) {
-  return bonus_on ? value + bonus_qty : value;
+  return bonus_on ? saturating_add(value, bonus_qty) : value;
 }
 
 void apply_preset_change(std::optional<QtyPresets>& own, const QtyPresets& global, int index, std::int64_t value) {

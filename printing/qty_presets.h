@@ -2,6 +2,7 @@
 // QtyPresets (the preset buttons' quantities), the reading of typed quantities, and the sizes and
 // limits of the quantity widget that do not need a widget to be worked out.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,19 +14,24 @@ using QtyPresets = std::vector<std::int64_t>;
 
 inline const QString DEFAULT_QTY_PRESETS = QStringLiteral("1,4,7,10,13,16");
 inline constexpr int PRESET_DIALOG_MAX_VALUES = 12;
+// A row holds at most this many preset buttons; a longer stored list shows its first ones.
+inline constexpr std::size_t MAX_PRESET_BUTTONS = 30;
 inline constexpr int BTN_VALUE_MIN = 1;
 inline constexpr int BTN_VALUE_MAX = 100;
 
 QtyPresets default_qty_presets();
 
 // The global list from the stored text of `qty_presets`: parts that are all digits once trimmed, each
-// raised to at least 1, others skipped; absent or empty text gives the default, and so does a part made
-// of digits that cannot be read as a number (too large, or a digit sign such as "²").
+// raised to at least 1, others skipped, at most MAX_PRESET_BUTTONS of them; absent or empty text gives
+// the default, and so does a part made of digits that cannot be read as a number (too large, or a digit
+// sign such as "²").
 QtyPresets parse_qty_presets_setting(const std::optional<QString>& stored);
 // `_load_qty_presets`: the rule above on the setting.
 QtyPresets _load_qty_presets();
 // The stored form: decimal numbers joined by "," without blanks.
 QString join_qty_presets(const QtyPresets& presets);
+// The first MAX_PRESET_BUTTONS of a list, as a row shows them.
+QtyPresets shown_preset_buttons(QtyPresets presets);
 
 // The Quantity Presets dialog: its box's text, one value per line.
 QString preset_dialog_text(const QtyPresets& presets);
@@ -54,7 +60,11 @@ QString quantity_problem_text(WholeNumber::Status status);
 // The value popover: the whole part of a number, clamped to 1..100; none for text that is no number.
 std::optional<int> popover_value(const QString& text);
 
-// A preset press: the value plus the bonus quantity while the bonus is on.
+// Quantity arithmetic on values from the shared file: at the ends of the 64-bit range instead of wrapping.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b);
+std::int64_t saturating_mul(std::int64_t a, std::int64_t b);
+
+// A preset press: the value plus the bonus quantity while the bonus is on (saturating).
 std::int64_t preset_press_total(std::int64_t value, std::int64_t bonus_qty, bool bonus_on);
 
 // A right-click change of one button: an item without its own list gets a copy of the global list first;

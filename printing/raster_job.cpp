@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "printing/number_text.h"
 #include "printing/raster.h"
 
 namespace tavorin {
@@ -26,6 +27,12 @@ QImage compose_bitmap(const PrintablePage& page, const ComposePage& compose, QSt
   return to_print_bitmap(composed);
 }
 }  // namespace
+
+QString too_many_jobs_text(std::int64_t jobs) {
+  return QStringLiteral("Nothing was printed: this would send %1 labels, and one print action sends at most %2.\n\n"
+                        "Check the quantities of the sticker or of the kit's items.")
+      .arg(with_thousands(jobs), with_thousands(MAX_JOBS_PER_PRINT_ACTION));
+}
 
 RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
                               const ComposePage& compose) {

@@ -3,11 +3,19 @@
 // composed and dithered once, and the same bitmap goes out as one job per copy.
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 #include "platform/printer_port.h"
 
 namespace tavorin {
+
+// One print action (a sticker's copies, or a kit's runs) sends at most this many jobs. A quantity
+// from the shared file may be anything; the whole action is refused before its first job.
+inline constexpr std::int64_t MAX_JOBS_PER_PRINT_ACTION = 10000;
+inline const QString PRINT_ERROR_TITLE = QStringLiteral("Print Error");
+// "Nothing was printed: ... {jobs} labels ... at most 10,000 ..."
+QString too_many_jobs_text(std::int64_t jobs);
 
 // Makes the page to print at exactly width x height dots. Throws std::exception with the reason when
 // it cannot (an unreadable image, for one).

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "core/print_history.h"
+#include "printing/qty_presets.h"
 
 namespace tavorin {
 
@@ -25,7 +27,8 @@ QDate first_of_month(QDate d) { return QDate(d.year(), d.month(), 1); }
 class NameSums {
  public:
   void add(const unsigned char* name, int bytes, std::int64_t quantity) {
-    sums_[std::string(reinterpret_cast<const char*>(name), std::size_t(bytes))] += quantity;
+    std::int64_t& sum = sums_[std::string(reinterpret_cast<const char*>(name), std::size_t(bytes))];
+    sum = saturating_add(sum, quantity);
   }
   std::vector<NamedCount> ranked(std::size_t limit) const {
     std::vector<NamedCount> out;
@@ -79,14 +82,16 @@ PeriodSums period_sums(Connection& conn, const std::optional<QString>& bound) {
   return {printers.ranked(SIZE_MAX), stickers.ranked(TOP_LIST_LIMIT), kits.ranked(TOP_LIST_LIMIT)};
 }
 
+// total() adds as a floating-point number, so one absurd row cannot end the query with "integer
+// overflow" and hide every other figure; the sum is then held to the 64-bit range.
 std::int64_t labels_between(Connection& conn, const QString& from, const std::optional<QString>& before) {
-  const auto v = before ? conn.query_int("SELECT COALESCE(SUM(quantity), 0) FROM print_history "
-                                         "WHERE success = 1 AND timestamp >= ? AND timestamp < ?",
-                                         {from, *before})
-                        : conn.query_int("SELECT COALESCE(SUM(quantity), 0) FROM print_history "
-                                         "WHERE success = 1 AND timestamp >= ?",
-                                         {from});
-  return v.value_or(0);
+  Statement st = before ? conn.prepare("SELECT total(quantity) AS labels FROM print_history "
+                                       "WHERE success = 1 AND timestamp >= ? AND timestamp < ?",
+                                       {from, *before})
+                        : conn.prepare("SELECT total(quantity) AS labels FROM print_history "
+                                       "WHERE success = 1 AND timestamp >= ?",
+                                       {from});
+  return st.step() ? saturated_count(st.row().real("labels")) : 0;
 }
 
 std::vector<NamedCount> trend(Connection& conn, QDate today) {
@@ -155,10 +160,20 @@ std::vector<QDate> trend_month_starts(QDate today) {
   return starts;
 }
 
+std::int64_t saturated_count(double value) {
+  constexpr double top = 9223372036854775807.0;  // rounds to 2^63
+  if (!(value == value)) return 0;               // NaN
+  if (value >= top) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -top) return std::numeric_limits<std::int64_t>::min();
+  return std::int64_t(value);
+}
+
 std::int64_t projected_month_total(std::int64_t month_total, QDate today) {
   const std::int64_t day = std::max(today.day(), 1);
+  std::int64_t scaled = 0;
   // C++ division truncates toward zero, as the rule asks.
-  return month_total * today.daysInMonth() / day;
+  if (!__builtin_mul_overflow(month_total, std::int64_t(today.daysInMonth()), &scaled)) return scaled / day;
+  return saturated_count(double(month_total) / double(day) * today.daysInMonth());
 }
 
 QString statistics_error_text(const QString& error) {

@@ -44,6 +44,8 @@ DateRange _get_stats_date_range(const QString& period, const StatsClock& clock);
 std::vector<QDate> trend_month_starts(QDate today);
 
 // truncate(month_total / max(day, 1) x days in the month), in exact whole-number arithmetic.
+// A sum read as a floating-point number, held to the 64-bit range (NaN counts 0).
+std::int64_t saturated_count(double value);
 std::int64_t projected_month_total(std::int64_t month_total, QDate today);
 
 // Every figure the tab shows after one refresh.

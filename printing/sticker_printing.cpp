@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QTransform>
 #include <algorithm>
-#include <climits>
 
 #include "core/print_history.h"
 
@@ -89,7 +88,11 @@ StickerPrintResult StickerPrinting::_do_print_sticker(const QString& image_path,
     result.status = StickerPrintResult::Status::FileMissing;
     return result;
   }
-  const int copies = int(std::clamp<std::int64_t>(qty, 1, INT_MAX));
+  if (qty > MAX_JOBS_PER_PRINT_ACTION) {
+    messages_.error(PRINT_ERROR_TITLE, too_many_jobs_text(qty));
+    return result;
+  }
+  const int copies = int(std::max<std::int64_t>(qty, 1));
   const RasterRun run = print_raster_copies(port_, printer, image_path, copies, page_for_orientation(orientation, compose));
   result.copies_sent = run.copies_sent;
   if (!run.ok()) {

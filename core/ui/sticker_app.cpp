@@ -23,12 +23,15 @@
 #include <QVBoxLayout>
 
 #include "core/app_paths.h"
+#include "core/db.h"
+#include "core/error_log.h"
 #include "core/print_history.h"
 #include "core/settings.h"
 #include "core/tab_order.h"
 #include "core/theme_manager.h"
 #include "core/theme_styles.h"
 #include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/drawn_button_access.h"
 #include "core/ui/fonts.h"
 #include "core/ui/pin_pad.h"
 #include "core/ui/product_logo.h"
@@ -150,8 +153,16 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
   connect(this, &StickerApp::library_changed, this, [this] { refresh_all(); });
   _enable_tab_drag(notebook);
   bind_keys();
-  if (ops.load_stickers) ops.load_stickers();
-  if (ops.load_kits) ops.load_kits();
+  // Another PC holding the file while the window comes up: the lists stay empty until the next refresh.
+  for (const StickerAppOps::Action& load : {ops.load_stickers, ops.load_kits}) {
+    if (!load) continue;
+    try {
+      load();
+    } catch (const DbError& e) {
+      if (!e.is_busy()) throw;
+      _tv_log(QStringLiteral("Start-up could not load a list: %1").arg(e.text()));
+    }
+  }
   QTimer::singleShot(STARTUP_FOCUS_DELAY_MS, this, [this] { start_up_focus(); });
   _db_mtime = _get_db_mtime();
   _start_auto_refresh();
@@ -322,6 +333,7 @@ void StickerApp::build_notebook() {
   notebook->tabBar()->setMovable(false);
   notebook->tabBar()->setExpanding(false);
   notebook->tabBar()->setDrawBase(false);
+  make_tabs_report_selection(notebook->tabBar());
   const auto page = [this](const QString& name) {
     auto* w = new QWidget();
     w->setObjectName(name);

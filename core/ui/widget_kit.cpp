@@ -84,6 +84,7 @@ RoundButton::RoundButton(QWidget* parent, const QString& text, std::function<voi
                          const QString& fg, int font_size, bool bold, int padx, int pady,
                          std::optional<int> width_chars)
     : QWidget(parent), _bg(bg), text_(text), fg_(fg), fill_(bg), command_(std::move(command)) {
+  install_drawn_button_access();
   setFont(button_font(font_size, bold));
   const QFontMetrics fm(font());
   int text_w = fm.horizontalAdvance(text);
@@ -134,6 +135,7 @@ RoundButton* _rnd_btn(QWidget* parent, const QString& text, std::function<void()
 PillButton::PillButton(QWidget* parent, const QString& text, std::function<void()> command, bool active,
                        const Colours& colours, int font_size, bool bold, int padx, int pady)
     : QWidget(parent), text_(text), command_(std::move(command)), active_(active), colours_(colours) {
+  install_drawn_button_access();
   setFont(button_font(font_size, bold));
   const QFontMetrics fm(font());
   setFixedSize(rnd_btn_size(fm.horizontalAdvance(text), fm.lineSpacing(), padx, pady));
@@ -171,7 +173,15 @@ void PillButton::enterEvent(QEnterEvent*) {
 void PillButton::leaveEvent(QEvent*) { _draw_state(); }
 
 void PillButton::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && command_) command_();
+  if (e->button() == Qt::LeftButton) accessible_press();
+}
+
+void PillButton::accessible_press() {
+  if (command_) command_();
+}
+
+void RoundButton::accessible_press() {
+  if (command_) command_();
 }
 
 PillButton* _pill_btn(QWidget* parent, const QString& text, std::function<void()> command, bool active,

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/ui/drawn_button_access.h"
+
 class QGridLayout;
 
 namespace tavorin {
@@ -32,7 +34,7 @@ class TipWindow : public QLabel {
 inline constexpr int TIP_OFFSET_PX = 14;
 
 // A button drawn with rounded corners; hover and press shades of the colour it was made with.
-class RoundButton : public QWidget {
+class RoundButton : public QWidget, public DrawnButton {
   Q_OBJECT
  public:
   RoundButton(QWidget* parent, const QString& text, std::function<void()> command, const QString& bg,
@@ -43,6 +45,8 @@ class RoundButton : public QWidget {
   QString fill() const { return fill_; }
   int radius() const { return radius_; }
   QString text() const { return text_; }
+  QString accessible_text() const override { return text_; }
+  void accessible_press() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -63,7 +67,7 @@ RoundButton* _rnd_btn(QWidget* parent, const QString& text, std::function<void()
                       std::optional<int> width = std::nullopt);
 
 // A pill-shaped chip with a fixed active or inactive look; a click runs the command only.
-class PillButton : public QWidget {
+class PillButton : public QWidget, public DrawnButton {
   Q_OBJECT
  public:
   struct Colours {
@@ -77,6 +81,8 @@ class PillButton : public QWidget {
   QString fill() const { return fill_; }
   QString text_colour() const { return text_colour_; }
   QString text() const { return text_; }
+  QString accessible_text() const override { return text_; }
+  void accessible_press() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -104,8 +104,8 @@ QString _offer_copy_to_shared(QWidget* parent, const QString& path, const QStrin
   if (is_inside_folder(path, shared_dir)) return path;
   const QString text =
       QStringLiteral("Copy this image to the shared images folder so all networked\ncomputers can access it?\n\n"
-                     "  From: %1\n  To:   %2\\\n\nChoose No to keep the original path (other PCs may not find it).")
-          .arg(path, QDir::toNativeSeparators(shared_dir));
+                     "  From: %1\n  To:   %2%3\n\nChoose No to keep the original path (other PCs may not find it).")
+          .arg(path, QDir::toNativeSeparators(shared_dir), QDir::separator());
   if (!dialogs.ask_yes_no(parent, QStringLiteral("Copy to Shared Folder?"), text)) return path;
   const SavedImage copy = copy_to_shared(path, shared_dir, QDateTime::currentSecsSinceEpoch());
   if (!copy.error.isEmpty()) {

@@ -2,10 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/db.h"
 #include "core/settings.h"
 #include "core/ui/fonts.h"
 
@@ -42,8 +44,19 @@ QtyPresetsDialog::QtyPresetsDialog(QWidget* parent, const QtyPresets& current) :
 }
 
 void QtyPresetsDialog::save() {
-  result_ = parse_preset_dialog_text(box_->toPlainText());
-  save_setting(QStringLiteral("qty_presets"), join_qty_presets(result_));
+  const QtyPresets list = parse_preset_dialog_text(box_->toPlainText());
+  try {
+    save_setting(QStringLiteral("qty_presets"), join_qty_presets(list));
+  } catch (const DbError& e) {
+    // Another PC holding the file, or a share that went away: nothing changed, the dialog stays for a retry.
+    QMessageBox box(QMessageBox::Warning, SAVE_ERROR_TITLE,
+                    QStringLiteral("The presets could not be saved:\n%1\n\nNothing was changed.").arg(e.text()),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return;
+  }
+  result_ = list;
   accept();
 }
 

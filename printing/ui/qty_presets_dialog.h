@@ -9,6 +9,8 @@ class QPlainTextEdit;
 
 namespace tavorin {
 
+inline const QString SAVE_ERROR_TITLE = QStringLiteral("Save Error");
+
 class QtyPresetsDialog : public QDialog {
   Q_OBJECT
  public:
@@ -16,6 +18,7 @@ class QtyPresetsDialog : public QDialog {
   QPlainTextEdit* box() const { return box_; }
   // The list Save produced; empty until Save was pressed.
   const QtyPresets& result_list() const { return result_; }
+  // Stores the list and closes; a store that fails says so and leaves the dialog open.
   void save();
 
  private:

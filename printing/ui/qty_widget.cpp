@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
@@ -50,11 +51,20 @@ CanvasButton::Look preset_look(int size) {
 }
 
 // A spin box that takes any text, so the popover's own rule (whole part, clamped) decides.
+// It keeps the text as typed: on leaving the box a spin box writes its value back over text it cannot
+// read, and the popover must still see that the user typed no number.
 class PopoverSpin : public QSpinBox {
  public:
-  using QSpinBox::QSpinBox;
+  explicit PopoverSpin(QWidget* parent) : QSpinBox(parent) {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { typed_ = t; });
+  }
   QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
   int valueFromText(const QString& text) const override { return popover_value(text).value_or(value()); }
+  // What OK reads: the text typed last, or the value shown when nothing was typed.
+  QString typed_text() const { return typed_ ? *typed_ : text(); }
+
+ private:
+  std::optional<QString> typed_;
 };
 
 }  // namespace
@@ -66,6 +76,11 @@ CanvasButton::CanvasButton(QWidget* parent, const QString& text, std::function<v
   const QFontMetrics fm(look.font);
   setFixedSize(fm.horizontalAdvance(text) + 2 * look.padx, fm.lineSpacing() + 2 * look.pady);
   setCursor(Qt::PointingHandCursor);
+  install_drawn_button_access();
+}
+
+void CanvasButton::accessible_press() {
+  if (command_) command_();
 }
 
 void CanvasButton::_redraw(const QString& fill, const QString& text) {
@@ -163,7 +178,7 @@ void _ask_btn_value(QWidget* owner, const QString& title, int current, const std
   spin->setFocus();
   spin->selectAll();
   if (dlg.exec() != QDialog::Accepted) return;
-  if (auto value = popover_value(spin->text())) callback(*value);
+  if (auto value = popover_value(spin->typed_text())) callback(*value);
 }
 
 QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args_(std::move(args)) {
@@ -203,6 +218,9 @@ QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args
   h->addStretch(1);
   row_->installEventFilter(this);
   row_->setMinimumHeight(1);
+  // The row takes the width the form gives it; its buttons never widen it (and so never resize it
+  // into another render of its own).
+  row_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   v->addWidget(row_);
 
   render_timer_.setSingleShot(true);
@@ -213,6 +231,10 @@ QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args
       if (bonus_btn_) bonus_btn_->parentWidget()->setVisible(on);
     });
   if (args_.on_render_ready) args_.on_render_ready([this] { render(); });
+}
+
+QtyPresets QtyWidget::shown_presets() const {
+  return shown_preset_buttons(args_.presets_getter ? args_.presets_getter() : default_qty_presets());
 }
 
 void QtyWidget::restyle_entry() {
@@ -229,7 +251,7 @@ void QtyWidget::restyle() {
 bool QtyWidget::eventFilter(QObject* o, QEvent* e) {
   if (o == entry_ && e->type() == QEvent::FocusIn)
     QTimer::singleShot(SELECT_ALL_DELAY_MS, entry_, [this] { entry_->selectAll(); });
-  if (o == row_ && e->type() == QEvent::Resize) render_timer_.start(RESIZE_RENDER_MS);
+  if (o == row_ && e->type() == QEvent::Resize && row_->width() != rendered_width_) render_timer_.start(RESIZE_RENDER_MS);
   return QFrame::eventFilter(o, e);
 }
 
@@ -245,7 +267,7 @@ void QtyWidget::render() {
     render_timer_.start(RESIZE_RENDER_MS);
     return;
   }
-  const QtyPresets presets = args_.presets_getter ? args_.presets_getter() : default_qty_presets();
+  const QtyPresets presets = shown_presets();
   const int size = w < 40 ? NARROW_ROW_FONT
                           : preset_font_size(w, presets, args_.bonus_qty_var->get(), [](int sz, const QString& label) {
                               return QFontMetrics(arial_bold(sz)).horizontalAdvance(label);
@@ -262,6 +284,7 @@ std::vector<CanvasButton*> QtyWidget::preset_buttons() const {
 
 void QtyWidget::render_at(int size) {
   font_size_ = size;
+  rendered_width_ = row_->width();
   auto* h = static_cast<QHBoxLayout*>(row_->layout());
   for (auto& w : rendered_)
     if (w) {
@@ -271,7 +294,7 @@ void QtyWidget::render_at(int size) {
     }
   rendered_.clear();
   buttons_.clear();
-  const QtyPresets presets = args_.presets_getter ? args_.presets_getter() : default_qty_presets();
+  const QtyPresets presets = shown_presets();
   int pos = 0;
   const auto add = [&](QWidget* w, int left) {
     auto* holder = new QWidget(row_);
@@ -364,7 +387,7 @@ void QtyWidget::press_preset(std::int64_t value) {
 }
 
 void QtyWidget::change_preset(int index, CanvasButton* button) {
-  const QtyPresets presets = args_.presets_getter ? args_.presets_getter() : default_qty_presets();
+  const QtyPresets presets = shown_presets();
   const int current = index < int(presets.size()) ? int(presets[std::size_t(index)]) : 1;
   QPointer<CanvasButton> guard(button);
   args_.ask_value(QStringLiteral("Set Button Value"), current, [this, index, guard](int value) {

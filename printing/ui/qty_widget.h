@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/observable_vars.h"
+#include "core/ui/drawn_button_access.h"
 #include "core/ui/sticker_app.h"
 #include "printing/qty_presets.h"
 
@@ -20,7 +21,7 @@ class QLineEdit;
 namespace tavorin {
 
 // A drawn button with rounded corners. The command runs on button-down.
-class CanvasButton : public QWidget {
+class CanvasButton : public QWidget, public DrawnButton {
   Q_OBJECT
  public:
   struct Look {
@@ -36,6 +37,8 @@ class CanvasButton : public QWidget {
   QString _bg_normal;
   QString _cur_text;
   QString fill() const { return fill_; }
+  QString accessible_text() const override { return _cur_text; }
+  void accessible_press() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -103,6 +106,7 @@ class QtyWidget : public QFrame {
 
  private:
   void restyle_entry();
+  QtyPresets shown_presets() const;
   void press_preset(std::int64_t value);
   void change_preset(int index, CanvasButton* button);
   QtyWidgetArgs args_;
@@ -115,6 +119,7 @@ class QtyWidget : public QFrame {
   QPointer<QWidget> reset_btn_;
   QTimer render_timer_;
   int font_size_ = 0;
+  int rendered_width_ = -1;  // the row's width at the last render; a resize to it needs none
 };
 
 // `build_qty_widget`: the widget at (row, col) of parent's grid; returns the quantity entry.

@@ -2,10 +2,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
+#include "core/app_paths.h"
 #include "core/error_log.h"
 #include "support/test_env.h"
 
@@ -90,4 +92,15 @@ TEST(ErrorLog, NeverFailsTowardsTheCaller) {
   f.close();
   _init_tv_logger();
   EXPECT_NO_THROW(_tv_log("nowhere to go"));
+}
+
+TEST(ErrorLog, WithoutADataFolderNothingIsWrittenIntoTheWorkingFolder) {
+  QTemporaryDir cwd;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+  paths() = ProgramPaths{};
+  _init_tv_logger();
+  _tv_log("nobody reads this");
+  QDir::setCurrent(before);
+  EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::Files).isEmpty()) << QDir(cwd.path()).entryList().join(", ").toStdString();
 }

@@ -2,8 +2,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <random>
 
 #include "core/app_paths.h"
 #include "core/print_history.h"
@@ -109,4 +113,30 @@ TEST(PrintHistory, SeveralProcessesAtOnceAddUpExactly) {
             QStringLiteral("Even=%1\nOdd=%1").arg(kProcs / 2 * 120));
   EXPECT_EQ(sqlite3_cli(db, "SELECT group_concat(s.labels_used = (SELECT sum(quantity) FROM print_history h"
                             " WHERE h.printer = s.printer_name)) FROM printer_supplies s"), "1,1");
+}
+
+// A station that loses power while it records prints: the child records in a loop and is killed at a
+// random moment, again and again. After each kill the file is sound, and the roll counter holds exactly
+// the labels of the history rows that committed. TAVORIN_KILL_ROUNDS runs the long version (200).
+TEST(PrintHistory, KilledWhileRecordingLeavesASoundFileAndCountsThatAgree) {
+  TestEnv env;
+  const int rounds = qEnvironmentVariableIsSet("TAVORIN_KILL_ROUNDS") ? qEnvironmentVariableIntValue("TAVORIN_KILL_ROUNDS") : 12;
+  const QString db = env.db_path();
+  std::mt19937 random(20240611u);
+  std::uniform_int_distribution<int> moment_ms(5, 120);
+  for (int round = 0; round < rounds; ++round) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {tavorin::test::kChildFlag, "record_prints", env.path("local"), "Roll", "1000000"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QThread::msleep(40 + moment_ms(random));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    SCOPED_TRACE(round);
+    ASSERT_EQ(sqlite3_cli(db, "PRAGMA integrity_check"), "ok");
+    ASSERT_EQ(sqlite3_cli(db, "SELECT ifnull((SELECT labels_used FROM printer_supplies WHERE printer_name = 'Roll'), 0) = "
+                              "(SELECT ifnull(sum(quantity), 0) FROM print_history WHERE printer = 'Roll')"),
+              "1");
+  }
+  EXPECT_GT(sqlite3_cli(db, "SELECT count(*) FROM print_history").toInt(), 0) << "the children did record";
 }

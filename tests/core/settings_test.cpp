@@ -37,6 +37,21 @@ TEST(Settings, NumbersAndTextsTakeTheirDefaults) {
   EXPECT_EQ(text_value(*settings_key("add_kit_dialog_geo"), std::nullopt), "540x640");
 }
 
+TEST(Settings, NumbersThatADialogSetsAreHeldToItsRange) {
+  struct Case {
+    const char* key;
+    const char* stored;
+    std::int64_t read;
+  } cases[] = {
+      {"preview_px_small", "99999999", 1200}, {"preview_px_small", "49", 50},     {"preview_px_medium", "-5", 50},
+      {"preview_px_large", "1200", 1200},     {"preview_px_large", "50", 50},     {"import_dpi", "71", 72},
+      {"import_dpi", "9223372036854775807", 1200}, {"import_dpi", "600", 600},    {"sticker_sash", "99999999", 99999999},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(number_value(*settings_key(c.key), QString::fromLatin1(c.stored)), c.read) << c.key << "=" << c.stored;
+  }
+}
+
 TEST(Settings, SaveCreatesOrReplacesAndLoadReturnsTheExactText) {
   TestEnv env;
   EXPECT_FALSE(load_setting("color_theme").has_value());

@@ -111,6 +111,25 @@ TEST(DocumentConverter, LoopingPostScriptTimesOut) {
   EXPECT_LT(t.elapsed(), 4000);
 }
 
+TEST(DocumentConverter, AShortLimitOnThisThreadStopsTheConversionSoonerAndEndsWithIt) {
+  QTemporaryDir tmp;
+  const QString loop = tmp.filePath(QStringLiteral("loop.ps"));
+  write_file(loop, "%!PS\n{ } loop\n");
+  ProcessDocumentConverter gs;  // the print runs' long limit
+  {
+    const ConversionTimeLimit quick(700, 900);
+    EXPECT_EQ(ConversionTimeLimit::ghostscript_ms(60000), 700);
+    EXPECT_EQ(ConversionTimeLimit::office_ms(180000), 900);
+    QElapsedTimer t;
+    t.start();
+    const ConversionResult r = gs.render_page(loop, 72);
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_EQ(r.error, QStringLiteral("Ghostscript did not finish within 0.7 seconds and was stopped."));
+    EXPECT_LT(t.elapsed(), 4000);
+  }
+  EXPECT_EQ(ConversionTimeLimit::ghostscript_ms(60000), 60000) << "the limit ends with its scope";
+}
+
 // LibreOffice runs with a profile of its own in the private folder: the user's profile is never
 // created or touched.
 TEST(DocumentConverter, LibreOfficeUsesAPrivateProfile) {

@@ -46,6 +46,31 @@ TestEnv::~TestEnv() {
 QString TestEnv::data_dir() const { return paths()._APP_DIR; }
 QString TestEnv::db_path() const { return paths().DB_PATH; }
 
+struct LockHolder::Impl {
+  QProcess p;
+};
+
+LockHolder::LockHolder(const QString& db) : impl_(new Impl) {
+  impl_->p.start(QStringLiteral("/usr/bin/sqlite3"), {db});
+  if (!impl_->p.waitForStarted(10000)) return;
+  impl_->p.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
+  holding_ = impl_->p.waitForReadyRead(10000);
+}
+
+void LockHolder::release() {
+  if (impl_->p.state() == QProcess::NotRunning) return;
+  impl_->p.write(".quit\n");
+  impl_->p.closeWriteChannel();
+  if (!impl_->p.waitForFinished(10000)) impl_->p.kill();
+  impl_->p.waitForFinished();
+  holding_ = false;
+}
+
+LockHolder::~LockHolder() {
+  release();
+  delete impl_;
+}
+
 int run_program(const QString& program, const QStringList& args, QString* out, QString* err, int timeout_ms) {
   QProcess p;
   p.start(program, args);

@@ -36,6 +36,21 @@ class TestEnv {
 // end). Fails the test on a non-zero exit.
 QString sqlite3_cli(const QString& db, const QString& sql, const QStringList& options = {});
 
+// Another program (the sqlite3 CLI) holding the database's write lock from construction until release()
+// or destruction, as another PC would.
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& db);
+  ~LockHolder();
+  bool holding() const { return holding_; }
+  void release();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+  bool holding_ = false;
+};
+
 // Runs a program and waits; returns exit code, output in out/err.
 int run_program(const QString& program, const QStringList& args, QString* out = nullptr, QString* err = nullptr,
                 int timeout_ms = 60000);

@@ -1,8 +1,9 @@
-// Test programs need a QApplication for fonts and widgets; without a display they use the offscreen
+// Test programs need a QApplication (the program's guarded one) for fonts and widgets; without a display they use the offscreen
 // platform, which must be chosen before the application exists (test discovery runs this too).
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "core/ui/guarded_application.h"
 #include "support/child_process.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return tavorin::test::run_child(argc, argv);
   }
-  QApplication app(argc, argv);
+  // The program's own last net; an exception it catches fails the test that was running.
+  tavorin::GuardedApplication app(argc, argv);
+  tavorin::GuardedApplication::set_reporter(
+      [](const QString&, const QString& text) { ADD_FAILURE() << "uncaught in an event handler: " << text.toStdString(); });
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -59,9 +59,10 @@ TEST(BrowseImage, ChosenFileIsTestedOfferedAndRemembered) {
   EXPECT_EQ(pick->name, QStringLiteral("Logo"));
   ASSERT_EQ(dlg.shown.size(), 1);
   EXPECT_EQ(dlg.shown[0], QStringLiteral("Copy to Shared Folder?|Copy this image to the shared images folder so all "
-                                         "networked\ncomputers can access it?\n\n  From: %1\n  To:   %2\\\n\nChoose No "
+                                         "networked\ncomputers can access it?\n\n  From: %1\n  To:   %2/\n\nChoose No "
                                          "to keep the original path (other PCs may not find it).")
-                              .arg(pic, shared));
+                              .arg(pic, shared))
+      << "the folder is followed by this system's separator, not a backslash";
   // A file already in the shared folder is taken as it is, without asking.
   dlg.shown.clear();
   dlg.file_to_choose = pick->path;

@@ -1,12 +1,19 @@
 // The quantity widget: its print roads, the self-fitting preset row, the bonus and reset buttons, the
 // per-button change and the Quantity Presets dialog.
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "printing/ui/qty_presets_dialog.h"
@@ -142,6 +149,77 @@ TEST_F(QtyWidgetTest, PresetsDialogKeepsDigitsOnceAtMostTwelveAndStoresThem) {
   empty.box()->setPlainText("x\n0");
   empty.save();
   EXPECT_EQ(empty.result_list(), (QtyPresets{1}));
+}
+
+}  // namespace
+}  // namespace tavorin
+
+namespace tavorin {
+namespace {
+
+// The real popover: typed text, then OK, with the callback's calls noted.
+std::vector<int> popover_answers(const QString& typed) {
+  std::vector<int> got;
+  QTimer::singleShot(50, [typed] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    auto* spin = dlg->findChild<QSpinBox*>();
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, typed);
+    for (auto* b : dlg->findChildren<QPushButton*>()) {
+      if (b->text().contains("OK")) b->click();
+    }
+  });
+  _ask_btn_value(nullptr, "Set Button Value", 7, [&got](int v) { got.push_back(v); });
+  return got;
+}
+
+TEST(QtyPopover, ANumberIsClampedAndTextThatIsNoNumberClosesWithoutCallingBack) {
+  reset_TM();
+  EXPECT_EQ(popover_answers("150"), std::vector<int>{100});
+  EXPECT_EQ(popover_answers("7.9"), std::vector<int>{7});
+  EXPECT_EQ(popover_answers("abc"), std::vector<int>{}) << "the old value must not come back as the answer";
+}
+
+TEST_F(QtyWidgetTest, AStoredListOf20000ShowsThirtyButtonsAndStopsRendering) {
+  QtyPresets many;
+  for (int i = 1; i <= 20000; ++i) many.push_back(i);
+  QtyWidget* w = make(600, many);
+  EXPECT_EQ(w->preset_buttons().size(), MAX_PRESET_BUTTONS);
+  // A render must not resize the row into another render of its own.
+  int renders = 0;
+  const int before = w->font_size();
+  for (int i = 0; i < 5; ++i) {
+    auto first = w->preset_buttons().front();
+    QTest::qWait(120);
+    if (w->preset_buttons().empty() || w->preset_buttons().front() != first) ++renders;
+  }
+  EXPECT_EQ(renders, 0);
+  EXPECT_EQ(w->font_size(), before);
+  EXPECT_LE(host->width(), 600 + 1) << "the buttons never widen the form";
+}
+
+TEST_F(QtyWidgetTest, PresetsDialogSaveUnderALockedDatabaseSaysSoAndChangesNothing) {
+  const QString stored = test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'qty_presets'");
+  set_db_busy_timeout_ms(100);
+  test::LockHolder other_pc(env.db_path());
+  ASSERT_TRUE(other_pc.holding());
+  QtyPresetsDialog dlg(nullptr, {1, 4, 7});
+  dlg.box()->setPlainText("5\n6");
+  QString shown;
+  QTimer::singleShot(50, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->windowTitle() + "|" + box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  dlg.save();
+  other_pc.release();
+  EXPECT_TRUE(shown.startsWith("Save Error|The presets could not be saved:\ndatabase is locked")) << shown.toStdString();
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(dlg.result_list().empty());
+  EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'qty_presets'"), stored);
 }
 
 }  // namespace

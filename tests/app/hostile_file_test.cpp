@@ -1,0 +1,305 @@
+// A damaged or hostile shared database in the real main window. Each file is made with the sqlite3
+// CLI; the window starts on it, a sticker row is clicked, the kit is scanned and Statistics is opened.
+// The program must live through it, answer at once afterwards and leave the file sound.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/subsystems.h"
+#include "core/db.h"
+#include "core/theme_manager.h"
+#include "library/ui/kit_manager_tab.h"
+#include "platform/printer_port.h"
+#include "library/ui/sticker_manager_tab.h"
+#include "printing/raster_job.h"
+#include "printing/ui/kit_print_station.h"
+#include "printing/ui/qty_widget.h"
+#include "support/fake_printer_port.h"
+#include "support/kit_fixture.h"
+#include "support/test_env.h"
+
+namespace tavorin {
+namespace {
+
+using test::sqlite3_cli;
+
+const QString INT64_MAX_TEXT = QStringLiteral("9223372036854775807");
+const QString BARCODE = QStringLiteral("HK1");
+
+// n copies of one character, written by SQLite itself.
+QString repeated(char c, int n) {
+  return QStringLiteral("replace(printf('%.*c', %1, 'x'), 'x', '%2')").arg(n).arg(QLatin1Char(c));
+}
+
+void load_palettes(const test::TestEnv& env) { _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir()); }
+
+// Whether the event loop runs a posted call within a second.
+bool answers_within_a_second() {
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] { ran = true; });
+  QElapsedTimer t;
+  t.start();
+  while (!ran && t.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return ran;
+}
+
+// One window on one file: a sticker "s" on printer A with a real image, a locked kit (so a scan takes the
+// raster road through the image loader) holding it twice.
+struct Station {
+  test::TestEnv env;
+  test::FakePrinterPort port;
+  ScopedPrinterPort use_port{port};
+  test::KitFixture fx{env.db_path(), env.dir()};
+  std::int64_t sticker = 0, kit = 0;
+  QMainWindow window;
+  StickerApp* app = nullptr;
+  StickerManagerTab* stickers = nullptr;
+  KitManagerTab* kits = nullptr;
+  QTimer closer;
+  QStringList titles, texts;
+
+  Station() {
+    port.add_queue("A");
+    sticker = fx.sticker("s", "A");
+    kit = fx.kit("Crate", BARCODE, true, {{sticker, 2}});
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        titles << box->windowTitle();
+        texts << box->text();
+        box->done(QMessageBox::Ok);
+      }
+    });
+    closer.start(10);
+  }
+  ~Station() {
+    closer.stop();
+    delete app;
+    reset_TM();
+  }
+  QString sql(const QString& text) { return sqlite3_cli(env.db_path(), text); }
+  void start() {
+    reset_TM();
+    load_palettes(env);
+    window.resize(1400, 900);
+    app = new StickerApp(&window, subsystem_operations());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    stickers = window.findChild<StickerManagerTab*>();
+    kits = window.findChild<KitManagerTab*>();
+    ASSERT_TRUE(stickers && kits);
+    QTest::qWait(150);
+  }
+  void click_sticker_row() {
+    app->notebook->setCurrentWidget(app->tab_stickers);
+    stickers->select_key(QStringLiteral("s_%1").arg(sticker));
+    QTest::qWait(50);
+  }
+  // The scanner's keys are tested on their own; here the finished scan goes straight to the kit road.
+  void scan_kit() {
+    app->notebook->setCurrentWidget(app->tab_kits);
+    kit_print_station(*app)->printing().on_scan_complete(BARCODE);
+    QTest::qWait(50);
+  }
+  void open_statistics() {
+    app->notebook->setCurrentWidget(app->tab_stats);
+    QTest::qWait(50);
+  }
+};
+
+struct HostileFile {
+  const char* what;
+  std::function<void(Station&)> make;   // changes the file before the window starts
+  std::function<void(Station&)> check;  // what must hold after the three actions
+};
+
+void expect_refused_jobs(Station& s) {
+  EXPECT_EQ(s.port.jobs.size(), 0u) << "nothing is sent of an action over the bound";
+  EXPECT_TRUE(s.titles.contains(PRINT_ERROR_TITLE)) << s.texts.join(", ").toStdString();
+}
+
+void expect_no_jobs(Station& s) { EXPECT_EQ(s.port.jobs.size(), 0u); }
+
+void make_fifo(Station& s) {
+  const QString fifo = s.env.path("fifo.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  s.sql(QStringLiteral("UPDATE stickers SET image_path = '%1'").arg(fifo));
+}
+
+const std::vector<HostileFile>& hostile_files() {
+  static const std::vector<HostileFile> rows{
+      {"edits nested 100,000 deep",
+       [](Station& s) {
+         s.sql(QStringLiteral("UPDATE stickers SET edits = %1 || %2").arg(repeated('[', 100000), repeated(']', 100000)));
+       },
+       [](Station& s) { EXPECT_EQ(s.port.jobs.size(), 2u) << "the kit prints with the default edits"; }},
+      {"a kit item's quantity of 2^63 - 1",
+       [](Station& s) { s.sql("UPDATE kit_items SET quantity = " + INT64_MAX_TEXT); }, expect_refused_jobs},
+      {"a kit item's quantity of 1e300", [](Station& s) { s.sql("UPDATE kit_items SET quantity = 1e300"); },
+       expect_refused_jobs},
+      {"100,000 items in one kit",
+       [](Station& s) {
+         s.sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                              "INSERT INTO kit_items (kit_id, sticker_id, quantity) SELECT %1, %2, 1 FROM n")
+                   .arg(s.kit)
+                   .arg(s.sticker));
+       },
+       expect_refused_jobs},
+      {"image_path naming a FIFO", make_fifo, expect_no_jobs},
+      {"image_path = /dev/zero", [](Station& s) { s.sql("UPDATE stickers SET image_path = '/dev/zero'"); },
+       expect_no_jobs},
+      {"image_path = /dev/urandom", [](Station& s) { s.sql("UPDATE stickers SET image_path = '/dev/urandom'"); },
+       expect_no_jobs},
+      {"preview_px_small = 99999999",
+       [](Station& s) { s.sql("UPDATE settings SET value = '99999999' WHERE key = 'preview_px_small'"); },
+       [](Station& s) { EXPECT_EQ(s.app->_PREVIEW_SIZES.at("small"), 1200); }},
+      {"qty_presets with 20,000 numbers",
+       [](Station& s) {
+         s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "UPDATE settings SET value = (SELECT group_concat(i, ',') FROM n) WHERE key = 'qty_presets'");
+       },
+       [](Station& s) { EXPECT_EQ(s.stickers->qty_widget()->preset_buttons().size(), 30u); }},
+      {"two history rows of quantity 2^63 - 1",
+       [](Station& s) {
+         s.sql(QStringLiteral("INSERT INTO print_history (timestamp, printer, sticker_name, quantity, source) VALUES "
+                              "(strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now'), 'A', 's', %1, 'manual'), "
+                              "(strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now'), 'A', 's', %1, 'manual')")
+                   .arg(INT64_MAX_TEXT));
+       },
+       [](Station& s) { EXPECT_FALSE(s.titles.contains("Statistics Error")) << s.titles.join(", ").toStdString(); }},
+      {"a bonus of 2^63 - 1, switched on",
+       [](Station& s) { s.sql("UPDATE stickers SET bonus_qty = " + INT64_MAX_TEXT + ", bonus_on = 1"); },
+       [](Station& s) {
+         s.click_sticker_row();
+         auto buttons = s.stickers->qty_widget()->preset_buttons();
+         ASSERT_FALSE(buttons.empty());
+         const std::size_t scanned = s.port.jobs.size();
+         QTest::mousePress(buttons[0], Qt::LeftButton);
+         QTest::qWait(30);
+         EXPECT_EQ(s.stickers->qty_widget()->entry()->text(), INT64_MAX_TEXT) << "1 + the bonus, held at the top";
+         EXPECT_EQ(s.port.jobs.size(), scanned);
+         EXPECT_TRUE(s.titles.contains(PRINT_ERROR_TITLE)) << s.texts.join(", ").toStdString();
+       }},
+  };
+  return rows;
+}
+
+TEST(HostileFile, EachFileLeavesTheWindowAliveAnsweringAndTheFileSound) {
+  for (const HostileFile& row : hostile_files()) {
+    SCOPED_TRACE(row.what);
+    Station s;
+    row.make(s);
+    s.start();
+    if (::testing::Test::HasFatalFailure()) return;
+    s.click_sticker_row();
+    EXPECT_TRUE(answers_within_a_second()) << "after the row click";
+    s.scan_kit();
+    EXPECT_TRUE(answers_within_a_second()) << "after the scan";
+    s.open_statistics();
+    EXPECT_TRUE(answers_within_a_second()) << "after Statistics";
+    row.check(s);
+    EXPECT_LE(s.port.jobs.size(), std::size_t(MAX_JOBS_PER_PRINT_ACTION));
+    EXPECT_EQ(s.sql("PRAGMA integrity_check"), "ok");
+  }
+}
+
+// ---- The file at start
+
+QByteArray file_digest(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST(HostileFileAtStart, TablesWithoutTheirCoreColumnsAreNamedAndTheFileIsLeftAlone) {
+  test::TestEnv env(false);
+  QDir().mkpath(QFileInfo(env.db_path()).absolutePath());
+  sqlite3_cli(env.db_path(),
+              "PRAGMA journal_mode=DELETE; CREATE TABLE stickers (id INTEGER PRIMARY KEY, image_path TEXT); "
+              "CREATE TABLE kits (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO stickers (image_path) VALUES ('a.png')");
+  const QByteArray before = file_digest(env.db_path());
+  QMainWindow window;
+  try {
+    start_program(window, [&env] { load_palettes(env); });
+    end_startup_lock_wait();
+    FAIL() << "the window was built on a file without the core columns";
+  } catch (const test::FatalExit& e) {
+    end_startup_lock_wait();
+    EXPECT_EQ(e.title, "Database Error");
+    EXPECT_EQ(e.code, 1);
+    EXPECT_TRUE(e.text.contains("'stickers' lacks the column(s) name, printer, quantity")) << e.text.toStdString();
+    EXPECT_TRUE(e.text.contains("'kits' lacks the column(s) barcode")) << e.text.toStdString();
+  }
+  EXPECT_EQ(file_digest(env.db_path()), before) << "not a byte of the file changed";
+}
+
+TEST(HostileFileAtStart, ADamagedPageInsideATableEndsWithDatabaseErrorAndSqlitesText) {
+  test::TestEnv env;
+  sqlite3_cli(env.db_path(),
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO stickers (name, image_path, printer, quantity) SELECT 'sticker ' || i || "
+              "printf('%.*c', 200, 'x'), '/nowhere.png', 'A', 1 FROM n; PRAGMA wal_checkpoint(TRUNCATE); "
+              "PRAGMA journal_mode=DELETE;");
+  const int page_size = sqlite3_cli(env.db_path(), "PRAGMA page_size").toInt();
+  const int root = sqlite3_cli(env.db_path(), "SELECT rootpage FROM sqlite_master WHERE name = 'stickers'").toInt();
+  ASSERT_GT(root, 1);
+  {
+    // The table's root page becomes garbage; the file header on page 1 stays intact.
+    QFile f(env.db_path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(root - 1) * page_size));
+    f.write(QByteArray(page_size, '\x5a'));
+  }
+  QMainWindow window;
+  try {
+    start_program(window, [&env] { load_palettes(env); });
+    end_startup_lock_wait();
+    FAIL() << "the window was built on a damaged file";
+  } catch (const test::FatalExit& e) {
+    end_startup_lock_wait();
+    EXPECT_EQ(e.title, "Database Error");
+    EXPECT_EQ(e.code, 1);
+    EXPECT_TRUE(e.text.contains("malformed")) << e.text.toStdString();
+  }
+  reset_TM();
+}
+
+TEST(HostileFileAtStart, AFileLockedByAnotherPcDelaysTheWindowByOneBusyTimeoutAndLogsTheRunRow) {
+  test::TestEnv env;
+  constexpr int BUSY_MS = 1500;
+  set_db_busy_timeout_ms(BUSY_MS);
+  test::LockHolder other_pc(env.db_path());
+  ASSERT_TRUE(other_pc.holding());
+  QMainWindow window;
+  QElapsedTimer t;
+  t.start();
+  StickerApp* app = start_program(window, [&env] { load_palettes(env); });
+  const qint64 elapsed = t.elapsed();
+  end_startup_lock_wait();
+  ASSERT_NE(app, nullptr);
+  // Six start-up writes wait for the lock; each waiting its own timeout took six of them.
+  EXPECT_LT(elapsed, 4 * BUSY_MS) << elapsed << " ms";
+  other_pc.release();
+  QFile log(env.data_dir() + "/tavorin_errors.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("app_sessions insert failed: database is locked"));
+  EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions"), "0");
+  delete app;
+  reset_TM();
+}
+
+}  // namespace
+}  // namespace tavorin
