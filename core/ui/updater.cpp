@@ -107,7 +107,7 @@ void Updater::finish_download(const InstallerResult& result) {
                          QStringLiteral("Could not download the update. Check your internet connection and try again."));
         return;
       }
-      emit installer_done(result.outcome);
+      emit installer_done(int(result.outcome));
       return;
     case InstallerOutcome::VerificationFailed:
       show_error_later(result.outcome, QStringLiteral("Verification Failed"),
@@ -134,7 +134,7 @@ void Updater::show_error_later(InstallerOutcome outcome, const QString& title, c
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, app_.root);
     box.setTextFormat(Qt::PlainText);
     app_.exec_modal(box);
-    emit installer_done(outcome);
+    emit installer_done(int(outcome));
   });
 }
 

@@ -36,7 +36,7 @@ class Updater : public QObject {
 
  signals:
   void check_answered();                       // the dialog has shown its result
-  void installer_done(InstallerOutcome outcome);  // after the outcome was shown (or the file handed over)
+  void installer_done(int outcome);  // an InstallerOutcome, after it was shown (or the file handed over)
 
  private:
   void finish_download(const InstallerResult& result);

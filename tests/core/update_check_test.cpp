@@ -17,7 +17,10 @@ namespace {
 
 using nlohmann::json;
 
-class UpdateCheck : public ::testing::Test, public test::UpdateFixture {};
+class UpdateCheck : public ::testing::Test, public test::UpdateFixture {
+ protected:
+  test::TestEnv env;
+};
 
 TEST_F(UpdateCheck, TheReplyMatrix) {
   struct Case {
@@ -131,6 +134,7 @@ TEST(UpdateFileHash, MatchesSha256sumAcrossPieceBoundaries) {
 
 class InstallerDownload : public ::testing::Test, public test::UpdateFixture {
  protected:
+  test::TestEnv env;
   InstallerResult run(const QString& url, const QString& hash, bool sig_required) {
     statuses.clear();
     const Ed25519SignatureVerifier verifier(config.public_key);

@@ -1,11 +1,13 @@
 #pragma once
 // The update service of the tests: one loopback HTTPS server for a test program, a publisher key that
 // signs its installers, a private temporary folder (TMPDIR) to count leftover files in, and the error log.
+// The test's own TestEnv provides the data folder.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/app_paths.h"
 #include "core/update_config.h"
 #include "core/update_workers.h"
 #include "support/https_test_server.h"
@@ -80,12 +82,12 @@ class UpdateFixture {
   QStringList leftovers() const {
     return QDir(tmp.path()).entryList({"Tavorin_Setup_*"}, QDir::Files | QDir::Hidden | QDir::System);
   }
+  // The error log of the data folder in force (the test's own TestEnv).
   QString log_text() const {
-    QFile f(env.data_dir() + "/tavorin_errors.log");
+    QFile f(paths()._APP_DIR + "/tavorin_errors.log");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
 
-  TestEnv env;
   HttpsTestServer& server;
   QTemporaryDir tmp, keys;
   TestSigningKey publisher, stranger;
