@@ -198,6 +198,9 @@ JoinDatabaseDialog::JoinDatabaseDialog(StickerApp& app, DbFilePickers pickers)
   lay->addWidget(text(this, UNC_EXAMPLE, 8, false, HINT_COLOUR));
   auto* box = new QGroupBox(QStringLiteral("  Database Preview  "), this);
   box->setFont(ui_font(9, true));
+  QPalette caption = box->palette();
+  caption.setColor(QPalette::WindowText, QColor(TM().fg()));
+  box->setPalette(caption);
   auto* box_lay = new QVBoxLayout(box);
   preview_ = text(box, QString(), 10, false, HINT_COLOUR);
   preview_->setFont(ui_font(10));

@@ -115,6 +115,7 @@ UpdateBanner::UpdateBanner(QWidget* main_window, const UpdateInfo& info, std::fu
       if (on_download) on_download();
     });
     buttons->addWidget(download_);
+    buttons->addSpacing(BANNER_MARGIN_PX);
   }
   buttons->addStretch();
   dismiss_ = flat_button(this, QStringLiteral("Dismiss"), TM().bg_alt(), TM().fg(), 9, false, 10, 5);
