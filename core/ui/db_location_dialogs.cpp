@@ -68,6 +68,28 @@ void message(StickerApp& app, QMessageBox::Icon icon, const QString& title, cons
   box.setTextFormat(Qt::PlainText);
   app.exec_modal(box);
 }
+
+// The switch itself holds once the path is stored; a list that cannot be read from the new file (a
+// lock that outlasts the busy time, a table an older program never made) is told, not thrown.
+QString switch_and_reload(StickerApp& app, const QString& path, DbSwitchRoad road, bool& loaded) {
+  DbSwitchHooks hooks = main_window_switch_hooks(app);
+  QString load_error;
+  const auto reload = hooks.refresh_all;
+  hooks.refresh_all = [&] {
+    try {
+      reload();
+    } catch (const std::exception& e) {
+      load_error = QString::fromUtf8(e.what());
+    }
+  };
+  const QString in_force = switch_database(path, road, hooks);
+  loaded = load_error.isEmpty();
+  if (!loaded) {
+    message(app, QMessageBox::Warning, LOAD_ERROR_TITLE,
+            QStringLiteral("Tavorin now uses this database, but could not load its lists:\n%1\n\n%2").arg(in_force, load_error));
+  }
+  return in_force;
+}
 }  // namespace
 
 DbFilePickers DbFilePickers::system() {
@@ -169,7 +191,8 @@ void DatabaseLocationDialog::apply_and_save() {
             QStringLiteral("Could not open database at:\n%1\n\n%2").arg(path, *error));
     return;
   }
-  const QString in_force = switch_database(path, DbSwitchRoad::NewLocation, main_window_switch_hooks(app_));
+  bool loaded = false;
+  const QString in_force = switch_and_reload(app_, path, DbSwitchRoad::NewLocation, loaded);
   status_->setText(QStringLiteral("\u2705  Saved & connected: %1").arg(in_force));
   QTimer::singleShot(SAVED_CLOSE_DELAY_MS, this, &QDialog::accept);
 }
@@ -264,7 +287,9 @@ void JoinDatabaseDialog::connect_to_database() {
             QStringLiteral("Could not verify database:\n%1").arg(r.message));
     return;
   }
-  const QString in_force = switch_database(path, DbSwitchRoad::Join, main_window_switch_hooks(app_));
+  bool loaded = false;
+  const QString in_force = switch_and_reload(app_, path, DbSwitchRoad::Join, loaded);
+  if (!loaded) return accept();
   message(app_, QMessageBox::Information, QStringLiteral("Connected!"),
           QStringLiteral("Now connected to shared database:\n%1\n\nFound %2 sticker(s) and %3 kit(s).\n"
                          "This setting is saved and will persist after restart.")

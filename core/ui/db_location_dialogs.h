@@ -28,6 +28,7 @@ struct DbFilePickers {
 DbSwitchHooks main_window_switch_hooks(StickerApp& app);
 
 inline constexpr int SAVED_CLOSE_DELAY_MS = 2500;
+inline const QString LOAD_ERROR_TITLE = QStringLiteral("Load Error");
 
 class DatabaseLocationDialog : public QDialog {
   Q_OBJECT

@@ -253,7 +253,16 @@ void PaletteEditorDialog::save_and_apply() {
     app_.exec_modal(box);
   }
   app_._color_theme_var->set(USER_DEFINED_THEME);
-  save_setting(QStringLiteral("color_theme"), USER_DEFINED_THEME);
+  try {
+    save_setting(QStringLiteral("color_theme"), USER_DEFINED_THEME);
+  } catch (const std::exception& e) {
+    // The palette is saved and in force for this run; only the choice for the next start is lost.
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("Could not write to the database:\n\n%1").arg(QString::fromUtf8(e.what())),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    app_.exec_modal(box);
+  }
   TM().set_color_theme(USER_DEFINED_THEME);
   app_._apply_theme();
   accept();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/preview_settings.h"
 #include "core/settings.h"
@@ -62,6 +63,21 @@ std::pair<QPushButton*, QPushButton*> save_cancel(QDialog* d, QVBoxLayout* lay) 
   lay->addLayout(row);
   QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
   return {save, cancel};
+}
+
+// A database that refuses the write ends the action with a message; nothing is half stored in memory.
+bool stored(StickerApp& app, const QString& title, const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const std::exception& e) {
+    QMessageBox box(QMessageBox::Critical, title,
+                    QStringLiteral("Could not write to the database:\n\n%1").arg(QString::fromUtf8(e.what())),
+                    QMessageBox::Ok, app.root);
+    box.setTextFormat(Qt::PlainText);
+    app.exec_modal(box);
+    return false;
+  }
 }
 
 void warn_invalid(StickerApp& app, const QString& text) {
@@ -129,8 +145,8 @@ void PreviewSizesDialog::save() {
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = fields_[i]->text_value();
   const PreviewSizesCheck check = check_preview_sizes(texts);
   if (!check.ok()) return warn_invalid(app_, check.message());
+  if (!stored(app_, windowTitle(), [&] { save_preview_sizes(check.sizes); })) return;
   for (const auto& [key, px] : check.sizes) app_._PREVIEW_SIZES[key] = px;
-  save_preview_sizes(check.sizes);
   if (app_.image_path && !app_.image_path->isEmpty() && QFileInfo(*app_.image_path).isFile() && app_.ops.show_preview)
     app_.ops.show_preview(*app_.image_path);
   accept();
@@ -182,8 +198,8 @@ QPushButton* ImportDpiDialog::preset_button(int dpi) const {
 void ImportDpiDialog::save() {
   const std::optional<int> dpi = check_import_dpi(field_->text_value());
   if (!dpi) return warn_invalid(app_, import_dpi_problem_text());
+  if (!stored(app_, windowTitle(), [&] { save_setting(QStringLiteral("import_dpi"), QString::number(*dpi)); })) return;
   app_._import_dpi = *dpi;
-  save_setting(QStringLiteral("import_dpi"), QString::number(*dpi));
   accept();
 }
 

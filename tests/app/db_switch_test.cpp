@@ -155,5 +155,22 @@ TEST_F(DbSwitchTest, TheKitFormAndTheDesignersLinkLetGoToo) {
   EXPECT_EQ(sqlite3_cli(db_b, "SELECT COUNT(*) FROM kit_items WHERE kit_id = 3"), "1");
 }
 
+// A database of an older program lacks tables the lists read (folders); joining it is allowed, and a
+// list that cannot be read is told in a message, never thrown out of the button.
+TEST_F(DbSwitchTest, JoiningAnOlderSchemaNeverThrowsOutOfConnect) {
+  const QString old_db = env.path("old.db");
+  sqlite3_cli(old_db,
+              "CREATE TABLE stickers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, image_path TEXT, printer TEXT, "
+              "quantity INTEGER, locked INTEGER DEFAULT 0);"
+              "CREATE TABLE kits (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, barcode TEXT UNIQUE, locked INTEGER "
+              "DEFAULT 0);"
+              "INSERT INTO stickers (name, quantity) VALUES ('Old one', 1);");
+  EXPECT_NO_THROW(join(old_db));
+  EXPECT_EQ(paths().DB_PATH, old_db);
+  // Either the lists loaded (and the join was confirmed) or the user was told why they did not.
+  EXPECT_TRUE(titles.contains("Connected!") || titles.contains(LOAD_ERROR_TITLE)) << titles.join(", ").toStdString();
+  EXPECT_EQ(sqlite3_cli(old_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='folders'"), "0");
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/app_paths.h"
+#include "core/db.h"
 #include "core/pin_gate.h"
 #include "core/ui/db_location_dialogs.h"
 #include "shell_fixture.h"
@@ -271,6 +272,29 @@ TEST_F(DbDialogs, BothDialogsPassThePinGateFirst) {
     open(*app, DbFilePickers{});  // the pad is answered Cancel
     EXPECT_EQ(titles, QStringList{"\U0001F510 PIN Required"});
   }
+}
+
+TEST_F(DbDialogs, AnOldDatabaseLockedByAnotherPcDoesNotStopTheSwitch) {
+  make();
+  const QString old_db = env.db_path();
+  set_db_busy_timeout_ms(100);
+  QProcess holder;
+  holder.start(QStringLiteral("/usr/bin/sqlite3"), {old_db});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
+  ASSERT_TRUE(holder.waitForReadyRead(5000));
+  const QString fresh = env.path("fresh.db");
+  run<DatabaseLocationDialog>(open_db_settings, [&](DatabaseLocationDialog& d) {
+    d.entry()->setText(fresh);
+    d.apply_and_save();
+    d.accept();
+  });
+  holder.write(".quit\n");
+  holder.closeWriteChannel();
+  holder.waitForFinished();
+  EXPECT_EQ(paths().DB_PATH, fresh);
+  EXPECT_EQ(open_session_count(fresh), "1");
+  EXPECT_EQ(open_session_count(old_db), "1") << "the locked file could not take the end time";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The Preview Sizes and Image Import Resolution dialogs through the real main window: what they show,
 // what Save refuses and stores (read back with the sqlite3 CLI), the preview redraw, and the PIN gate.
 #include <QFile>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/db.h"
 #include "core/pin_gate.h"
 #include "core/ui/preview_settings_dialogs.h"
 #include "shell_fixture.h"
@@ -147,6 +149,30 @@ TEST_F(SettingsDialogs, BothAskThePinWhenSettingsAreProtectedAndOpenNothingWhenR
     open(*app);  // the pad is answered Cancel
     EXPECT_EQ(titles, QStringList{"\U0001F510 PIN Required"});
   }
+}
+
+TEST_F(SettingsDialogs, ALockedDatabaseEndsSaveWithAMessageAndKeepsTheOldSizes) {
+  make();
+  set_db_busy_timeout_ms(100);
+  // Another program holds the write lock for as long as its standard input stays open.
+  QProcess holder;
+  holder.start(QStringLiteral("/usr/bin/sqlite3"), {env.db_path()});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
+  ASSERT_TRUE(holder.waitForReadyRead(5000));
+  run<PreviewSizesDialog>(open_preview_size_settings, [](PreviewSizesDialog& d) {
+    d.field(0)->set_text("200");
+    d.save();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    d.reject();
+  });
+  holder.write(".quit\n");
+  holder.closeWriteChannel();
+  holder.waitForFinished();
+  EXPECT_EQ(titles, QStringList({"Preview Sizes", "Preview Sizes"}));
+  EXPECT_TRUE(texts.value(0).startsWith("Could not write to the database:\n\ndatabase is locked")) << texts.value(0).toStdString();
+  EXPECT_EQ(app->_PREVIEW_SIZES.at("small"), 160);
+  EXPECT_EQ(db_value("preview_px_small"), "160");
 }
 
 }  // namespace
