@@ -64,9 +64,9 @@ class UpdateFixture {
     for (int i = 0; i < n; ++i) b[i] = char((i * 131 + i / 977) & 0xFF);
     f.write(b);
     f.close();
-    nlohmann::json spec = {{"file", path.toStdString()}};
-    spec.update(extra);
-    server.route("/dl/" + name, spec);
+    nlohmann::json how = {{"file", path.toStdString()}};
+    how.update(extra);
+    server.route("/dl/" + name, how);
     if (by) {
       const QString sig = path + ".sig";
       QFile s(sig);

@@ -134,8 +134,8 @@ QList<QSslCertificate> HttpsTestServer::ca_certificates() const {
   return QSslCertificate::fromPath(QDir(dir_->path()).filePath("ca.pem"));
 }
 
-void HttpsTestServer::route(const QString& path, const nlohmann::json& spec) {
-  routes_[path.toStdString()] = spec;
+void HttpsTestServer::route(const QString& path, const nlohmann::json& how) {
+  routes_[path.toStdString()] = how;
   write_routes();
 }
 

@@ -35,7 +35,7 @@ class HttpsTestServer {
   QList<QSslCertificate> ca_certificates() const;
 
   // Sets one route (see https_test_server.py for its members); the others stay.
-  void route(const QString& path, const nlohmann::json& spec);
+  void route(const QString& path, const nlohmann::json& how);
   void clear_routes();
   // The request lines seen so far (path and query).
   QStringList requests() const;
