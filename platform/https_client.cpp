@@ -53,6 +53,8 @@ void wait_for(QNetworkReply* r, QEventLoop& loop, const HttpsConfig& config, boo
   if (!r->isFinished()) loop.exec();
 }
 
+bool is_https(const QUrl& url) { return url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }
+
 QString seconds_text(int ms) { return QString::number(ms / 1000.0, 'g', 4); }
 }  // namespace
 
@@ -64,7 +66,7 @@ HttpsClient::HttpsClient(HttpsConfig config) : config_(std::move(config)) {}
 
 HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes) const {
   HttpsReply out;
-  if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+  if (!is_https(url)) {
     out.error = QStringLiteral("not an https address: %1").arg(address_for_log(url));
     return out;
   }
@@ -112,7 +114,7 @@ HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes
 
 HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSink& on_piece) const {
   HttpsReply out;
-  if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+  if (!is_https(url)) {
     out.error = QStringLiteral("not an https address: %1").arg(address_for_log(url));
     return out;
   }

@@ -17,6 +17,7 @@
 #include "core/db.h"
 #include "core/theme_manager.h"
 #include "core/ui/colour_button.h"
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
 
@@ -33,34 +34,35 @@ constexpr int SIDE_PX = 16;
 constexpr int LOCATION_ENTRY_CHARS = 56, JOIN_ENTRY_CHARS = 52;
 
 QLabel* text(QWidget* parent, const QString& t, int pt, bool bold, const QString& colour) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(pt, bold));
-  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-  return l;
+  return plain_label(parent, t, ui_font(pt, bold), colour);
 }
 
-QLineEdit* path_entry(QWidget* parent, int chars, const QString& value) {
+struct PathRow {
+  QLineEdit* entry;
+  QPushButton* browse;
+};
+// The caption, the path entry with its Browse… button, and the UNC example under them.
+PathRow path_row(QWidget* parent, QVBoxLayout* lay, const QString& caption, int chars, const QString& value) {
+  lay->addWidget(text(parent, caption, 10, true, TM().fg()));
+  auto* row = new QHBoxLayout();
   auto* e = new QLineEdit(value, parent);
   e->setFont(ui_font(10));
-  e->setFixedWidth(QFontMetrics(e->font()).horizontalAdvance(QLatin1Char('0')) * chars + 8);
-  return e;
-}
-
-QPushButton* plain_button(QWidget* parent, const QString& t) {
-  auto* b = new QPushButton(t, parent);
+  e->setFixedWidth(chars_wide(e->font(), chars) + 8);
+  auto* b = new QPushButton(BROWSE, parent);
   b->setFont(ui_font(9));
   b->setAutoDefault(false);
   b->setCursor(Qt::PointingHandCursor);
-  return b;
+  row->addWidget(e);
+  row->addWidget(b);
+  row->addStretch();
+  lay->addLayout(row);
+  lay->addWidget(text(parent, UNC_EXAMPLE, 8, false, HINT_COLOUR));
+  return {e, b};
 }
 
 void frame(QDialog* d, const QString& name, const QString& title) {
-  d->setWindowTitle(title);
+  paint_dialog(d, name, title);
   d->setModal(true);
-  d->setObjectName(name);
-  d->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; }").arg(name, TM().bg()));
 }
 
 void message(StickerApp& app, QMessageBox::Icon icon, const QString& title, const QString& body) {
@@ -148,15 +150,9 @@ DatabaseLocationDialog::DatabaseLocationDialog(StickerApp& app, DbFilePickers pi
                       9, false, NOTE_COLOUR));
   lay->addWidget(text(this, QStringLiteral("Settings saved to: %1").arg(paths().CONFIG_PATH), 8, false, TM().safe()));
   lay->addSpacing(8);
-  lay->addWidget(text(this, QStringLiteral("Database file path:"), 10, true, TM().fg()));
-  auto* row = new QHBoxLayout();
-  entry_ = path_entry(this, LOCATION_ENTRY_CHARS, paths().DB_PATH);
-  browse_ = plain_button(this, BROWSE);
-  row->addWidget(entry_);
-  row->addWidget(browse_);
-  row->addStretch();
-  lay->addLayout(row);
-  lay->addWidget(text(this, UNC_EXAMPLE, 8, false, HINT_COLOUR));
+  const PathRow path = path_row(this, lay, QStringLiteral("Database file path:"), LOCATION_ENTRY_CHARS, paths().DB_PATH);
+  entry_ = path.entry;
+  browse_ = path.browse;
   status_ = text(this, QString(), 9, false, TM().safe());
   lay->addWidget(status_);
   auto* buttons = new QHBoxLayout();
@@ -210,15 +206,9 @@ JoinDatabaseDialog::JoinDatabaseDialog(StickerApp& app, DbFilePickers pickers)
                                      "    Both computers see and share the same data in real time."),
                       9, false, TM().warn()));
   lay->addSpacing(8);
-  lay->addWidget(text(this, QStringLiteral("Path to shared database:"), 10, true, TM().fg()));
-  auto* row = new QHBoxLayout();
-  entry_ = path_entry(this, JOIN_ENTRY_CHARS, QString());
-  browse_ = plain_button(this, BROWSE);
-  row->addWidget(entry_);
-  row->addWidget(browse_);
-  row->addStretch();
-  lay->addLayout(row);
-  lay->addWidget(text(this, UNC_EXAMPLE, 8, false, HINT_COLOUR));
+  const PathRow path = path_row(this, lay, QStringLiteral("Path to shared database:"), JOIN_ENTRY_CHARS, QString());
+  entry_ = path.entry;
+  browse_ = path.browse;
   auto* box = new QGroupBox(QStringLiteral("  Database Preview  "), this);
   box->setFont(ui_font(9, true));
   QPalette caption = box->palette();

@@ -17,6 +17,7 @@
 
 #include "core/settings.h"
 #include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
 
@@ -29,29 +30,11 @@ constexpr int WHEEL_UNITS_PER_PAGE = 10;  // one wheel step scrolls a tenth of t
 const QString LIGHT_CAPTION = QStringLiteral("  \u2600\uFE0F  Light  ");
 const QString DARK_CAPTION = QStringLiteral("  \U0001F319  Dark  ");
 
-int chars(const QFont& f, int n) { return QFontMetrics(f).horizontalAdvance(QLatin1Char('0')) * n; }
-
-QLabel* label(QWidget* parent, const QString& text, const QFont& font, const QString& fg, const QString& bg = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font);
-  l->setStyleSheet(bg.isEmpty() ? QStringLiteral("color: %1;").arg(fg)
-                                : QStringLiteral("color: %1; background: %2;").arg(fg, bg));
+// A group heading: its own background behind the text.
+QLabel* heading(QWidget* parent, const QString& text, const QString& fg, const QString& bg) {
+  QLabel* l = plain_label(parent, text, ui_font(8, true), fg);
+  l->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(fg, bg));
   return l;
-}
-
-QPushButton* flat(QWidget* parent, const QString& text, const QString& bg, const QString& fg, const QFont& font,
-                  int padx, int pady) {
-  auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
-  b->setFont(font);
-  b->setFlat(true);
-  b->setAutoDefault(false);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %3px %4px; }")
-                       .arg(bg, fg)
-                       .arg(pady)
-                       .arg(padx));
-  return b;
 }
 
 QWidget* panel(QWidget* parent, const QString& bg) {
@@ -77,10 +60,8 @@ PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, ColourPicker picker)
       picker_(std::move(picker)),
       working_(WorkingPalette::at_open(TM().all_themes(), TM().current_theme_name())) {
   const ThemeManager& t = TM();
-  setWindowTitle(QStringLiteral("Edit User-Defined Color Theme"));
+  paint_dialog(this, QStringLiteral("tv_palette_editor"), QStringLiteral("Edit User-Defined Color Theme"));
   setModal(true);
-  setObjectName(QStringLiteral("tv_palette_editor"));
-  setStyleSheet(QStringLiteral("QDialog#tv_palette_editor { background: %1; }").arg(t.bg()));
   resize(WIDTH, HEIGHT);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -89,23 +70,23 @@ PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, ColourPicker picker)
   QWidget* header = panel(this, t.bg_toolbar());
   auto* header_lay = new QHBoxLayout(header);
   header_lay->setContentsMargins(12, 8, 12, 8);
-  header_lay->addWidget(label(header, QStringLiteral("\U0001F3A8  User-Defined Color Theme"), ui_font(13, true), t.fg_inv()));
+  header_lay->addWidget(plain_label(header, QStringLiteral("\U0001F3A8  User-Defined Color Theme"), ui_font(13, true), t.fg_inv()));
   header_lay->addStretch();
   lay->addWidget(header);
 
   QWidget* start = panel(this, t.bg_panel());
   auto* start_lay = new QHBoxLayout(start);
   start_lay->setContentsMargins(12, 8, 12, 8);
-  start_lay->addWidget(label(start, QStringLiteral("Start from:"), ui_font(10), t.fg()));
+  start_lay->addWidget(plain_label(start, QStringLiteral("Start from:"), ui_font(10), t.fg()));
   start_from_ = new QComboBox(start);
   start_from_->setEditable(false);
   start_from_->setFont(ui_font(10));
   const QStringList keys = start_from_keys(TM().all_themes());
   start_from_->addItems(keys);
   start_from_->setCurrentIndex(keys.indexOf(initial_start_from(keys, TM().current_theme_name())));
-  start_from_->setFixedWidth(chars(start_from_->font(), COMBO_CHARS));
+  start_from_->setFixedWidth(chars_wide(start_from_->font(), COMBO_CHARS));
   start_lay->addWidget(start_from_);
-  copy_ = flat(start, QStringLiteral("Copy"), t.accent(), t.fg_inv(), ui_font(9, true), 8, 3);
+  copy_ = flat_button(start, QStringLiteral("Copy"), t.accent(), t.fg_inv(), ui_font(9, true), 8, 3);
   start_lay->addWidget(copy_);
   start_lay->addStretch();
   lay->addWidget(start);
@@ -118,8 +99,8 @@ PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, ColourPicker picker)
   QWidget* bottom = panel(this, t.bg_panel());
   auto* bottom_lay = new QHBoxLayout(bottom);
   bottom_lay->setContentsMargins(12, 8, 12, 8);
-  save_ = flat(bottom, QStringLiteral("\U0001F4BE  Save & Apply"), t.safe(), t.fg_inv(), ui_font(10, true), 14, 6);
-  cancel_ = flat(bottom, QStringLiteral("Cancel"), t.bg_alt(), t.fg(), ui_font(10), 10, 6);
+  save_ = flat_button(bottom, QStringLiteral("\U0001F4BE  Save & Apply"), t.safe(), t.fg_inv(), ui_font(10, true), 14, 6);
+  cancel_ = flat_button(bottom, QStringLiteral("Cancel"), t.bg_alt(), t.fg(), ui_font(10), 10, 6);
   bottom_lay->addWidget(save_);
   bottom_lay->addWidget(cancel_);
   bottom_lay->addStretch();
@@ -150,13 +131,13 @@ QWidget* PaletteEditorDialog::build_tab(PaletteMode mode) {
   rows->setSpacing(2);
   for (const ThemeTokenGroup& g : theme_token_groups()) {
     rows->addSpacing(6);
-    QLabel* heading = label(inner, g.name, ui_font(8, true), t.fg_muted(), t.bg_alt());
-    heading->setContentsMargins(4, 1, 4, 1);
-    rows->addWidget(heading);
+    QLabel* heading_label = heading(inner, g.name, t.fg_muted(), t.bg_alt());
+    heading_label->setContentsMargins(4, 1, 4, 1);
+    rows->addWidget(heading_label);
     for (const QString& token : g.tokens) {
       auto* row = new QHBoxLayout();
-      QLabel* name = label(inner, token, ui_font(9), t.fg());
-      name->setFixedWidth(chars(name->font(), TOKEN_CHARS));
+      QLabel* name = plain_label(inner, token, ui_font(9), t.fg());
+      name->setFixedWidth(chars_wide(name->font(), TOKEN_CHARS));
       auto* swatch = new QPushButton(inner);
       swatch->setFixedSize(SWATCH_W, SWATCH_H);
       swatch->setCursor(Qt::PointingHandCursor);
@@ -164,7 +145,7 @@ QWidget* PaletteEditorDialog::build_tab(PaletteMode mode) {
       swatch->setFocusPolicy(Qt::NoFocus);
       auto* hex = new QLineEdit(working_.colour(mode, token), inner);
       hex->setFont(mono_font(9));
-      hex->setFixedWidth(chars(hex->font(), HEX_CHARS) + 8);
+      hex->setFixedWidth(chars_wide(hex->font(), HEX_CHARS) + 8);
       hex->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }")
                              .arg(t.bg_input(), t.fg(), t.border()));
       row->addWidget(name);

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "core/ui/colour_button.h"
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
 
@@ -26,28 +27,19 @@ constexpr int TEXT_PT = 10, ROW_PT = 11, PRESET_PT = 9;
 constexpr int LABEL_CHARS = 12, SPIN_CHARS = 6, PRESET_CHARS = 4;
 constexpr int SAVE_PT = 11, CANCEL_PT = 10, SAVE_CHARS = 12, CANCEL_CHARS = 10;
 
-int char_width(const QFont& f) { return QFontMetrics(f).horizontalAdvance(QLatin1Char('0')); }
-
 QLabel* text_label(QWidget* parent, const QString& text, int pt, const QString& colour) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(pt));
-  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-  return l;
+  return plain_label(parent, text, ui_font(pt), colour);
 }
 
 QLabel* row_label(QWidget* parent, const QString& text, int pt, int chars, const QString& colour) {
   QLabel* l = text_label(parent, text, pt, colour);
-  l->setFixedWidth(char_width(l->font()) * chars);
+  l->setFixedWidth(chars_wide(l->font(), chars));
   return l;
 }
 
 void dialog_frame(QDialog* d, const QString& name, const QString& title) {
-  d->setWindowTitle(title);
+  paint_dialog(d, name, title);
   d->setModal(true);
-  d->setObjectName(name);
-  d->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; }").arg(name, TM().bg()));
 }
 
 // "✅  Save" and "❌  Cancel", centred under the fields.
@@ -92,7 +84,7 @@ FreeSpinBox::FreeSpinBox(QWidget* parent, int lo, int hi, std::int64_t value) : 
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setKeyboardTracking(false);
   lineEdit()->setText(QString::number(value));
-  setFixedWidth(char_width(font()) * SPIN_CHARS + 28);
+  setFixedWidth(chars_wide(font(), SPIN_CHARS) + 28);
 }
 
 QString FreeSpinBox::text_value() const { return lineEdit()->text(); }
@@ -179,7 +171,7 @@ ImportDpiDialog::ImportDpiDialog(StickerApp& app) : QDialog(app.root), app_(app)
     b->setFont(ui_font(PRESET_PT));
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
-    b->setFixedWidth(char_width(b->font()) * PRESET_CHARS + 16);
+    b->setFixedWidth(chars_wide(b->font(), PRESET_CHARS) + 16);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px groove %3; padding: 2px; }")
                          .arg(TM().bg_alt(), TM().fg(), TM().border()));
     connect(b, &QPushButton::clicked, this, [this, dpi] { field_->set_text(QString::number(dpi)); });

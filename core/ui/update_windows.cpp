@@ -12,6 +12,7 @@
 
 #include "core/app_paths.h"
 #include "core/theme_manager.h"
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 
 namespace tavorin {
@@ -28,11 +29,7 @@ constexpr int NOTES_LINES = 4;
 const QString DOWNLOAD_TEXT = QStringLiteral("\u2B07  Download Update");
 
 QLabel* label(QWidget* parent, const QString& text, int pt, bool bold, const QString& colour) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(pt, bold));
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
-  return l;
+  return plain_label(parent, text, ui_font(pt, bold), colour);
 }
 
 QLabel* wrapped(QWidget* parent, const QString& text, int pt, bool bold, const QString& colour) {
@@ -49,23 +46,9 @@ QFrame* rule(QWidget* parent) {
   return f;
 }
 
-QPushButton* flat_button(QWidget* parent, const QString& text, const QString& bg, const QString& fg, int pt, bool bold,
-                         int padx, int pady) {
-  auto* b = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
-  b->setFont(ui_font(pt, bold));
-  b->setFlat(true);
-  b->setAutoDefault(false);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %3px %4px; }")
-                       .arg(bg, fg)
-                       .arg(pady)
-                       .arg(padx));
-  return b;
-}
-
-void paint_background(QDialog* d, const QString& name) {
-  d->setObjectName(name);
-  d->setStyleSheet(QStringLiteral("QDialog#%1 { background: %2; }").arg(name, TM().bg()));
+QPushButton* button(QWidget* parent, const QString& text, const QString& bg, const QString& fg, int pt, bool bold,
+                    int padx, int pady) {
+  return flat_button(parent, text, bg, fg, ui_font(pt, bold), padx, pady);
 }
 
 void centre_on(QWidget* w, QWidget* main_window) {
@@ -79,9 +62,9 @@ void centre_on(QWidget* w, QWidget* main_window) {
 UpdateBanner::UpdateBanner(QWidget* main_window, const UpdateInfo& info, std::function<void()> on_download)
     : QDialog(main_window, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_DeleteOnClose);
-  paint_background(this, QStringLiteral("tv_update_banner"));
   const bool required = info.supported_falsy;
-  setWindowTitle(required ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
+  paint_dialog(this, QStringLiteral("tv_update_banner"),
+               required ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +92,7 @@ UpdateBanner::UpdateBanner(QWidget* main_window, const UpdateInfo& info, std::fu
   auto* buttons = new QHBoxLayout();
   buttons->setContentsMargins(BANNER_MARGIN_PX, 10, BANNER_MARGIN_PX, 12);
   if (!info.downloadUrl.isEmpty()) {
-    download_ = flat_button(this, DOWNLOAD_TEXT, TM().safe(), TM().fg_inv(), 9, true, 10, 5);
+    download_ = button(this, DOWNLOAD_TEXT, TM().safe(), TM().fg_inv(), 9, true, 10, 5);
     connect(download_, &QPushButton::clicked, this, [this, on_download] {
       close();
       if (on_download) on_download();
@@ -118,7 +101,7 @@ UpdateBanner::UpdateBanner(QWidget* main_window, const UpdateInfo& info, std::fu
     buttons->addSpacing(BANNER_MARGIN_PX);
   }
   buttons->addStretch();
-  dismiss_ = flat_button(this, QStringLiteral("Dismiss"), TM().bg_alt(), TM().fg(), 9, false, 10, 5);
+  dismiss_ = button(this, QStringLiteral("Dismiss"), TM().bg_alt(), TM().fg(), 9, false, 10, 5);
   connect(dismiss_, &QPushButton::clicked, this, &QDialog::close);
   buttons->addWidget(dismiss_);
   lay->addLayout(buttons);
@@ -136,16 +119,15 @@ void UpdateBanner::place_over(QWidget* main_window) {
 
 UpdateCheckDialog::UpdateCheckDialog(QWidget* main_window, std::function<void(const UpdateInfo&)> on_download)
     : QDialog(main_window), main_window_(main_window), on_download_(std::move(on_download)) {
-  setWindowTitle(QStringLiteral("Check for Updates"));
+  paint_dialog(this, QStringLiteral("tv_update_check"), QStringLiteral("Check for Updates"));
   setModal(true);
-  paint_background(this, QStringLiteral("tv_update_check"));
   setFixedSize(DIALOG_W, DIALOG_H);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(20, 16, 20, 12);
   lay->addWidget(label(this, QStringLiteral("\U0001F985  Check for Updates"), 13, true, TM().fg()));
   auto* installed = new QHBoxLayout();
   QLabel* caption = label(this, QStringLiteral("Installed version:"), 9, false, TM().fg_muted());
-  caption->setFixedWidth(QFontMetrics(caption->font()).horizontalAdvance(QLatin1Char('0')) * LABEL_CHARS);
+  caption->setFixedWidth(chars_wide(caption->font(), LABEL_CHARS));
   installed->addWidget(caption);
   installed->addWidget(label(this, APP_VERSION, 9, true, TM().fg()));
   installed->addStretch();
@@ -159,9 +141,9 @@ UpdateCheckDialog::UpdateCheckDialog(QWidget* main_window, std::function<void(co
   lay->addWidget(content_, 1);
   lay->addWidget(rule(this));
   auto* buttons = new QHBoxLayout();
-  download_ = flat_button(this, DOWNLOAD_TEXT, TM().safe(), TM().fg_inv(), 9, true, 10, 5);
+  download_ = button(this, DOWNLOAD_TEXT, TM().safe(), TM().fg_inv(), 9, true, 10, 5);
   download_->hide();
-  close_ = flat_button(this, QStringLiteral("Close"), TM().bg_alt(), TM().fg(), 9, false, 12, 5);
+  close_ = button(this, QStringLiteral("Close"), TM().bg_alt(), TM().fg(), 9, false, 12, 5);
   buttons->addWidget(download_);
   buttons->addStretch();
   buttons->addWidget(close_);
@@ -220,7 +202,7 @@ void UpdateCheckDialog::show_result(const std::optional<UpdateInfo>& info) {
     if (value.isEmpty()) return;
     auto* row = new QHBoxLayout();
     QLabel* c = label(content_, caption, 8, false, TM().fg_muted());
-    c->setFixedWidth(QFontMetrics(c->font()).horizontalAdvance(QLatin1Char('0')) * LABEL_CHARS);
+    c->setFixedWidth(chars_wide(c->font(), LABEL_CHARS));
     row->addWidget(c);
     row->addWidget(label(content_, value, 8, true, TM().fg()), 1);
     content_lay_->addLayout(row);
@@ -248,9 +230,8 @@ void UpdateCheckDialog::show_result(const std::optional<UpdateInfo>& info) {
 }
 
 InstallerProgressWindow::InstallerProgressWindow(QWidget* main_window) : QDialog(main_window) {
-  setWindowTitle(QStringLiteral("Downloading Update"));
+  paint_dialog(this, QStringLiteral("tv_update_progress"), QStringLiteral("Downloading Update"));
   setWindowModality(Qt::ApplicationModal);
-  paint_background(this, QStringLiteral("tv_update_progress"));
   setFixedSize(PROGRESS_W, PROGRESS_H);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(20, 16, 20, 16);
