@@ -54,8 +54,9 @@ TEST_F(HttpsClientTest, TrustsOnlyTheGivenAuthorityAndNeverPlainHttp) {
 
   server->route("/down", {{"status", 302}, {"headers", {{"Location", plain.toStdString()}}}});
   const HttpsReply downgraded = trusting().get(at("/down"), 5000, 1000);
-  EXPECT_FALSE(downgraded.finished && downgraded.status == 200);
-  EXPECT_NE(downgraded.body, "hi there");
+  EXPECT_FALSE(downgraded.finished);
+  EXPECT_TRUE(downgraded.error.contains("redirect", Qt::CaseInsensitive)) << downgraded.error.toStdString();
+  EXPECT_TRUE(downgraded.body.isEmpty());
 }
 
 TEST_F(HttpsClientTest, ErrorTextsNeverCarryTheQuery) {
