@@ -22,6 +22,12 @@ void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> lin
     };
     auto* tab = new LabelBuilderTab(app.tab_label_builder, &app, on_load, TM(), paths()._APP_DIR);
     *tab_ref = tab;
+    // A design linked to a sticker id of the old database must not update the new one's sticker of that id.
+    QObject::connect(&app, &StickerApp::database_switched, tab, [tab] {
+      tab->_editing_sticker_id.reset();
+      tab->_editing_sticker_name.reset();
+      tab->_refresh_save_btn_label();
+    });
     link->load_design_json = [tab_ref](const QString& json, std::optional<std::int64_t> id,
                                        std::optional<QString> name) {
       return *tab_ref && (*tab_ref)->load_design_json(json, id, std::move(name));

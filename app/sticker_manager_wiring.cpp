@@ -40,6 +40,7 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     tab->build_sticker_tab();
     app.ops.load_stickers = [tab] { tab->load_stickers(); };
     app.ops.new_sticker = [tab] { tab->new_sticker(); };
+    app.ops.show_preview = [tab](const QString& path) { tab->show_preview(path); };
     app.ops.paste_image_from_clipboard = [tab] { tab->paste_image_from_clipboard(); };
     app.ops._update_orientation_btn = [tab] { tab->_update_orientation_btn(); };
     // A new tag sort order: the chip editors' value pills, then the filter rows (brands before tags).

@@ -6,6 +6,7 @@ namespace tavorin {
 StickerAppOps subsystem_operations() {
   StickerAppOps ops;
   ops.build_menu = build_menu;
+  add_settings_dialogs(ops);
   add_printing(ops);
   add_statistics(ops);
   // The designer and the sticker form meet only through this link.

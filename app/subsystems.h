@@ -5,6 +5,7 @@
 
 #include "core/label_builder_link.h"
 #include "core/ui/sticker_app.h"
+#include "core/update_config.h"
 
 namespace tavorin {
 
@@ -36,6 +37,10 @@ void connect_kit_printing(KitManagerTab& tab);
 // Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.
 void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link = std::make_shared<LabelBuilderLink>());
+
+// The core's own dialogs of the Settings and Help menus: database location and join, preview sizes,
+// import resolution, the palette editor, the update check (at start and on demand) and the About box.
+void add_settings_dialogs(StickerAppOps& ops, UpdateServiceConfig update_config = build_update_config());
 
 // Kit printing and the scanner: every scan outside text fields runs the kit with that barcode. Wraps
 // the kit tab builder set before it, so it is added after the library's tabs.

@@ -8,11 +8,11 @@
 namespace tavorin {
 
 // Preview sizes in pixels: preview_px_small, preview_px_medium, preview_px_large.
-inline constexpr int PREVIEW_PX_MIN = 50;
-inline constexpr int PREVIEW_PX_MAX = 1200;
+inline constexpr std::int64_t PREVIEW_PX_MIN = 50;
+inline constexpr std::int64_t PREVIEW_PX_MAX = 1200;
 // Import resolution in dots per inch: import_dpi.
-inline constexpr int IMPORT_DPI_MIN = 72;
-inline constexpr int IMPORT_DPI_MAX = 1200;
+inline constexpr std::int64_t IMPORT_DPI_MIN = 72;
+inline constexpr std::int64_t IMPORT_DPI_MAX = 1200;
 
 struct SettingRange {
   std::int64_t min;

@@ -14,6 +14,8 @@ PACKAGES=(
   libzint-dev zint libqrencode-dev
   libcups2-dev cups cups-client cups-bsd cups-filters cups-ipp-utils
   libzip-dev
+  # update checks: TLS for Qt Network, Ed25519 installer signatures
+  libssl-dev openssl
   libpoppler-qt6-dev libpoppler-glib-dev poppler-utils
   ghostscript libreoffice-writer-nogui
   libmagick++-dev imagemagick libheif-examples libheif1 webp

@@ -57,6 +57,7 @@ struct StickerAppOps {
   Action _collapse_all_tree;          // every folder of both trees
   Action refresh_statistics;          // entering the Statistics tab
   Action paste_image_from_clipboard;  // Ctrl+V on the Sticker Manager outside text fields
+  std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
 
   // Scanner keys: every key press in the main window, and Return.
   std::function<void(QKeyEvent&)> on_key;
@@ -285,6 +286,9 @@ class StickerApp : public QObject {
   void tab_action(QWidget* page);  // after the action of a tab change ran
   // Announced after a write that adds or changes many records at once (an import): both lists reload.
   void library_changed();
+  // Announced once the program works on another database file; what still names a record of the old
+  // file (a design linked to a sticker id) lets go of it.
+  void database_switched();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
