@@ -2,9 +2,14 @@
 #include <QPointer>
 
 #include "app/subsystems.h"
+#include "core/app_paths.h"
+#include "core/db.h"
+#include "library/sticker_image_paths.h"
+#include "library/sticker_list.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "platform/printer_port.h"
 #include "printing/sticker_printing.h"
+#include "printing/ui/find_missing_image_dialog.h"
 #include "printing/ui/image_editor_dialog.h"
 #include "printing/ui/sticker_form_link.h"
 
@@ -50,6 +55,25 @@ void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, TabRef tab) {
     context.port = &printer_port();
     context.import_dpi = [&app] { return int(app._import_dpi); };
     open_image_editor(context);
+  };
+  hooks.find_missing_image = [&app, form] {
+    MissingImageContext context;
+    context.parent = app.root;
+    context.form = form;
+    context.last_browse_dir = [&app] { return app._last_browse_dir; };
+    context.set_last_browse_dir = [&app](const QString& folder) { app._last_browse_dir = folder; };
+    context.data_dir = [] { return paths()._APP_DIR; };
+    context.require_pin = [&app](const QString& action) { return app._require_pin(action); };
+    context.read_image_paths = [] {
+      Connection conn = get_conn();
+      std::vector<StickerImagePath> out;
+      for (const StickerListRow& r : read_sticker_rows(conn))
+        if (!r.image_path.isEmpty()) out.push_back({r.id, r.name, r.image_path});
+      return out;
+    };
+    context.write_image_paths = set_sticker_image_paths;
+    context.exec_modal = [&app](QDialog& d) { return app.exec_modal(d); };
+    MissingImageFinder(context)._find_missing_image();
   };
 }
 

@@ -21,8 +21,8 @@ void add_printing(StickerAppOps& ops);
 // `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
 void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link);
 
-// The image editor behind the sticker form's "🎨", reaching the form through one small link that
-// this wiring fills from the tab.
+// The image editor and the missing-image finder behind the sticker form's "🎨" and "🔍 Find...",
+// reaching the form through one small link that this wiring fills from the tab.
 class StickerManagerTab;
 struct StickerTabHooks;
 void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, std::shared_ptr<QPointer<StickerManagerTab>> tab);

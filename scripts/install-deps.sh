@@ -24,7 +24,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools python3 python3-pil
-  xvfb xauth x11-apps xdotool
+  xvfb xauth x11-apps xdotool openbox
 )
 
 missing=()

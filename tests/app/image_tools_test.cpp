@@ -1,6 +1,9 @@
 // The image tools in the real main window: the sticker form's "🎨" opens the editor on the form's
 // own edits, and what the editor applies is what the form saves.
 #include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -11,7 +14,9 @@
 
 #include "app/subsystems.h"
 #include "core/theme_manager.h"
+#include "library/tree_item_id.h"
 #include "library/ui/sticker_manager_tab.h"
+#include "printing/ui/find_missing_image_dialog.h"
 #include "printing/ui/image_editor_dialog.h"
 #include "support/test_env.h"
 
@@ -102,6 +107,55 @@ TEST_F(ImageToolsTest, TheEditorAppliesToTheFormAndTheFormSavesIt) {
   ASSERT_EQ(stored.size(), 2);
   EXPECT_NEAR(stored[0].toDouble(), *applied.pos_x, 1e-12);
   EXPECT_EQ(stored[1], "left");
+}
+
+TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
+  // Deep enough that the folders walked up from the old one stay inside this test's folder.
+  const QString old_dir = env.path("w/x/y/old/labels"), new_dir = env.path("w/x/y/new/labels");
+  QDir().mkpath(new_dir + "/boxes");
+  for (const QString& f : {"/crate.png", "/lid.png", "/boxes/tape.png"}) ASSERT_TRUE(QFile::copy(image, new_dir + f));
+  const auto insert = [this](const QString& name, const QString& path) {
+    sql(QString("INSERT INTO stickers (name, image_path, printer, quantity) VALUES ('%1', '%2', 'Q', 1)").arg(name, path));
+  };
+  insert("Crate", old_dir + "/crate.png");
+  insert("Lid", old_dir + "/lid.png");
+  insert("Tape", old_dir + "/boxes/tape.png");
+  insert("Sibling", env.path("w/x/y/old/labels2/lid.png"));
+  tab->load_stickers();
+  tab->select_key(sticker_key(1));
+  tab->_on_sticker_tree_select();
+  ASSERT_TRUE(tab->find_button()->isVisible()) << "a missing image offers Find";
+
+  QStringList boxes;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes << box->windowTitle() + "|" + box->text();
+      box->done(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+    }
+  });
+  closer.start(20);
+  app->run_modal = [&](QDialog& d) {
+    auto* finder = qobject_cast<FindMissingImageDialog*>(&d);
+    if (!finder) return d.exec();
+    if (finder->searching()) EXPECT_TRUE(QSignalSpy(finder, &FindMissingImageDialog::search_finished).wait(10000));
+    EXPECT_EQ(finder->list()->currentItem()->text(), new_dir + "/crate.png");
+    QTest::mouseClick(finder->use_button(), Qt::LeftButton);
+    return d.result();
+  };
+  QTest::mouseClick(tab->find_button(), Qt::LeftButton);
+  closer.stop();
+
+  EXPECT_EQ(sql("SELECT name || '=' || image_path FROM stickers ORDER BY id").split('\n'),
+            (QStringList{"Crate=" + new_dir + "/crate.png", "Lid=" + new_dir + "/lid.png",
+                         "Tape=" + new_dir + "/boxes/tape.png", "Sibling=" + env.path("w/x/y/old/labels2/lid.png")}));
+  ASSERT_EQ(boxes.size(), 2) << boxes.join("\n").toStdString();
+  EXPECT_TRUE(boxes[0].startsWith("Resolve Other Missing Images|Found 2 other sticker(s)"));
+  EXPECT_EQ(boxes[1], "Done|Updated 2 sticker(s).");
+  EXPECT_EQ(*app->image_path, new_dir + "/crate.png");
+  EXPECT_EQ(tab->image_name_label()->text(), "crate.png");
+  EXPECT_FALSE(tab->find_button()->isVisible());
+  EXPECT_FALSE(app->preview_label->pixmap().isNull());
 }
 
 }  // namespace
