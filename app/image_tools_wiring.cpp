@@ -6,11 +6,14 @@
 #include "core/db.h"
 #include "library/sticker_image_paths.h"
 #include "library/sticker_list.h"
+#include "library/sticker_record.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "platform/printer_port.h"
+#include "printing/image_intake.h"
 #include "printing/sticker_printing.h"
 #include "printing/ui/find_missing_image_dialog.h"
 #include "printing/ui/image_editor_dialog.h"
+#include "printing/ui/pdf_capture_dialog.h"
 #include "printing/ui/sticker_form_link.h"
 
 namespace tavorin {
@@ -74,6 +77,37 @@ void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, TabRef tab) {
     context.write_image_paths = set_sticker_image_paths;
     context.exec_modal = [&app](QDialog& d) { return app.exec_modal(d); };
     MissingImageFinder(context)._find_missing_image();
+  };
+}
+
+void add_image_capture(StickerAppOps& ops) {
+  auto previous_menu = ops.build_menu;
+  ops.build_menu = [previous_menu](StickerApp& app) {
+    app.ops.pdf_image_capture = [&app] {
+      CaptureContext context;
+      context.parent = app.root;
+      context.last_browse_dir = [&app] { return app._last_browse_dir; };
+      context.set_last_browse_dir = [&app](const QString& folder) { app._last_browse_dir = folder; };
+      context.import_dpi = [&app] { return int(app._import_dpi); };
+      context.get_printers = [] { return get_printers(); };
+      context.shared_images_dir = [] { return shared_images_dir(); };
+      context.require_pin = [&app](const QString& action) { return app._require_pin(action); };
+      // A new top-level sticker: quantity 1, bonus 1, all default edits, portrait, not private.
+      context.insert_sticker = [](const CapturedSticker& s, const QString& image_path) {
+        StickerFields f;
+        f.name = s.name;
+        f.image_path = image_path;
+        f.printer = s.printer;
+        f.edits = QStringLiteral("{}");
+        f.tags = s.tags;
+        f.brands = s.brands;
+        write_sticker(f, std::nullopt);
+      };
+      context.library_changed = [&app] { emit app.library_changed(); };
+      context.exec_modal = [&app](QDialog& d) { return app.exec_modal(d); };
+      PdfCapture(context).pdf_image_capture();
+    };
+    if (previous_menu) previous_menu(app);
   };
 }
 

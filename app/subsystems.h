@@ -26,6 +26,8 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
 class StickerManagerTab;
 struct StickerTabHooks;
 void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, std::shared_ptr<QPointer<StickerManagerTab>> tab);
+// Database Tools > PDF / Image Capture...: a region of a document or picture becomes a new sticker.
+void add_image_capture(StickerAppOps& ops);
 
 // Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit tree. on_built gets the
 // tab once it exists, to connect its kit printing entries (set_print_entries).

@@ -2,6 +2,10 @@
 // own edits, and what the editor applies is what the form saves.
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProcess>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QLabel>
@@ -18,6 +22,8 @@
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/ui/find_missing_image_dialog.h"
 #include "printing/ui/image_editor_dialog.h"
+#include "printing/ui/pdf_capture_dialog.h"
+#include "../printing/pdf_fixtures.h"
 #include "support/test_env.h"
 
 namespace tavorin {
@@ -156,6 +162,73 @@ TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
   EXPECT_EQ(tab->image_name_label()->text(), "crate.png");
   EXPECT_FALSE(tab->find_button()->isVisible());
   EXPECT_FALSE(app->preview_label->pixmap().isNull());
+}
+
+TEST_F(ImageToolsTest, CaptureFromTheMenuAddsAStickerWhosePngLiesBesideTheDatabase) {
+  const QString pdf = env.path("scans/delivery note.pdf");
+  QDir().mkpath(env.path("scans"));
+  ASSERT_TRUE(test::write_coloured_pages(pdf, 2));
+  QAction* item = nullptr;
+  for (QAction* a : window.menuBar()->findChildren<QAction*>())
+    if (a->text().endsWith("PDF / Image Capture...")) item = a;
+  ASSERT_TRUE(item);
+
+  QStringList boxes;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+      // As a user would: the full path typed into the name box, then Return.
+      auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+      if (!name || !chooser->isVisible()) return;
+      boxes << "chooser|" + chooser->windowTitle();
+      name->setFocus();
+      name->setText(pdf);
+      QTest::keyClick(name, Qt::Key_Return);
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes << box->windowTitle() + "|" + box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  closer.start(20);
+  app->run_modal = [&](QDialog& d) {
+    if (auto* capture = qobject_cast<CaptureDialog*>(&d)) {
+      d.show();
+      EXPECT_TRUE(QSignalSpy(capture, &CaptureDialog::rendered).wait(10000));
+      QWidget* view = capture->canvas()->viewport();
+      QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 5));
+      for (int i = 1; i <= 8; ++i) QTest::mouseMove(view, QPoint(10 + 10 * i, 5 + 5 * i));
+      QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(90, 45));
+      QTest::mouseClick(capture->capture_button(), Qt::LeftButton);
+      return d.result();
+    }
+    if (auto* save = qobject_cast<CaptureSaveDialog*>(&d)) {
+      EXPECT_EQ(save->name_entry()->text(), "delivery note (captured)");
+      QTest::keyClick(save->name_entry(), Qt::Key_Return);
+      return d.result();
+    }
+    return d.exec();
+  };
+  app->_import_dpi = 600;  // the page is larger than the canvas: it is shown shrunk
+  item->trigger();
+  closer.stop();
+
+  ASSERT_EQ(boxes.size(), 2) << boxes.join("\n").toStdString();
+  EXPECT_EQ(boxes[0], "chooser|Open File for Capture");
+  EXPECT_EQ(boxes[1], "Sticker Added|'delivery note (captured)' has been added to your sticker library.");
+  const QString png = QFileInfo(env.db_path()).absolutePath() + "/images/delivery note (captured).png";
+  EXPECT_EQ(sql("SELECT name, image_path, quantity, locked, edits, notes, bonus_qty, bonus_on, orientation, "
+                "local_only, folder_id IS NULL, label_builder_data IS NULL, qty_presets IS NULL FROM stickers"),
+            "delivery note (captured)|" + png + "|1|0|{}||1|0|portrait|0|1|1|1");
+  // The cut-out keeps the render's resolution: 80 x 40 screen pixels of the fitted page at 600 dpi.
+  QProcess py;
+  py.start("/usr/bin/python3", {"-c", "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                      "print(im.mode, im.getpixel((3, 3)))", png});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "RGBA (255, 0, 0, 255)");
+  EXPECT_GT(QImage(png).width(), 80) << "cut from the full-resolution page, not from the screen";
+  EXPECT_EQ(*app->_last_browse_dir, env.path("scans"));
+  EXPECT_TRUE(tab->model()->index_for_key(sticker_key(1)).isValid()) << "the list was read again";
 }
 
 }  // namespace
