@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "image_oracle.h"
 #include "printing/compositor.h"
 #include "printing/image_editor_geometry.h"
 #include "printing/image_editor_picture.h"
 
 using namespace tavorin;
+using namespace tavorin::test;
 
 namespace {
 
@@ -14,23 +16,6 @@ ImageEdits edits(const std::function<void(ImageEdits&)>& f = {}) {
   ImageEdits e = _default_edits();
   if (f) f(e);
   return e;
-}
-
-// The box of pixels that are not white.
-QRect ink(const QImage& page) {
-  int x0 = page.width(), y0 = page.height(), x1 = -1, y1 = -1;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if ((page.pixel(x, y) & 0xffffff) != 0xffffff) {
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-      }
-  return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
-}
-
-QImage solid(int w, int h, QRgb colour) {
-  QImage img(w, h, QImage::Format_ARGB32);
-  img.fill(colour);
-  return img;
 }
 
 void expect_point(QPointF got, QPointF want, const char* what) {
@@ -130,7 +115,7 @@ TEST(EditorPress, GivesTheImageItsCurrentPlaceAndTheCompositorAgrees) {
       x.align_v = align.second;
       x.scale = 0.6;
     });
-    const QRect before = ink(apply_image_edits(img, 850, 1100, e));
+    const QRect before = ink_box(apply_image_edits(img, 850, 1100, e));
     const EditorShapes shapes = editor_shapes(c, img.size(), e);
     // A press on empty canvas also fixes the position.
     const EditorDrag d = editor_press(e, c, shapes, QPointF(2, 2));
@@ -138,7 +123,7 @@ TEST(EditorPress, GivesTheImageItsCurrentPlaceAndTheCompositorAgrees) {
     ASSERT_TRUE(e.pos_x && e.pos_y) << align.first;
     EXPECT_NEAR(*e.pos_x * 850, (shapes.image->left() - c.x0) / c.s, 1e-9);
     // The printed page does not move by more than the compositor's own rounding.
-    const QRect after = ink(apply_image_edits(img, 850, 1100, e));
+    const QRect after = ink_box(apply_image_edits(img, 850, 1100, e));
     EXPECT_LE(std::abs(after.left() - before.left()), 1) << align.first;
     EXPECT_LE(std::abs(after.top() - before.top()), 1) << align.first;
     EXPECT_EQ(after.size(), before.size()) << align.first;
@@ -172,7 +157,7 @@ TEST(EditorPress, AGrabbedCaptionKeepsItsPlaceOnThePrintedPage) {
       x.text_align_h = align.first;
       x.text_align_v = align.second;
     });
-    const QRect before = ink(apply_image_edits(blank, 850, 1100, e));
+    const QRect before = ink_box(apply_image_edits(blank, 850, 1100, e));
     const EditorShapes shapes = editor_shapes(c, blank.size(), e);
     ASSERT_TRUE(shapes.caption);
     // The canvas box is the printed ink, scaled.
@@ -181,7 +166,7 @@ TEST(EditorPress, AGrabbedCaptionKeepsItsPlaceOnThePrintedPage) {
     const EditorDrag d = editor_press(e, c, shapes, shapes.caption->center());
     EXPECT_EQ(d.mode, EditorHit::Caption);
     ASSERT_TRUE(e.text_pos_x && e.text_pos_y);
-    const QRect after = ink(apply_image_edits(blank, 850, 1100, e));
+    const QRect after = ink_box(apply_image_edits(blank, 850, 1100, e));
     EXPECT_LE(std::abs(after.left() - before.left()), 1) << align.first;
     EXPECT_LE(std::abs(after.top() - before.top()), 1) << align.first;
     // Dragged 36 canvas pixels down: a tenth of the page.
