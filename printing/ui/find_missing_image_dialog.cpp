@@ -77,7 +77,6 @@ FindMissingImageDialog::FindMissingImageDialog(QWidget* parent, Setup setup)
   connect(use_, &QPushButton::clicked, this, &FindMissingImageDialog::use_selected);
   connect(browse_, &QPushButton::clicked, this, &FindMissingImageDialog::browse);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(list_, &QListWidget::itemDoubleClicked, this, &FindMissingImageDialog::use_selected);
   // Resizable in width only.
   setFixedHeight(sizeHint().height());
   progress_timer_.setInterval(PROGRESS_MS);

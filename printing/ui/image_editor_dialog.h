@@ -41,7 +41,6 @@ class ImageEditorCanvas : public QWidget {
   ImageEditorCanvas(QWidget* parent, Handlers handlers);
   void set_picture(QImage picture);
   const QImage& picture() const { return picture_; }
-  bool dragging() const { return dragging_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
