@@ -28,6 +28,7 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     QObject::connect(&app, &QObject::destroyed, [reporter] { delete reporter; });
     StickerTabHooks hooks;
     auto tab_ref = std::make_shared<QPointer<StickerManagerTab>>();
+    connect_image_tools(app, hooks, tab_ref);
     hooks.open_in_designer = [link, tab_ref] {
       if (*tab_ref) (*tab_ref)->_edit_in_label_builder(link->load_design_json);
     };

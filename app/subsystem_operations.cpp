@@ -8,6 +8,7 @@ StickerAppOps subsystem_operations() {
   ops.build_menu = build_menu;
   add_settings_dialogs(ops);
   add_printing(ops);
+  add_image_capture(ops);
   add_statistics(ops);
   // The designer and the sticker form meet only through this link.
   auto designer_link = std::make_shared<LabelBuilderLink>();

@@ -1,5 +1,6 @@
 #pragma once
 // Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,14 @@ void add_printing(StickerAppOps& ops);
 // Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
 // `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
 void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link);
+
+// The image editor and the missing-image finder behind the sticker form's "🎨" and "🔍 Find...",
+// reaching the form through one small link that this wiring fills from the tab.
+class StickerManagerTab;
+struct StickerTabHooks;
+void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, std::shared_ptr<QPointer<StickerManagerTab>> tab);
+// Database Tools > PDF / Image Capture...: a region of a document or picture becomes a new sticker.
+void add_image_capture(StickerAppOps& ops);
 
 // Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit tree. on_built gets the
 // tab once it exists, to connect its kit printing entries (set_print_entries).

@@ -26,7 +26,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zbar-tools python3 python3-pil
-  xvfb xauth x11-apps xdotool
+  xvfb xauth x11-apps xdotool openbox
   # the desktop's file-type databases, and the programs the tests ask about a registered type
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin libgdk-pixbuf2.0-bin
   # Node.js runs the independent ZPL renderer of the designer tests (npm tools: install-npm-tools.sh)

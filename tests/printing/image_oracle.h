@@ -86,4 +86,15 @@ inline QImage solid(int w, int h, QRgb c) {
   return img;
 }
 
+// The box of pixels that are not white (inclusive corners); empty for an all-white page.
+inline QRect ink_box(const QImage& page) {
+  int x0 = page.width(), y0 = page.height(), x1 = -1, y1 = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if ((page.pixel(x, y) & 0xffffff) != 0xffffff) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
 }  // namespace tavorin::test
