@@ -8,6 +8,8 @@ StickerAppOps subsystem_operations() {
   ops.build_menu = build_menu;
   add_printing(ops);
   add_statistics(ops);
+  add_archives(ops);
+  add_bulk_import(ops);
   // The designer and the sticker form meet only through this link.
   auto designer_link = std::make_shared<LabelBuilderLink>();
   add_sticker_manager(ops, designer_link);

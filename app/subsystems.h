@@ -31,6 +31,11 @@ void connect_kit_printing(KitManagerTab& tab);
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.
 void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link = std::make_shared<LabelBuilderLink>());
 
+// Database Tools: the six archive commands (export and import of stickers and kits) and the bulk image
+// import. Each import announces library_changed, which reloads both lists.
+void add_archives(StickerAppOps& ops);
+void add_bulk_import(StickerAppOps& ops);
+
 // Kit printing and the scanner: every scan outside text fields runs the kit with that barcode. Wraps
 // the kit tab builder set before it, so it is added after the library's tabs.
 void add_kit_printing(StickerAppOps& ops);
