@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -63,6 +65,36 @@ class PrinterDelegate : public QStyledItemDelegate {
   }
 };
 
+// The include box, drawn in the middle of its cell; a click anywhere in the cell switches it.
+class IncludeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    p->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+    QStyleOptionViewItem box(option);
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    const int side = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, w);
+    box.rect = QRect(option.rect.center() - QPoint(side / 2, side / 2), QSize(side, side));
+    box.state = (option.state & ~(QStyle::State_On | QStyle::State_Off)) | QStyle::State_Enabled |
+                (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+  }
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    const bool click = event->type() == QEvent::MouseButtonRelease &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                       option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+    const bool key = event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space ||
+                                                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Select);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) return true;
+    if (!click && !key) return false;
+    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+  }
+};
+
 int chars(const QWidget* w, int n) { return w->fontMetrics().averageCharWidth() * n + 12; }
 
 QPushButton* bar_button(QWidget* parent, const QString& text) {
@@ -105,6 +137,7 @@ BulkImportDialog::BulkImportDialog(QWidget* parent, const std::vector<BulkPropos
   view_ = new QTableView(this);
   view_->setModel(model_);
   view_->setItemDelegateForColumn(BulkReviewModel::PrinterColumn, new PrinterDelegate(view_));
+  view_->setItemDelegateForColumn(BulkReviewModel::IncludeColumn, new IncludeDelegate(view_));
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT_PX);
