@@ -1,6 +1,7 @@
 #include "library/archive_zip.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <sys/stat.h>
 #include <zip.h>
@@ -8,11 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/deflated_files.h"
+
 namespace tavorin {
 
 namespace {
 // Images are mostly compressed already: the fastest real deflate keeps an export near disk speed.
-constexpr zip_uint32_t IMAGE_DEFLATE_LEVEL = 1;
+constexpr zip_uint32_t IMAGE_DEFLATE_LEVEL = DeflatedFiles::DEFLATE_LEVEL;
 constexpr zip_uint32_t TEXT_DEFLATE_LEVEL = 6;
 constexpr long long READ_CHUNK = 256 * 1024;
 constexpr double PROGRESS_PRECISION = 0.002;
@@ -94,7 +97,8 @@ struct ZipWriter::Sink {
   }
 };
 
-ZipWriter::ZipWriter(const QString& target) : sink_(std::make_unique<Sink>()) {
+ZipWriter::ZipWriter(const QString& target)
+    : sink_(std::make_unique<Sink>()), deflated_(std::make_unique<DeflatedFiles>()) {
   sink_->file.setFileName(target);
   zip_error_t err;
   zip_error_init(&err);
@@ -129,16 +133,23 @@ void ZipWriter::add_file(const QString& member, const QString& path) {
   QFile probe(path);
   if (!probe.open(QIODevice::ReadOnly))
     throw ArchiveError(QStringLiteral("Could not read %1: %2").arg(path, probe.errorString()));
+  const qint64 size = probe.size();
   probe.close();
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &err);
-  if (!src) {
-    const QString why = zip_text(&err);
+  zip_source_t* src = nullptr;
+  if (size <= DeflatedFiles::MAX_FILE_BYTES) {
+    src = deflated_->add(path, size);
+    if (!src) throw ArchiveError(archive_error_text(za_));
+  } else {
+    zip_error_t err;
+    zip_error_init(&err);
+    src = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &err);
+    if (!src) {
+      const QString why = zip_text(&err);
+      zip_error_fini(&err);
+      throw ArchiveError(QStringLiteral("Could not read %1: %2").arg(path, why));
+    }
     zip_error_fini(&err);
-    throw ArchiveError(QStringLiteral("Could not read %1: %2").arg(path, why));
   }
-  zip_error_fini(&err);
   const zip_int64_t index = zip_file_add(za_, utf8(member).constData(), src, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(src);
@@ -189,7 +200,9 @@ void ZipWriter::close(const ArchiveProgress& progress) {
     return;
   }
   // zip_close has rolled the QSaveFile back; the earlier target is untouched.
-  const QString why = sink_->failure.isEmpty() ? archive_error_text(za_) : sink_->failure;
+  const QString why = !deflated_->failure().isEmpty() ? deflated_->failure()
+                      : !sink_->failure.isEmpty()      ? sink_->failure
+                                                       : archive_error_text(za_);
   zip_discard(za_);
   za_ = nullptr;
   if (state.stop) throw ArchiveCancelled();

@@ -13,6 +13,8 @@ struct zip;
 
 namespace tavorin {
 
+class DeflatedFiles;
+
 // A failure of an archive operation; the text is what the user reads after "Could not ...:".
 class ArchiveError : public std::runtime_error {
  public:
@@ -36,8 +38,8 @@ class ZipWriter {
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
-  // Members in the order they are added; each is deflated. The file's bytes are read while the
-  // archive is written (close), never held in memory.
+  // Members in the order they are added; each is deflated. A file's bytes are read while the archive
+  // is written (close), a few files ahead on worker threads; never more than a bounded amount is held.
   void add_file(const QString& member, const QString& path);
   void add_bytes(const QString& member, const QByteArray& bytes);
   bool has_member(const QString& member) const;
@@ -49,6 +51,7 @@ class ZipWriter {
  private:
   struct Sink;
   std::unique_ptr<Sink> sink_;
+  std::unique_ptr<DeflatedFiles> deflated_;  // outlives za_: libzip frees its sources first
   ::zip* za_ = nullptr;
   std::list<QByteArray> pending_;  // the bytes of add_bytes members, alive until close
   void set_deflate(long long index, bool already_compressed);

@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev
   libzint-dev zint libqrencode-dev
   libcups2-dev cups cups-client cups-bsd cups-filters cups-ipp-utils
-  libzip-dev
+  libzip-dev zlib1g-dev unzip
   libpoppler-qt6-dev poppler-utils
   ghostscript libreoffice-writer-nogui
   libmagick++-dev imagemagick libheif-examples libheif1 webp

@@ -9,6 +9,7 @@ namespace tavorin {
 WorkProgress::WorkProgress(QWidget* parent, const QString& title, const QString& label)
     : dialog_(new QProgressDialog(label, QStringLiteral("Cancel"), 0, STEPS, parent)) {
   dialog_->setWindowTitle(title);
+  dialog_->setMinimumWidth(MIN_WIDTH_PX);  // wide enough for the title
   dialog_->setWindowModality(Qt::WindowModal);
   dialog_->setMinimumDuration(SHOW_AFTER_MS);
   dialog_->setAutoClose(false);

@@ -17,6 +17,7 @@ class WorkProgress {
   static constexpr int SHOW_AFTER_MS = 500;
   static constexpr int PAINT_EVERY_MS = 40;
   static constexpr int STEPS = 1000;
+  static constexpr int MIN_WIDTH_PX = 400;
 
   WorkProgress(QWidget* parent, const QString& title, const QString& label);
   ~WorkProgress();

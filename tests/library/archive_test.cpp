@@ -12,6 +12,7 @@
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "library/archive_import.h"
+#include "library/deflated_files.h"
 #include "library/folder_paths.h"
 #include "library/imported_images.h"
 #include "library/sticker_archive.h"
@@ -212,6 +213,26 @@ TEST_F(ArchiveTest, AFailedOrCancelledExportLeavesTheEarlierFileAndNoTemporaryFi
 
   EXPECT_THROW(_build_archive(rows, env.path("no/such/folder/x.tvpak")), ArchiveError);
   EXPECT_FALSE(QFileInfo::exists(env.path("no/such/folder")));
+}
+
+TEST_F(ArchiveTest, ImagesSmallAndLargeTravelByteForByte) {
+  // Small images are deflated ahead on worker threads, one above the limit by libzip as it writes.
+  const QString big = pics + QStringLiteral("/big.tif");
+  write_file(big, QByteArray(int(DeflatedFiles::MAX_FILE_BYTES) + 1, 'x'));
+  QStringList small;
+  for (int i = 0; i < 40; ++i) small << image(QStringLiteral("s%1.png").arg(i), 20000 + i, 100 + i);
+  QString rows;
+  for (int i = 0; i < 40; ++i) rows += QStringLiteral("('s%1', '%2', 'P'),").arg(i).arg(small[i]);
+  sql("INSERT INTO stickers (name, image_path, printer) VALUES " + rows + "('big', '" + big + "', 'P');");
+  QDir().mkpath(out);
+  const QString archive = out + QStringLiteral("/mixed.tvpak");
+  ASSERT_EQ(_build_archive(_get_stickers_for_export(std::nullopt), archive), 41);
+  EXPECT_TRUE(inspect(archive)["crc_ok"].get<bool>());
+  TestEnv fresh;
+  EXPECT_EQ(import_sticker_archive(archive, options()).imported, 41);
+  const QString dir = imported_images_dir_for(fresh.db_path());
+  EXPECT_TRUE(same_bytes(dir + "/41_big.tif", big));
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(same_bytes(dir + QStringLiteral("/%1_s%2.png").arg(i + 1).arg(i), small[i]));
 }
 
 // ---- export, then import into a fresh database
