@@ -100,36 +100,21 @@ struct StickerValues {
   std::optional<QString> image_file;
 };
 
-StickerValues sticker_values(const Fields& f) {
+// A sticker's fields under the given keys. An entry must have a name; an item's sticker without one gets
+// empty text, and without the extra orientation key the column default.
+StickerValues sticker_values(const Fields& f, const StickerKeys& k) {
   StickerValues v;
-  v.name = f.required_name();
-  v.printer = f.text_or_null("printer", {});
-  v.quantity = f.number("quantity", 1);
-  v.locked = f.number("locked", 0);
-  v.edits = f.text("edits", QStringLiteral("{}"));
-  v.tags = f.text("tags", {});
-  v.brands = f.text("brands", {});
-  v.notes = f.text("notes", {});
-  v.bonus_qty = f.number("bonus_qty", 1);
-  v.orientation = f.text("orientation", QStringLiteral("portrait"));
-  v.folder_path = f.text("folder_path", {});
-  v.image_file = f.optional_text("image_file");
-  return v;
-}
-
-StickerValues item_sticker_values(const Fields& f) {
-  StickerValues v;
-  v.name = f.text("sticker_name", {});
-  v.printer = f.text_or_null("sticker_printer", {});
-  v.quantity = f.number("sticker_qty", 1);
-  v.locked = f.number("sticker_locked", 0);
-  v.edits = f.text("sticker_edits", QStringLiteral("{}"));
-  v.tags = f.text("sticker_tags", {});
-  v.brands = f.text("sticker_brands", {});
-  v.notes = f.text("sticker_notes", {});
-  v.bonus_qty = f.number("sticker_bonus_qty", 1);
-  v.orientation = f.optional_text(STICKER_ORIENTATION_KEY);
-  v.folder_path = f.text("sticker_folder_path", {});
+  v.name = k.in_kit_item ? f.text(k.name, {}) : f.required_name();
+  v.printer = f.text_or_null(k.printer, {});
+  v.quantity = f.number(k.quantity, 1);
+  v.locked = f.number(k.locked, 0);
+  v.edits = f.text(k.edits, QStringLiteral("{}"));
+  v.tags = f.text(k.tags, {});
+  v.brands = f.text(k.brands, {});
+  v.notes = f.text(k.notes, {});
+  v.bonus_qty = f.number(k.bonus_qty, 1);
+  v.orientation = k.in_kit_item ? f.optional_text(k.orientation) : f.text(k.orientation, QStringLiteral("portrait"));
+  v.folder_path = f.text(k.folder_path, {});
   v.image_file = f.optional_text("image_file");
   return v;
 }
@@ -163,7 +148,7 @@ KitValues kit_values(const Fields& f, const QString& where) {
       const QString item_where = QStringLiteral("%1, item %2").arg(where).arg(++n);
       if (!item.is_object()) throw ArchiveError(QStringLiteral("%1 is not an object.").arg(item_where));
       const Fields fi(item, item_where);
-      v.items.push_back({fi.number("quantity", 1), item_sticker_values(fi)});
+      v.items.push_back({fi.number("quantity", 1), sticker_values(fi, KIT_ITEM_STICKER_KEYS)});
     }
   }
   return v;
@@ -276,10 +261,29 @@ struct PlannedImage {
   bool used = false;
 };
 
-// Unpacks every planned member, in entry order; the progress covers their declared sizes.
-void unpack_planned(ImageUnpacker& unpacker, std::vector<PlannedImage*>& planned, const std::vector<QString>& names) {
-  for (PlannedImage* p : planned) unpacker.expect(*p->member);
-  for (std::size_t i = 0; i < planned.size(); ++i) planned[i]->image = unpacker.unpack(*planned[i]->member, names[i]);
+// The images to unpack before the transaction, in entry order, with the member names the entries give.
+struct UnpackPlan {
+  std::vector<PlannedImage*> images;
+  std::vector<QString> members;
+  void need(PlannedImage& p, const QString& member) {
+    images.push_back(&p);
+    members.push_back(member);
+  }
+};
+
+// Unpacks every planned member (the progress covers their declared sizes), then lets the tests' hook run;
+// a failure or a cancel removes what was written.
+void unpack_planned(ImageUnpacker& unpacker, ImageUnpackFolder& folder, UnpackPlan& plan,
+                    const ArchiveImportOptions& options) {
+  try {
+    for (PlannedImage* p : plan.images) unpacker.expect(*p->member);
+    for (std::size_t i = 0; i < plan.images.size(); ++i)
+      plan.images[i]->image = unpacker.unpack(*plan.images[i]->member, plan.members[i]);
+  } catch (...) {
+    folder.remove_all_written();
+    throw;
+  }
+  if (options.before_rows) options.before_rows();
 }
 
 // The image path of a sticker being inserted: the planned file, or (when another PC changed the library
@@ -374,8 +378,8 @@ std::chrono::microseconds write_rows(ImageUnpackFolder& folder, Write&& write) {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 }
 
-void forget_unused(ImageUnpackFolder& folder, const std::vector<PlannedImage*>& planned) {
-  for (const PlannedImage* p : planned)
+void forget_unused(ImageUnpackFolder& folder, const UnpackPlan& plan) {
+  for (const PlannedImage* p : plan.images)
     if (p->image && !p->used) folder.remove(p->image->name);
 }
 
@@ -394,13 +398,12 @@ StickerImportResult import_sticker_archive(const QString& archive, const Archive
     throw ArchiveError(QStringLiteral("There is no item named '%1' in the archive").arg(STICKERS_MEMBER));
   const std::vector<StickerValues> entries = parse_each<StickerValues>(
       read_entries(zip, json_index, STICKERS_MEMBER), QStringLiteral("Entry"),
-      [](const Fields& f, const QString&) { return sticker_values(f); });
+      [](const Fields& f, const QString&) { return sticker_values(f, STICKER_ENTRY_KEYS); });
 
   ImageUnpackFolder folder(options.images_dir, options.now);
   ImageUnpacker unpacker(zip, folder, options.progress);
   std::vector<PlannedImage> plan(entries.size());
-  std::vector<PlannedImage*> planned;
-  std::vector<QString> planned_names;
+  UnpackPlan planned;
   {
     // Which entries will be inserted, as the library stands now: those need their images.
     Connection conn = get_conn();
@@ -410,19 +413,10 @@ StickerImportResult import_sticker_archive(const QString& archive, const Archive
       plan[i].member = unpacker.member(e.image_file);
       if (names.contains(e.name) && !options.allow_duplicates) continue;
       names.insert(e.name);
-      if (plan[i].member) {
-        planned.push_back(&plan[i]);
-        planned_names.push_back(*e.image_file);
-      }
+      if (plan[i].member) planned.need(plan[i], *e.image_file);
     }
   }
-  try {
-    unpack_planned(unpacker, planned, planned_names);
-  } catch (...) {
-    folder.remove_all_written();
-    throw;
-  }
-  if (options.before_rows) options.before_rows();
+  unpack_planned(unpacker, folder, planned, options);
 
   StickerImportResult result;
   result.write_time = write_rows(folder, [&](Connection& conn) {
@@ -457,8 +451,7 @@ KitImportResult import_kit_archive(const QString& archive, const ArchiveImportOp
   ImageUnpackFolder folder(options.images_dir, options.now);
   ImageUnpacker unpacker(zip, folder, options.progress);
   std::vector<std::vector<PlannedImage>> plan(kits.size());
-  std::vector<PlannedImage*> planned;
-  std::vector<QString> planned_names;
+  UnpackPlan planned;
   {
     // The kits that will be inserted and the stickers their items will create, as the library stands now.
     Connection conn = get_conn();
@@ -474,20 +467,11 @@ KitImportResult import_kit_archive(const QString& archive, const ArchiveImportOp
         const StickerValues& st = k.items[j].sticker;
         if (sticker_names.contains(st.name)) continue;
         sticker_names.insert(st.name);
-        if (plan[i][j].member) {
-          planned.push_back(&plan[i][j]);
-          planned_names.push_back(*st.image_file);
-        }
+        if (plan[i][j].member) planned.need(plan[i][j], *st.image_file);
       }
     }
   }
-  try {
-    unpack_planned(unpacker, planned, planned_names);
-  } catch (...) {
-    folder.remove_all_written();
-    throw;
-  }
-  if (options.before_rows) options.before_rows();
+  unpack_planned(unpacker, folder, planned, options);
 
   KitImportResult result;
   result.write_time = write_rows(folder, [&](Connection& conn) {

@@ -109,20 +109,29 @@ std::optional<QString> image_member_for(std::int64_t sticker_id, const QString& 
   return IMAGE_MEMBER_PREFIX + QString::number(sticker_id) + QLatin1Char('_') + image_file_name(image_path);
 }
 
+namespace {
+// A sticker's fields under the given keys, in the archive's order, into the object o.
+void put_sticker(json& o, const StickerKeys& k, const ExportSticker& e, const FolderMap& sticker_folders,
+                 const std::optional<QString>& image_file) {
+  o[k.name] = s(e.name);
+  o[k.printer] = text_or_null(e.printer);
+  o[k.quantity] = e.quantity;
+  o[k.locked] = e.locked;
+  o[k.edits] = s(e.edits);
+  o[k.tags] = s(e.tags);
+  o[k.brands] = s(e.brands);
+  o[k.notes] = s(e.notes);
+  o[k.bonus_qty] = e.bonus_qty;
+  if (!k.in_kit_item) o[k.orientation] = s(e.orientation);
+  o[k.folder_path] = s(_folder_id_to_path(e.folder_id, sticker_folders));
+  o["image_file"] = text_or_null(image_file);
+  if (k.in_kit_item) o[k.orientation] = s(e.orientation);
+}
+}  // namespace
+
 json sticker_entry(const ExportSticker& e, const FolderMap& sticker_folders, const std::optional<QString>& image_file) {
   json j = json::object();
-  j["name"] = s(e.name);
-  j["printer"] = text_or_null(e.printer);
-  j["quantity"] = e.quantity;
-  j["locked"] = e.locked;
-  j["edits"] = s(e.edits);
-  j["tags"] = s(e.tags);
-  j["brands"] = s(e.brands);
-  j["notes"] = s(e.notes);
-  j["bonus_qty"] = e.bonus_qty;
-  j["orientation"] = s(e.orientation);
-  j["folder_path"] = s(_folder_id_to_path(e.folder_id, sticker_folders));
-  j["image_file"] = text_or_null(image_file);
+  put_sticker(j, STICKER_ENTRY_KEYS, e, sticker_folders, image_file);
   return j;
 }
 
@@ -139,22 +148,10 @@ json kit_entry(const ExportKit& k, const FolderMap& kit_folders, const FolderMap
   j["folder_path"] = s(_folder_id_to_path(k.folder_id, kit_folders));
   json items = json::array();
   for (std::size_t i = 0; i < k.items.size(); ++i) {
-    const ExportKitItem& item = k.items[i];
-    const ExportSticker& st = item.sticker;
     json o = json::object();
-    o["quantity"] = item.quantity;
-    o["sticker_name"] = s(st.name);
-    o["sticker_printer"] = text_or_null(st.printer);
-    o["sticker_qty"] = st.quantity;
-    o["sticker_locked"] = st.locked;
-    o["sticker_edits"] = s(st.edits);
-    o["sticker_tags"] = s(st.tags);
-    o["sticker_brands"] = s(st.brands);
-    o["sticker_notes"] = s(st.notes);
-    o["sticker_bonus_qty"] = st.bonus_qty;
-    o["sticker_folder_path"] = s(_folder_id_to_path(st.folder_id, sticker_folders));
-    o["image_file"] = text_or_null(i < image_files.size() ? image_files[i] : std::nullopt);
-    o[STICKER_ORIENTATION_KEY] = s(st.orientation);
+    o["quantity"] = k.items[i].quantity;
+    put_sticker(o, KIT_ITEM_STICKER_KEYS, k.items[i].sticker, sticker_folders,
+                i < image_files.size() ? image_files[i] : std::nullopt);
     items.push_back(std::move(o));
   }
   j["items"] = std::move(items);

@@ -24,6 +24,19 @@ inline const QString IMAGE_MEMBER_PREFIX = QStringLiteral("images/");
 // The kit archive's one key beyond the fixed ones: readers that do not know it pass it over.
 inline const char* const STICKER_ORIENTATION_KEY = "sticker_orientation";
 
+// The keys of a sticker's fields: in a sticker entry, and inside a kit item, where they carry a prefix
+// (and the orientation comes last, as the extra key).
+struct StickerKeys {
+  const char *name, *printer, *quantity, *locked, *edits, *tags, *brands, *notes, *bonus_qty, *orientation,
+      *folder_path;
+  bool in_kit_item;
+};
+inline constexpr StickerKeys STICKER_ENTRY_KEYS{"name",  "printer", "quantity",  "locked",      "edits",      "tags",
+                                                "brands", "notes",  "bonus_qty", "orientation", "folder_path", false};
+inline constexpr StickerKeys KIT_ITEM_STICKER_KEYS{
+    "sticker_name",  "sticker_printer",   "sticker_qty",       "sticker_locked",      "sticker_edits", "sticker_tags",
+    "sticker_brands", "sticker_notes", "sticker_bonus_qty", STICKER_ORIENTATION_KEY, "sticker_folder_path", true};
+
 // A sticker row as an archive carries it, read by column name with the archive's rules for NULL.
 struct ExportSticker {
   std::int64_t id = 0;

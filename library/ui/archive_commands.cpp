@@ -16,6 +16,9 @@ namespace {
 const QString NONE_SELECTED = QStringLiteral("None Selected");
 const QString NOTHING_TO_EXPORT = QStringLiteral("Nothing to Export");
 const QString IMPORT_FAILED = QStringLiteral("Import Failed");
+const QString EXPORT_FAILED = QStringLiteral("Export Failed");
+const QString STICKERS = QStringLiteral("sticker(s)");
+const QString KITS = QStringLiteral("kit(s)");
 const QString HOLD_CTRL = QStringLiteral("\n(Hold Ctrl or Shift to select multiple.)");
 
 QStringList archive_filters() {
@@ -61,11 +64,37 @@ void ArchiveCommands::write_archive(const QString& title, const QString& noun, c
   } catch (const ArchiveCancelled&) {
     return;  // the earlier file, if any, is untouched
   } catch (const std::exception& e) {
-    messages_->error(QStringLiteral("Export Failed"), QStringLiteral("Could not export archive:\n%1").arg(reason(e)));
+    messages_->error(EXPORT_FAILED, QStringLiteral("Could not export archive:\n%1").arg(reason(e)));
     return;
   }
   messages_->information(QStringLiteral("Exported"),
                          QStringLiteral("Exported %1 %2 to:\n%3").arg(written).arg(noun, target));
+}
+
+template <typename Rows>
+void ArchiveCommands::export_rows(const QString& title, const QString& noun, const Rows& rows,
+                                  int (*build)(const Rows&, const QString&, const ArchiveProgress&)) {
+  write_archive(title, noun, [&rows, build](const QString& target, const auto& progress) {
+    return build(rows, target, progress);
+  });
+}
+
+template <typename Rows>
+void ArchiveCommands::export_all(const QString& title, const QString& noun, const QString& none_found,
+                                 Rows (*read)(const std::optional<std::vector<std::int64_t>>&),
+                                 int (*build)(const Rows&, const QString&, const ArchiveProgress&)) {
+  Rows rows;
+  try {
+    rows = read(std::nullopt);
+  } catch (const std::exception& e) {
+    messages_->error(EXPORT_FAILED, QStringLiteral("Could not export archive:\n%1").arg(reason(e)));
+    return;
+  }
+  if (rows.empty()) {
+    messages_->warning(NOTHING_TO_EXPORT, none_found);
+    return;
+  }
+  export_rows(title, noun, rows, build);
 }
 
 void ArchiveCommands::export_stickers() {
@@ -74,26 +103,14 @@ void ArchiveCommands::export_stickers() {
     messages_->warning(NONE_SELECTED, QStringLiteral("Select one or more stickers in the list first.") + HOLD_CTRL);
     return;
   }
-  write_archive(QStringLiteral("Export Selected Stickers"), QStringLiteral("sticker(s)"),
-                [ids](const QString& target, const auto& progress) {
-                  return _build_archive(_get_stickers_for_export(ids), target, progress);
-                });
+  write_archive(QStringLiteral("Export Selected Stickers"), STICKERS, [ids](const QString& target, const auto& progress) {
+    return _build_archive(_get_stickers_for_export(ids), target, progress);
+  });
 }
 
 void ArchiveCommands::export_all_stickers() {
-  std::vector<ExportSticker> rows;
-  try {
-    rows = _get_stickers_for_export(std::nullopt);
-  } catch (const std::exception& e) {
-    messages_->error(QStringLiteral("Export Failed"), QStringLiteral("Could not export archive:\n%1").arg(reason(e)));
-    return;
-  }
-  if (rows.empty()) {
-    messages_->warning(NOTHING_TO_EXPORT, QStringLiteral("No stickers found."));
-    return;
-  }
-  write_archive(QStringLiteral("Export All Stickers"), QStringLiteral("sticker(s)"),
-                [&rows](const QString& target, const auto& progress) { return _build_archive(rows, target, progress); });
+  export_all(QStringLiteral("Export All Stickers"), STICKERS, QStringLiteral("No stickers found."),
+             &_get_stickers_for_export, &_build_archive);
 }
 
 void ArchiveCommands::export_kits() {
@@ -102,28 +119,14 @@ void ArchiveCommands::export_kits() {
     messages_->warning(NONE_SELECTED, QStringLiteral("Select one or more kits in the list first.") + HOLD_CTRL);
     return;
   }
-  write_archive(QStringLiteral("Export Selected Kits"), QStringLiteral("kit(s)"),
-                [ids](const QString& target, const auto& progress) {
-                  return _build_kit_archive(_get_kits_for_export(ids), target, progress);
-                });
+  write_archive(QStringLiteral("Export Selected Kits"), KITS, [ids](const QString& target, const auto& progress) {
+    return _build_kit_archive(_get_kits_for_export(ids), target, progress);
+  });
 }
 
 void ArchiveCommands::export_all_kits() {
-  std::vector<ExportKit> rows;
-  try {
-    rows = _get_kits_for_export(std::nullopt);
-  } catch (const std::exception& e) {
-    messages_->error(QStringLiteral("Export Failed"), QStringLiteral("Could not export archive:\n%1").arg(reason(e)));
-    return;
-  }
-  if (rows.empty()) {
-    messages_->warning(NOTHING_TO_EXPORT, QStringLiteral("No kits found."));
-    return;
-  }
-  write_archive(QStringLiteral("Export All Kits"), QStringLiteral("kit(s)"),
-                [&rows](const QString& target, const auto& progress) {
-                  return _build_kit_archive(rows, target, progress);
-                });
+  export_all(QStringLiteral("Export All Kits"), KITS, QStringLiteral("No kits found."), &_get_kits_for_export,
+             &_build_kit_archive);
 }
 
 template <typename Import, typename Message>

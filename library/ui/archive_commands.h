@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "printing/message_reporter.h"
@@ -42,6 +43,13 @@ class ArchiveCommands : public QObject {
  private:
   using Build = std::function<int(const QString& target, const std::function<bool(double)>& progress)>;
   void write_archive(const QString& title, const QString& noun, const Build& build);
+  template <typename Rows>
+  void export_rows(const QString& title, const QString& noun, const Rows& rows,
+                   int (*build)(const Rows&, const QString&, const std::function<bool(double)>&));
+  template <typename Rows>
+  void export_all(const QString& title, const QString& noun, const QString& none_found,
+                  Rows (*read)(const std::optional<std::vector<std::int64_t>>&),
+                  int (*build)(const Rows&, const QString&, const std::function<bool(double)>&));
   template <typename Import, typename Message>
   void read_archive(const QString& pin_action, const QString& title, Import import, Message message);
 
