@@ -124,8 +124,8 @@ BENCHMARK(BM_BulkReviewProposals5000)->Unit(benchmark::kMillisecond)->Iterations
 // The review dialog with 5,000 rows, up and painted (thumbnails come later, one per turn).
 static void BM_BulkReviewDialog5000(benchmark::State& state) {
   const QStringList& files = review_files();
-  const std::vector<BulkProposal> proposals = build_proposals(files, read_bulk_library(), {"P0", "P1", "P2"},
-                                                              plain_image_size);
+  const std::vector<BulkProposal> proposals =
+      build_proposals(files, read_bulk_library(), {"P0", "P1", "P2"}, plain_image_size);
   for (auto _ : state) {
     BulkImportDialog d(nullptr, proposals, {"P0", "P1", "P2"}, [](const auto&) { return false; });
     d.show();

@@ -83,8 +83,8 @@ class Fields {
 
  private:
   [[noreturn]] void wrong(const char* key, const char* kind) const {
-    throw ArchiveError(QStringLiteral("%1: \"%2\" is not %3.").arg(where_, QString::fromLatin1(key),
-                                                                     QString::fromLatin1(kind)));
+    throw ArchiveError(
+        QStringLiteral("%1: \"%2\" is not %3.").arg(where_, QString::fromLatin1(key), QString::fromLatin1(kind)));
   }
   const json& o_;
   QString where_;
@@ -208,7 +208,8 @@ class ImageUnpacker {
   UnpackedImage unpack(long long index, const QString& member_name) {
     const std::optional<QString> file_name = member_file_name(member_name);
     if (!file_name || !zip_.is_regular_file(index))
-      throw ArchiveError(QStringLiteral("The archive member \"%1\" is not a plain image file.").arg(printable(member_name)));
+      throw ArchiveError(
+          QStringLiteral("The archive member \"%1\" is not a plain image file.").arg(printable(member_name)));
     const ImageUnpackFolder::NewFile file = folder_.create(*file_name);
     bool open = true;
     try {
@@ -340,15 +341,16 @@ bool move_to(Connection& conn, const char* table, Found& found, std::optional<st
 std::int64_t insert_sticker(Connection& conn, const StickerValues& v, const QString& image_path,
                             std::optional<std::int64_t> folder) {
   if (v.orientation) {
-    conn.exec("INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
-              "folder_id, orientation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {v.name, image_path, v.printer, v.quantity, v.locked, v.edits, v.tags, v.brands, v.notes, v.bonus_qty,
-               folder, *v.orientation});
+    conn.exec(
+        "INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
+        "folder_id, orientation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {v.name, image_path, v.printer, v.quantity, v.locked, v.edits, v.tags, v.brands, v.notes, v.bonus_qty, folder,
+         *v.orientation});
   } else {
-    conn.exec("INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
-              "folder_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {v.name, image_path, v.printer, v.quantity, v.locked, v.edits, v.tags, v.brands, v.notes, v.bonus_qty,
-               folder});
+    conn.exec(
+        "INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
+        "folder_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {v.name, image_path, v.printer, v.quantity, v.locked, v.edits, v.tags, v.brands, v.notes, v.bonus_qty, folder});
   }
   return conn.last_insert_rowid();
 }
@@ -396,9 +398,9 @@ StickerImportResult import_sticker_archive(const QString& archive, const Archive
   const long long json_index = zip.locate(STICKERS_MEMBER);
   if (json_index < 0)
     throw ArchiveError(QStringLiteral("There is no item named '%1' in the archive").arg(STICKERS_MEMBER));
-  const std::vector<StickerValues> entries = parse_each<StickerValues>(
-      read_entries(zip, json_index, STICKERS_MEMBER), QStringLiteral("Entry"),
-      [](const Fields& f, const QString&) { return sticker_values(f, STICKER_ENTRY_KEYS); });
+  const std::vector<StickerValues> entries =
+      parse_each<StickerValues>(read_entries(zip, json_index, STICKERS_MEMBER), QStringLiteral("Entry"),
+                                [](const Fields& f, const QString&) { return sticker_values(f, STICKER_ENTRY_KEYS); });
 
   ImageUnpackFolder folder(options.images_dir, options.now);
   ImageUnpacker unpacker(zip, folder, options.progress);
@@ -445,8 +447,8 @@ KitImportResult import_kit_archive(const QString& archive, const ArchiveImportOp
   const ZipReader zip(archive, ARCHIVE_MAX_ENTRIES);
   const long long json_index = zip.locate(KITS_MEMBER);
   if (json_index < 0) throw KitDataMissing();
-  const std::vector<KitValues> kits = parse_each<KitValues>(read_entries(zip, json_index, KITS_MEMBER),
-                                                            QStringLiteral("Kit entry"), kit_values);
+  const std::vector<KitValues> kits =
+      parse_each<KitValues>(read_entries(zip, json_index, KITS_MEMBER), QStringLiteral("Kit entry"), kit_values);
 
   ImageUnpackFolder folder(options.images_dir, options.now);
   ImageUnpacker unpacker(zip, folder, options.progress);
@@ -460,7 +462,8 @@ KitImportResult import_kit_archive(const QString& archive, const ArchiveImportOp
     for (std::size_t i = 0; i < kits.size(); ++i) {
       const KitValues& k = kits[i];
       plan[i].resize(k.items.size());
-      for (std::size_t j = 0; j < k.items.size(); ++j) plan[i][j].member = unpacker.member(k.items[j].sticker.image_file);
+      for (std::size_t j = 0; j < k.items.size(); ++j)
+        plan[i][j].member = unpacker.member(k.items[j].sticker.image_file);
       if (kit_names.contains(k.name) && !options.allow_duplicates) continue;
       kit_names.insert(k.name);
       for (std::size_t j = 0; j < k.items.size(); ++j) {
@@ -496,9 +499,10 @@ KitImportResult import_kit_archive(const QString& archive, const ArchiveImportOp
       }
       const std::optional<QString> barcode = no_barcode_if(k.barcode, barcodes);
       try {
-        conn.exec("INSERT INTO kits (name, barcode, locked, tags, brands, notes, bonus_qty, folder_id) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                  {k.name, barcode, k.locked, k.tags, k.brands, k.notes, k.bonus_qty, target});
+        conn.exec(
+            "INSERT INTO kits (name, barcode, locked, tags, brands, notes, bonus_qty, folder_id) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {k.name, barcode, k.locked, k.tags, k.brands, k.notes, k.bonus_qty, target});
       } catch (const DbError& e) {
         if (!is_constraint(e)) throw;
         ++result.skipped;

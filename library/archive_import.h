@@ -25,10 +25,10 @@ class KitDataMissing : public ArchiveError {
 };
 
 struct ArchiveImportOptions {
-  bool allow_duplicates = false;     // import_allow_duplicates
-  QString images_dir;                // imported_images beside the database
-  ImageUnpackFolder::Clock now;      // the clock of the clash names; the system clock when empty
-  ArchiveProgress progress;          // the unpacking; answering false cancels the import
+  bool allow_duplicates = false;      // import_allow_duplicates
+  QString images_dir;                 // imported_images beside the database
+  ImageUnpackFolder::Clock now;       // the clock of the clash names; the system clock when empty
+  ArchiveProgress progress;           // the unpacking; answering false cancels the import
   std::function<void()> before_rows;  // runs between the unpacking and the write transaction (tests)
 };
 

@@ -201,8 +201,8 @@ void ZipWriter::close(const ArchiveProgress& progress) {
   }
   // zip_close has rolled the QSaveFile back; the earlier target is untouched.
   const QString why = !deflated_->failure().isEmpty() ? deflated_->failure()
-                      : !sink_->failure.isEmpty()      ? sink_->failure
-                                                       : archive_error_text(za_);
+                      : !sink_->failure.isEmpty()     ? sink_->failure
+                                                      : archive_error_text(za_);
   zip_discard(za_);
   za_ = nullptr;
   if (state.stop) throw ArchiveCancelled();
@@ -234,9 +234,7 @@ ZipReader::~ZipReader() {
 
 long long ZipReader::entry_count() const { return zip_get_num_entries(za_, 0); }
 
-long long ZipReader::locate(const QString& member) const {
-  return zip_name_locate(za_, utf8(member).constData(), 0);
-}
+long long ZipReader::locate(const QString& member) const { return zip_name_locate(za_, utf8(member).constData(), 0); }
 
 long long ZipReader::declared_size(long long index) const {
   zip_stat_t st;
@@ -259,8 +257,7 @@ bool ZipReader::is_regular_file(long long index) const {
   return true;
 }
 
-void ZipReader::stream(long long index, long long cap,
-                       const std::function<bool(const char*, long long)>& sink) const {
+void ZipReader::stream(long long index, long long cap, const std::function<bool(const char*, long long)>& sink) const {
   zip_file_t* f = zip_fopen_index(za_, zip_uint64_t(index), 0);
   if (!f) throw ArchiveError(archive_error_text(za_));
   QByteArray chunk(READ_CHUNK, Qt::Uninitialized);

@@ -75,8 +75,7 @@ struct DeflatedFiles::Job {
   }
 };
 
-DeflatedFiles::DeflatedFiles()
-    : threads_(std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_THREADS)) {}
+DeflatedFiles::DeflatedFiles() : threads_(std::clamp(int(std::thread::hardware_concurrency()), 1, MAX_THREADS)) {}
 
 DeflatedFiles::~DeflatedFiles() {
   for (auto& j : jobs_)

@@ -58,7 +58,8 @@ ImageUnpackFolder::ImageUnpackFolder(const QString& dir, Clock now) : now_(std::
   path_ = QFileInfo(dir).canonicalFilePath();
   if (path_.isEmpty()) throw ArchiveError(QStringLiteral("Could not open the folder %1.").arg(dir));
   dir_fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) throw ArchiveError(QStringLiteral("Could not open the folder %1: %2").arg(path_, system_error(errno)));
+  if (dir_fd_ < 0)
+    throw ArchiveError(QStringLiteral("Could not open the folder %1: %2").arg(path_, system_error(errno)));
 }
 
 ImageUnpackFolder::~ImageUnpackFolder() {
@@ -68,9 +69,10 @@ ImageUnpackFolder::~ImageUnpackFolder() {
 ImageUnpackFolder::NewFile ImageUnpackFolder::create(const QString& file_name) {
   const QString seconds = QString::number(now_());
   for (int n = 0; n < MAX_NAME_TRIES; ++n) {
-    const QString name = n == 0   ? file_name
-                         : n == 1 ? insert_before_extension(file_name, seconds)
-                                  : insert_before_extension(file_name, seconds + QLatin1Char('_') + QString::number(n - 1));
+    const QString name = n == 0 ? file_name
+                         : n == 1
+                             ? insert_before_extension(file_name, seconds)
+                             : insert_before_extension(file_name, seconds + QLatin1Char('_') + QString::number(n - 1));
     // O_EXCL with O_CREAT refuses any existing name, a symbolic link (even a dangling one) included.
     const int fd = ::openat(dir_fd_, QFile::encodeName(name).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, IMAGE_FILE_MODE);

@@ -35,9 +35,9 @@ class ImageUnpackFolder {
   QString path() const { return path_; }
 
   struct NewFile {
-    int fd = -1;    // open for writing; the caller closes it
+    int fd = -1;  // open for writing; the caller closes it
     QString name;
-    QString path;   // the canonical folder and the name
+    QString path;  // the canonical folder and the name
   };
   // A new, empty file for file_name; when that name is taken, "{stem}_{seconds}{ext}", then
   // "{stem}_{seconds}_{n}{ext}". Throws ArchiveError.

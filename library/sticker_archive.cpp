@@ -190,7 +190,8 @@ int _build_kit_archive(const std::vector<ExportKit>& rows, const QString& target
   json entries = json::array();
   for (const ExportKit& k : rows) {
     std::vector<std::optional<QString>> images;
-    for (const ExportKitItem& item : k.items) images.push_back(add_image(zip, item.sticker.id, item.sticker.image_path));
+    for (const ExportKitItem& item : k.items)
+      images.push_back(add_image(zip, item.sticker.id, item.sticker.image_path));
     entries.push_back(kit_entry(k, kit_folders, sticker_folders, images));
   }
   zip.add_bytes(KITS_MEMBER, archive_json_bytes(entries));

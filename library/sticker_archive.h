@@ -31,11 +31,12 @@ struct StickerKeys {
       *folder_path;
   bool in_kit_item;
 };
-inline constexpr StickerKeys STICKER_ENTRY_KEYS{"name",  "printer", "quantity",  "locked",      "edits",      "tags",
-                                                "brands", "notes",  "bonus_qty", "orientation", "folder_path", false};
-inline constexpr StickerKeys KIT_ITEM_STICKER_KEYS{
-    "sticker_name",  "sticker_printer",   "sticker_qty",       "sticker_locked",      "sticker_edits", "sticker_tags",
-    "sticker_brands", "sticker_notes", "sticker_bonus_qty", STICKER_ORIENTATION_KEY, "sticker_folder_path", true};
+inline constexpr StickerKeys STICKER_ENTRY_KEYS{"name",   "printer", "quantity",  "locked",      "edits",       "tags",
+                                                "brands", "notes",   "bonus_qty", "orientation", "folder_path", false};
+inline constexpr StickerKeys KIT_ITEM_STICKER_KEYS{"sticker_name",          "sticker_printer",     "sticker_qty",
+                                                   "sticker_locked",        "sticker_edits",       "sticker_tags",
+                                                   "sticker_brands",        "sticker_notes",       "sticker_bonus_qty",
+                                                   STICKER_ORIENTATION_KEY, "sticker_folder_path", true};
 
 // A sticker row as an archive carries it, read by column name with the archive's rules for NULL.
 struct ExportSticker {

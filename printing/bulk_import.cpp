@@ -16,14 +16,14 @@ namespace {
 // The formats whose size Qt's readers take from the header alone.
 const QList<QByteArray>& header_formats() {
   static const QList<QByteArray> f = {"png", "jpeg", "jpg", "gif", "bmp", "tiff", "tif", "webp",
-                                      "ico", "cur", "pbm", "pgm", "ppm", "xbm", "xpm"};
+                                      "ico", "cur",  "pbm", "pgm", "ppm", "xbm",  "xpm"};
   return f;
 }
 
 // Raster formats the plain decoder opens before Qt's guess: decoded whole, as the decoder does.
 const QStringList& decoded_suffixes() {
-  static const QStringList s = {QStringLiteral("tga"), QStringLiteral("icb"), QStringLiteral("vda"),
-                                QStringLiteral("vst"), QStringLiteral("heic"), QStringLiteral("heif"),
+  static const QStringList s = {QStringLiteral("tga"),  QStringLiteral("icb"),  QStringLiteral("vda"),
+                                QStringLiteral("vst"),  QStringLiteral("heic"), QStringLiteral("heif"),
                                 QStringLiteral("avif"), QStringLiteral("dib")};
   return s;
 }
@@ -57,8 +57,10 @@ BulkLibrary read_bulk_library() {
       if (!printer.isEmpty()) {
         auto it = std::find_if(lib.printer_counts.begin(), lib.printer_counts.end(),
                                [&](const auto& c) { return c.first == printer; });
-        if (it == lib.printer_counts.end()) lib.printer_counts.emplace_back(printer, 1);
-        else ++it->second;
+        if (it == lib.printer_counts.end())
+          lib.printer_counts.emplace_back(printer, 1);
+        else
+          ++it->second;
         if (!image.isEmpty()) lib.images.emplace_back(image, printer);
       }
       add_values(r.text("tags"), lib.known_tags);
@@ -122,8 +124,10 @@ QString best_printer(std::optional<double> ratio, const std::vector<RatioReferen
   for (const RatioReference& ref : references) {
     if (std::abs(ref.ratio - *ratio) / std::max({ref.ratio, *ratio, RATIO_FLOOR}) >= RATIO_TOLERANCE) continue;
     auto it = std::find_if(votes.begin(), votes.end(), [&](const auto& v) { return v.first == ref.printer; });
-    if (it == votes.end()) votes.emplace_back(ref.printer, 1);
-    else ++it->second;
+    if (it == votes.end())
+      votes.emplace_back(ref.printer, 1);
+    else
+      ++it->second;
   }
   const std::pair<QString, int>* best = nullptr;
   for (const auto& v : votes)
@@ -196,7 +200,8 @@ QImage bulk_thumbnail(const QString& path) {
   const QImage image = load_raster_file(path, &error);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
   const QImage rgba = image.convertToFormat(QImage::Format_ARGB32);
-  const double scale = std::min({double(BULK_THUMBNAIL_PX) / rgba.width(), double(BULK_THUMBNAIL_PX) / rgba.height(), 1.0});
+  const double scale =
+      std::min({double(BULK_THUMBNAIL_PX) / rgba.width(), double(BULK_THUMBNAIL_PX) / rgba.height(), 1.0});
   if (scale >= 1.0) return rgba;
   const int w = std::max(1, int(std::lround(rgba.width() * scale)));
   const int h = std::max(1, int(std::lround(rgba.height() * scale)));
@@ -220,9 +225,10 @@ BulkImportResult insert_bulk_stickers(const std::vector<BulkRow>& rows) {
         result.skipped << name;
         continue;
       }
-      conn.exec("INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, "
-                "bonus_qty) VALUES (?, ?, ?, 1, 0, '{}', ?, ?, '', 1)",
-                {name, row.path, row.printer.trimmed(), row.tags.trimmed(), row.brands.trimmed()});
+      conn.exec(
+          "INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, "
+          "bonus_qty) VALUES (?, ?, ?, 1, 0, '{}', ?, ?, '', 1)",
+          {name, row.path, row.printer.trimmed(), row.tags.trimmed(), row.brands.trimmed()});
       taken.insert(name.toLower());
       ++result.imported;
     }

@@ -60,7 +60,8 @@ std::vector<RatioReference> reference_ratios(const BulkLibrary& library, const S
 
 // Every reference within the relative tolerance votes for its printer; most votes wins, ties go to the
 // earliest first vote; no ratio or no vote gives the most popular printer.
-QString best_printer(std::optional<double> ratio, const std::vector<RatioReference>& references, const QString& popular);
+QString best_printer(std::optional<double> ratio, const std::vector<RatioReference>& references,
+                     const QString& popular);
 
 // The known values found in the file's stem (lower-cased, parts of words too), sorted, joined by ", ".
 QString detected_values(const QString& stem, const QSet<QString>& known);

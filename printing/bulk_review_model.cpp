@@ -31,12 +31,18 @@ QVariant BulkReviewModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
       switch (index.column()) {
-        case ThumbnailColumn: return missing ? QVariant(MISSING_THUMBNAIL) : QVariant();
-        case NameColumn: return row.name;
-        case PrinterColumn: return row.printer;
-        case TagsColumn: return row.tags;
-        case BrandsColumn: return row.brands;
-        default: return {};
+        case ThumbnailColumn:
+          return missing ? QVariant(MISSING_THUMBNAIL) : QVariant();
+        case NameColumn:
+          return row.name;
+        case PrinterColumn:
+          return row.printer;
+        case TagsColumn:
+          return row.tags;
+        case BrandsColumn:
+          return row.brands;
+        default:
+          return {};
       }
     case Qt::ToolTipRole:
       if (index.column() == ThumbnailColumn || index.column() == NameColumn) return row.path;
@@ -69,14 +75,21 @@ bool BulkReviewModel::setData(const QModelIndex& index, const QVariant& value, i
   if (role != Qt::EditRole) return false;
   QString* field = nullptr;
   switch (index.column()) {
-    case NameColumn: field = &row.name; break;
-    case TagsColumn: field = &row.tags; break;
-    case BrandsColumn: field = &row.brands; break;
+    case NameColumn:
+      field = &row.name;
+      break;
+    case TagsColumn:
+      field = &row.tags;
+      break;
+    case BrandsColumn:
+      field = &row.brands;
+      break;
     case PrinterColumn:
       if (!printers_.contains(value.toString())) return false;  // a read-only choice among the installed printers
       field = &row.printer;
       break;
-    default: return false;
+    default:
+      return false;
   }
   *field = value.toString();
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
@@ -87,12 +100,16 @@ Qt::ItemFlags BulkReviewModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled;
   switch (index.column()) {
-    case IncludeColumn: return f | Qt::ItemIsUserCheckable;
+    case IncludeColumn:
+      return f | Qt::ItemIsUserCheckable;
     case NameColumn:
     case TagsColumn:
-    case BrandsColumn: return f | Qt::ItemIsEditable | Qt::ItemIsSelectable;
-    case PrinterColumn: return printers_.isEmpty() ? f : f | Qt::ItemIsEditable;
-    default: return f;
+    case BrandsColumn:
+      return f | Qt::ItemIsEditable | Qt::ItemIsSelectable;
+    case PrinterColumn:
+      return printers_.isEmpty() ? f : f | Qt::ItemIsEditable;
+    default:
+      return f;
   }
 }
 

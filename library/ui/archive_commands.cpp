@@ -74,9 +74,8 @@ void ArchiveCommands::write_archive(const QString& title, const QString& noun, c
 template <typename Rows>
 void ArchiveCommands::export_rows(const QString& title, const QString& noun, const Rows& rows,
                                   int (*build)(const Rows&, const QString&, const ArchiveProgress&)) {
-  write_archive(title, noun, [&rows, build](const QString& target, const auto& progress) {
-    return build(rows, target, progress);
-  });
+  write_archive(title, noun,
+                [&rows, build](const QString& target, const auto& progress) { return build(rows, target, progress); });
 }
 
 template <typename Rows>
@@ -103,9 +102,10 @@ void ArchiveCommands::export_stickers() {
     messages_->warning(NONE_SELECTED, QStringLiteral("Select one or more stickers in the list first.") + HOLD_CTRL);
     return;
   }
-  write_archive(QStringLiteral("Export Selected Stickers"), STICKERS, [ids](const QString& target, const auto& progress) {
-    return _build_archive(_get_stickers_for_export(ids), target, progress);
-  });
+  write_archive(QStringLiteral("Export Selected Stickers"), STICKERS,
+                [ids](const QString& target, const auto& progress) {
+                  return _build_archive(_get_stickers_for_export(ids), target, progress);
+                });
 }
 
 void ArchiveCommands::export_all_stickers() {

@@ -20,7 +20,7 @@ class StickerApp;
 
 // The file choosers of the commands; tests answer in their place. An empty answer is a cancel.
 struct ArchiveFileDialogs {
-  std::function<QString(QWidget* parent, const QString& title)> save_path, open_path;
+  std::function<QString(QWidget*parent, const QString&title)> save_path, open_path;
   static ArchiveFileDialogs file_dialogs();
 };
 

@@ -25,8 +25,7 @@ BulkImageImport::BulkImageImport(StickerApp& app, std::shared_ptr<MessageReporte
 
 void BulkImageImport::bulk_import_images() {
   if (!app_._require_pin(PIN_ACTION_SAVE_STICKER)) return;
-  const QString filters =
-      QStringLiteral("Image files (%1);;All files (*)").arg(BULK_IMAGE_PATTERNS);
+  const QString filters = QStringLiteral("Image files (%1);;All files (*)").arg(BULK_IMAGE_PATTERNS);
   const QStringList files = pick_(app_.root, BULK_PICK_TITLE, app_._last_browse_dir.value_or(QString()), filters);
   if (files.isEmpty()) return;
   app_._last_browse_dir = QFileInfo(files.front()).absolutePath();
@@ -39,8 +38,9 @@ void BulkImageImport::bulk_import_images() {
     proposals = build_proposals(files, library, printers, plain_image_size,
                                 [&](int done, int total) { return progress.step(double(done) / total); });
     if (progress.cancelled()) return;
-  } catch (const DbError& e) {
-    messages_->error(IMPORT_FAILED, QStringLiteral("Could not read the sticker library:\n%1").arg(e.text()));
+  } catch (const std::exception& e) {
+    messages_->error(IMPORT_FAILED,
+                     QStringLiteral("Could not read the sticker library:\n%1").arg(QString::fromUtf8(e.what())));
     return;
   }
   _show_bulk_import_dialog(proposals, printers);
@@ -53,9 +53,10 @@ void BulkImageImport::_show_bulk_import_dialog(const std::vector<BulkProposal>& 
     try {
       result = insert_bulk_stickers(rows);
       return true;
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
       // Nothing of the import is stored; the dialog stays open for another try.
-      messages_->error(IMPORT_FAILED, QStringLiteral("Could not import the images:\n%1").arg(e.text()));
+      messages_->error(IMPORT_FAILED,
+                       QStringLiteral("Could not import the images:\n%1").arg(QString::fromUtf8(e.what())));
       return false;
     }
   });

@@ -154,13 +154,13 @@ BulkImportDialog::BulkImportDialog(QWidget* parent, const std::vector<BulkPropos
   QHeaderView* header = view_->horizontalHeader();
   header->setFont(ui_font(8, true));
   header->setHighlightSections(false);
-  header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none; padding: 4px; }")
-                            .arg(TM().bg_alt(), TM().fg()));
+  header->setStyleSheet(
+      QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none; padding: 4px; }")
+          .arg(TM().bg_alt(), TM().fg()));
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setSectionResizeMode(BulkReviewModel::NameColumn, QHeaderView::Stretch);
   view_->setColumnWidth(BulkReviewModel::IncludeColumn, chars(view_, INCLUDE_CHARS) + 8);
-  view_->setColumnWidth(BulkReviewModel::ThumbnailColumn,
-                        std::max(chars(view_, THUMB_CHARS), BULK_THUMBNAIL_PX + 8));
+  view_->setColumnWidth(BulkReviewModel::ThumbnailColumn, std::max(chars(view_, THUMB_CHARS), BULK_THUMBNAIL_PX + 8));
   view_->setColumnWidth(BulkReviewModel::PrinterColumn, chars(view_, PRINTER_CHARS));
   view_->setColumnWidth(BulkReviewModel::TagsColumn, chars(view_, TAGS_CHARS));
   view_->setColumnWidth(BulkReviewModel::BrandsColumn, chars(view_, BRANDS_CHARS));
@@ -177,8 +177,9 @@ BulkImportDialog::BulkImportDialog(QWidget* parent, const std::vector<BulkPropos
   import_btn_ = new QPushButton(bar);
   import_btn_->setAutoDefault(false);
   import_btn_->setFont(ui_font(10, true));
-  import_btn_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 16px; border: none; }")
-                                 .arg(TM().info(), TM().fg_inv()));
+  import_btn_->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 16px; border: none; }")
+          .arg(TM().info(), TM().fg_inv()));
   h->addWidget(all_btn_);
   h->addWidget(none_btn_);
   h->addStretch(1);

@@ -58,8 +58,8 @@ class IntakeMenuTest : public ::testing::Test {
         files->setDirectory(QFileInfo(chosen.front()).absolutePath());
         QStringList quoted;
         for (const QString& p : chosen) quoted << '"' + QFileInfo(p).fileName() + '"';
-        files->findChild<QLineEdit*>("fileNameEdit")->setText(chosen.size() == 1 ? QFileInfo(chosen.front()).fileName()
-                                                                                   : quoted.join(' '));
+        files->findChild<QLineEdit*>("fileNameEdit")
+            ->setText(chosen.size() == 1 ? QFileInfo(chosen.front()).fileName() : quoted.join(' '));
         QMetaObject::invokeMethod(files, "accept");
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         titles << box->windowTitle();
@@ -111,7 +111,8 @@ TEST_F(IntakeMenuTest, ExportSelectedStickersThenImportThemBackThroughTheMenu) {
   open_window();
   menu("Export Selected Stickers...");
   EXPECT_EQ(titles.takeLast(), "None Selected");
-  EXPECT_EQ(texts.takeLast(), "Select one or more stickers in the list first.\n(Hold Ctrl or Shift to select multiple.)");
+  EXPECT_EQ(texts.takeLast(),
+            "Select one or more stickers in the list first.\n(Hold Ctrl or Shift to select multiple.)");
 
   select_stickers({"s_7", "s_3", "f_1"});
   const QString target = env.path("picked.tvpak");

@@ -48,7 +48,8 @@ bool same_bytes(const QString& a, const QString& b) {
 
 json inspect(const QString& archive) {
   QString out, err;
-  EXPECT_EQ(run_program(QStringLiteral("/usr/bin/python3"), {ORACLE, QStringLiteral("inspect"), archive}, &out, &err), 0)
+  EXPECT_EQ(run_program(QStringLiteral("/usr/bin/python3"), {ORACLE, QStringLiteral("inspect"), archive}, &out, &err),
+            0)
       << err.toStdString();
   return json::parse(out.toStdString());
 }
@@ -58,8 +59,9 @@ void make_archive(const QString& archive, const json& members) {
   const QString spec = archive + QStringLiteral(".spec.json");
   write_file(spec, QByteArray::fromStdString(members.dump()));
   QString err;
-  ASSERT_EQ(run_program(QStringLiteral("/usr/bin/python3"), {ORACLE, QStringLiteral("make"), archive, spec}, nullptr, &err),
-            0)
+  ASSERT_EQ(
+      run_program(QStringLiteral("/usr/bin/python3"), {ORACLE, QStringLiteral("make"), archive, spec}, nullptr, &err),
+      0)
       << err.toStdString();
 }
 
@@ -96,12 +98,15 @@ TEST_F(ArchiveTest, StickerArchiveHasImagesFirstThenPlainAsciiJsonInAscendingId)
   const QString a = image(QStringLiteral("a.png"), 5000, 1);
   const QString u = image(QStringLiteral("Ünïcode ✓.png"), 3000, 2);
   sql(QStringLiteral(
-          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Top', NULL, 'sticker'), (2, 'x/y', 1, 'sticker');"
+          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Top', NULL, 'sticker'), (2, 'x/y', 1, "
+          "'sticker');"
           "INSERT INTO folders (id, name, parent_id, type, local_only) VALUES (3, 'Mine', NULL, 'sticker', 1);"
           "INSERT INTO stickers (id, name, image_path, printer, quantity) VALUES (1, 'one', '', 'P', 1), "
           "(2, 'two', '', 'P', 1), (4, 'four', '', 'P', 1), (5, 'five', '', 'P', 1), (6, 'six', '', 'P', 1);"
-          "INSERT INTO stickers (id, name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
-          "orientation, folder_id) VALUES (3, 'Grüße \"3\"', '%1', NULL, 4, 1, NULL, NULL, 'Acme', 'line1\nline2', NULL, "
+          "INSERT INTO stickers (id, name, image_path, printer, quantity, locked, edits, tags, brands, notes, "
+          "bonus_qty, "
+          "orientation, folder_id) VALUES (3, 'Grüße \"3\"', '%1', NULL, 4, 1, NULL, NULL, 'Acme', 'line1\nline2', "
+          "NULL, "
           "NULL, 2), (7, 'seven', '%2', 'Zebra ✓', 2, 0, '{\"scale\": 0.5}', 'red, blue', '', '', 3, 'landscape', 3),"
           "(8, 'gone', '/nowhere/x.png', 'P', 1, 0, '', '', '', '', 1, 'portrait', 99);")
           .arg(a, u));
@@ -142,11 +147,13 @@ TEST_F(ArchiveTest, StickerArchiveHasImagesFirstThenPlainAsciiJsonInAscendingId)
 TEST_F(ArchiveTest, KitArchiveCarriesItemsInListOrderAndEachStickersOrientation) {
   const QString a = image(QStringLiteral("a.png"), 2000, 3);
   sql(QStringLiteral(
-          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Shelf', NULL, 'kit'), (2, 'Art', NULL, 'sticker');"
+          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Shelf', NULL, 'kit'), (2, 'Art', NULL, "
+          "'sticker');"
           "INSERT INTO stickers (id, name, image_path, printer, quantity, orientation, folder_id) VALUES "
           "(1, 'a', '%1', 'P', 2, 'landscape', 2), (2, 'b', '/missing.png', NULL, 1, NULL, NULL), "
           "(3, 'deleted later', '', 'P', 1, 'portrait', NULL);"
-          "INSERT INTO kits (id, name, barcode, locked, folder_id) VALUES (1, 'Crate', 'C-1', 1, 1), (2, 'Bag', NULL, 0, NULL);"
+          "INSERT INTO kits (id, name, barcode, locked, folder_id) VALUES (1, 'Crate', 'C-1', 1, 1), (2, 'Bag', NULL, "
+          "0, NULL);"
           "INSERT INTO kit_items (id, kit_id, sticker_id, quantity) VALUES (1, 1, 2, 5), (2, 1, 3, 1), (3, 1, 1, 7), "
           "(4, 2, 1, NULL);"
           "DELETE FROM stickers WHERE id = 3;")
@@ -241,10 +248,12 @@ TEST_F(ArchiveTest, StickersTravelIntoAFreshDatabaseWithTheirColumnsFoldersAndIm
   const QString a = image(QStringLiteral("a.png"), 70000, 6);
   const QString b = image(QStringLiteral("b é.webp"), 9000, 7);
   sql(QStringLiteral(
-          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Top', NULL, 'sticker'), (2, 'x/y', 1, 'sticker');"
+          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Top', NULL, 'sticker'), (2, 'x/y', 1, "
+          "'sticker');"
           "INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, notes, bonus_qty, "
           "orientation, folder_id, local_only, qty_presets, bonus_on, label_builder_data) VALUES "
-          "('Logo', '%1', 'Zebra', 4, 1, '{\"scale\": 0.5}', 'red', 'Acme', 'n1\nn2', 7, 'landscape', 2, 1, '1,2', 1, '{}'),"
+          "('Logo', '%1', 'Zebra', 4, 1, '{\"scale\": 0.5}', 'red', 'Acme', 'n1\nn2', 7, 'landscape', 2, 1, '1,2', 1, "
+          "'{}'),"
           "('Ünï', '%2', NULL, 2, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL, 0, NULL),"
           "('no image', '', 'P', 1, 0, '{}', '', '', '', 1, 'portrait', 1, 0, NULL, 0, NULL);")
           .arg(a, b));
@@ -268,8 +277,9 @@ TEST_F(ArchiveTest, StickersTravelIntoAFreshDatabaseWithTheirColumnsFoldersAndIm
   EXPECT_EQ(sqlite3_cli(fresh.db_path(), "SELECT id, name, ifnull(parent_id, '-'), type FROM folders ORDER BY id"),
             "1|Top|-|sticker\n2|x|1|sticker\n3|y|2|sticker")
       << "a slash in a folder name becomes a further level";
-  EXPECT_EQ(sqlite3_cli(fresh.db_path(), "SELECT local_only, ifnull(qty_presets, '-'), bonus_on, "
-                                         "ifnull(label_builder_data, '-') FROM stickers ORDER BY id"),
+  EXPECT_EQ(sqlite3_cli(fresh.db_path(),
+                        "SELECT local_only, ifnull(qty_presets, '-'), bonus_on, "
+                        "ifnull(label_builder_data, '-') FROM stickers ORDER BY id"),
             "0|-|0|-\n0|-|0|-\n0|-|0|-")
       << "the private flag, own presets, bonus switch and design do not travel";
   const QString dir = QFileInfo(imported_images_dir_for(fresh.db_path())).canonicalFilePath();
@@ -282,7 +292,8 @@ TEST_F(ArchiveTest, StickersTravelIntoAFreshDatabaseWithTheirColumnsFoldersAndIm
 TEST_F(ArchiveTest, KitsTravelWithTheirStickersCreatedOnceAndLinkedFromBoth) {
   const QString a = image(QStringLiteral("a.png"), 4000, 8);
   sql(QStringLiteral(
-          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Shelf', NULL, 'kit'), (2, 'Art', NULL, 'sticker');"
+          "INSERT INTO folders (id, name, parent_id, type) VALUES (1, 'Shelf', NULL, 'kit'), (2, 'Art', NULL, "
+          "'sticker');"
           "INSERT INTO stickers (id, name, image_path, printer, quantity, locked, edits, tags, orientation, folder_id) "
           "VALUES (1, 'shared', '%1', 'Zebra', 3, 1, '{\"x\": 1}', 't', 'landscape', 2), "
           "(2, 'plain', '', 'P', 1, 0, '{}', '', 'portrait', NULL);"
@@ -308,8 +319,9 @@ TEST_F(ArchiveTest, KitsTravelWithTheirStickersCreatedOnceAndLinkedFromBoth) {
                         "SELECT s.name, s.printer, s.quantity, s.locked, s.edits, s.tags, s.orientation, "
                         "ifnull(f.name, '') FROM stickers s LEFT JOIN folders f ON f.id = s.folder_id ORDER BY s.id"),
             "shared|Zebra|3|1|{\"x\": 1}|t|landscape|Art\nplain|P|1|0|{}||portrait|");
-  EXPECT_EQ(sqlite3_cli(fresh.db_path(), "SELECT k.name, s.name, i.quantity FROM kit_items i JOIN kits k ON "
-                                         "k.id = i.kit_id JOIN stickers s ON s.id = i.sticker_id ORDER BY i.id"),
+  EXPECT_EQ(sqlite3_cli(fresh.db_path(),
+                        "SELECT k.name, s.name, i.quantity FROM kit_items i JOIN kits k ON "
+                        "k.id = i.kit_id JOIN stickers s ON s.id = i.sticker_id ORDER BY i.id"),
             "Crate|shared|5\nCrate|plain|1\nBag|shared|2\nBox|plain|9");
   const QString dir = imported_images_dir_for(fresh.db_path());
   EXPECT_EQ(files_in(dir), QStringList{"1_a.png"}) << "the shared sticker's image is written once";
@@ -330,8 +342,9 @@ TEST_F(ArchiveTest, ASecondImportSkipsByExactNameMovesToTheArchivedFolderAndDupl
       "('Plain', '', 'P', 10);");
 
   StickerImportResult r = import_sticker_archive(archive, options());
-  EXPECT_EQ(sticker_import_message(r), "Imported 1 sticker(s).\n1 moved to their archived folder.\n"
-                                       "1 skipped (already exist by name).")
+  EXPECT_EQ(sticker_import_message(r),
+            "Imported 1 sticker(s).\n1 moved to their archived folder.\n"
+            "1 skipped (already exist by name).")
       << "Logo does not match logo; Plain exists elsewhere and moves even though it is skipped";
   EXPECT_EQ(sql("SELECT s.name, ifnull(f.name, '-') FROM stickers s LEFT JOIN folders f ON f.id = s.folder_id "
                 "ORDER BY s.id"),
@@ -370,8 +383,9 @@ TEST_F(ArchiveTest, KitImportReusesStickersByNameAndNullsClashingOrEmptyBarcodes
       "INSERT INTO folders (id, name, type) VALUES (5, 'Shelf', 'kit');"
       "INSERT INTO kits (name, folder_id) VALUES ('Old', 5);");
   const KitImportResult r = import_kit_archive(archive, options());
-  EXPECT_EQ(kit_import_message(r), "Imported 4 kit(s).\n1 kit(s) moved to their archived folder.\n"
-                                   "1 sticker(s) moved to their archived folder.\n1 skipped (already exist by name).");
+  EXPECT_EQ(kit_import_message(r),
+            "Imported 4 kit(s).\n1 kit(s) moved to their archived folder.\n"
+            "1 sticker(s) moved to their archived folder.\n1 skipped (already exist by name).");
   EXPECT_EQ(sql("SELECT name, quote(barcode), ifnull(folder_id, '-') FROM kits ORDER BY id"),
             "Old|NULL|-\nK1|NULL|-\nK2|NULL|-\nK3|'X-1'|5\nK4|NULL|-");
   EXPECT_EQ(sql("SELECT k.name, s.name, i.quantity FROM kit_items i JOIN kits k ON k.id = i.kit_id "
@@ -472,9 +486,9 @@ TEST_F(ArchiveTest, AnotherPcsWriteBetweenUnpackingAndRowsIsHonoured) {
 
 struct Hostile {
   const char* what;
-  const char* members;   // JSON list for archive_oracle.py make
-  const char* failure;   // the start of the reason, or "" when the import goes through
-  const char* images;    // the files expected in imported_images afterwards, joined by "|"
+  const char* members;            // JSON list for archive_oracle.py make
+  const char* failure;            // the start of the reason, or "" when the import goes through
+  const char* images;             // the files expected in imported_images afterwards, joined by "|"
   const char* content = nullptr;  // what the one written image holds
 };
 
@@ -504,7 +518,8 @@ TEST_F(ArchiveTest, HostileArchivesNeverWriteOutsideTheFolderAndFailCleanly) {
       {"zip bomb", R"([{"name": "images/1_big.png", "zeros": 209715200},
          {"name": "stickers.json", "json": [{"name": "a", "image_file": "images/1_big.png"}]}])",
        "The member images/1_big.png is larger than 128 MB.", ""},
-      {"duplicate member names", R"([{"name": "images/1_a.png", "text": "first"}, {"name": "images/1_a.png", "text": "second"},
+      {"duplicate member names",
+       R"([{"name": "images/1_a.png", "text": "first"}, {"name": "images/1_a.png", "text": "second"},
          {"name": "stickers.json", "json": [{"name": "a", "image_file": "images/1_a.png"}]}])",
        "", "1_a.png", "first"},
       {"not an array", R"([{"name": "stickers.json", "json": {"name": "a"}}])",
@@ -514,7 +529,8 @@ TEST_F(ArchiveTest, HostileArchivesNeverWriteOutsideTheFolderAndFailCleanly) {
        "Entry 1: \"quantity\" is not a whole number.", ""},
       {"number too large", R"([{"name": "stickers.json", "json": [{"name": "a", "quantity": 18446744073709551615}]}])",
        "Entry 1: \"quantity\" is not a whole number.", ""},
-      {"invalid JSON", R"([{"name": "stickers.json", "raw": "[{\"name\": "}])", "stickers.json is not valid JSON: ", ""},
+      {"invalid JSON", R"([{"name": "stickers.json", "raw": "[{\"name\": "}])",
+       "stickers.json is not valid JSON: ", ""},
       {"invalid UTF-8", R"([{"name": "stickers.json", "hex": "5b7b226e616d65223a2022ff227d5d"}])",
        "stickers.json is not valid JSON: ", ""},
       {"no sticker data", R"([{"name": "kits.json", "json": []}])",
@@ -566,7 +582,8 @@ TEST_F(ArchiveTest, ALinkPlantedInTheFolderIsNeverFollowed) {
   make_archive(archive, json::parse(R"([{"name": "images/1_a.png", "text": "new bytes"},
       {"name": "stickers.json", "json": [{"name": "a", "image_file": "images/1_a.png"}]}])"));
   import_sticker_archive(archive, options());
-  EXPECT_EQ(sql("SELECT image_path FROM stickers"), QFileInfo(imported()).canonicalFilePath() + "/1_a_1700000000_1.png");
+  EXPECT_EQ(sql("SELECT image_path FROM stickers"),
+            QFileInfo(imported()).canonicalFilePath() + "/1_a_1700000000_1.png");
   QFile s(sentinel);
   ASSERT_TRUE(s.open(QIODevice::ReadOnly));
   EXPECT_EQ(s.readAll(), "keep me");
@@ -590,21 +607,33 @@ TEST_F(ArchiveTest, KitImportOfAStickerArchiveAndFilesThatAreNoArchive) {
 
 TEST(MemberNames, ReducedToTheirLastComponentOrRefused) {
   const std::pair<const char*, const char*> cases[] = {
-      {"images/3_a.png", "3_a.png"}, {"../../x.png", "x.png"},   {"/etc/passwd", "passwd"},
-      {"a\\b\\c.png", "c.png"},      {"images\\..", nullptr},    {"..", nullptr},
-      {".", nullptr},                {"", nullptr},              {"images/", nullptr},
-      {"a\tb.png", nullptr},         {"a\x7f.png", nullptr},     {"..png", "..png"},
+      {"images/3_a.png", "3_a.png"},
+      {"../../x.png", "x.png"},
+      {"/etc/passwd", "passwd"},
+      {"a\\b\\c.png", "c.png"},
+      {"images\\..", nullptr},
+      {"..", nullptr},
+      {".", nullptr},
+      {"", nullptr},
+      {"images/", nullptr},
+      {"a\tb.png", nullptr},
+      {"a\x7f.png", nullptr},
+      {"..png", "..png"},
   };
   for (const auto& [member, file] : cases) {
     SCOPED_TRACE(member);
     const auto got = member_file_name(QString::fromUtf8(member));
-    if (file) EXPECT_EQ(got, QString::fromUtf8(file));
-    else EXPECT_EQ(got, std::nullopt);
+    if (file)
+      EXPECT_EQ(got, QString::fromUtf8(file));
+    else
+      EXPECT_EQ(got, std::nullopt);
   }
   EXPECT_EQ(member_file_name(QStringLiteral("a\u0085b")), std::nullopt) << "C1 controls too";
-  const std::pair<const char*, const char*> names[] = {
-      {"5_logo.png", "5_logo_9.png"}, {"a.tar.gz", "a.tar_9.gz"}, {".hidden", ".hidden_9"}, {"plain", "plain_9"},
-      {"..x", "..x_9"}};
+  const std::pair<const char*, const char*> names[] = {{"5_logo.png", "5_logo_9.png"},
+                                                       {"a.tar.gz", "a.tar_9.gz"},
+                                                       {".hidden", ".hidden_9"},
+                                                       {"plain", "plain_9"},
+                                                       {"..x", "..x_9"}};
   for (const auto& [in, expected] : names) EXPECT_EQ(insert_before_extension(in, "9"), expected);
 }
 

@@ -23,8 +23,8 @@ class BulkImportTest : public ::testing::Test {
   // An image of w x h made by ImageMagick, in the format its name says.
   QString picture(const QString& name, int w, int h) {
     const QString path = env.path(name);
-    run_bytes(test::CONVERT, {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(w).arg(h), QStringLiteral("xc:#3366cc"),
-                              path});
+    run_bytes(test::CONVERT,
+              {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(w).arg(h), QStringLiteral("xc:#3366cc"), path});
     return path;
   }
   QString text_file(const QString& name, const QByteArray& bytes) {
@@ -51,8 +51,8 @@ TEST_F(BulkImportTest, ThePlainDecoderReadsSizesFromHeadersAndGivesNoneForPageFo
   const struct {
     const char* name;
     int w, h;
-  } rasters[] = {{"a.png", 30, 20}, {"b.jpg", 17, 40}, {"c.psd", 64, 48}, {"d.tif", 5, 9},
-                 {"e.gif", 12, 12}, {"f.webp", 80, 20}, {"g.bmp", 7, 3},  {"h.tga", 21, 13}};
+  } rasters[] = {{"a.png", 30, 20}, {"b.jpg", 17, 40},  {"c.psd", 64, 48}, {"d.tif", 5, 9},
+                 {"e.gif", 12, 12}, {"f.webp", 80, 20}, {"g.bmp", 7, 3},   {"h.tga", 21, 13}};
   for (const auto& r : rasters) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(plain_image_size(picture(QString::fromLatin1(r.name), r.w, r.h)), QSize(r.w, r.h));
@@ -62,9 +62,10 @@ TEST_F(BulkImportTest, ThePlainDecoderReadsSizesFromHeadersAndGivesNoneForPageFo
   QFile::copy(png, env.path("named.jpg"));
   EXPECT_EQ(plain_image_size(env.path("named.jpg")), QSize(10, 30));
   const QString pdf = text_file(QStringLiteral("p.pdf"), "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n");
-  const QString svg = text_file(QStringLiteral("s.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='5'/>");
-  for (const QString& none : {pdf, svg, text_file("empty.png", ""), text_file("junk.png", "not an image at all"),
-                              env.path("missing.png")})
+  const QString svg =
+      text_file(QStringLiteral("s.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='5'/>");
+  for (const QString& none :
+       {pdf, svg, text_file("empty.png", ""), text_file("junk.png", "not an image at all"), env.path("missing.png")})
     EXPECT_EQ(plain_image_size(none), std::nullopt) << none.toStdString();
 }
 
@@ -81,14 +82,15 @@ TEST_F(BulkImportTest, NamesAreMadeUniqueIgnoringCaseAcrossTheLibraryAndTheBatch
 
 TEST_F(BulkImportTest, ThePrinterFollowsTheRatioVotesElseTheMostPopularPrinter) {
   // Three 2:3 stickers on Zebra, one wide one on Wide, and Square used most of all without readable images.
-  for (int i = 0; i < 3; ++i) sticker(QStringLiteral("z%1").arg(i), picture(QStringLiteral("z%1.png").arg(i), 200, 300), "Zebra");
+  for (int i = 0; i < 3; ++i)
+    sticker(QStringLiteral("z%1").arg(i), picture(QStringLiteral("z%1.png").arg(i), 200, 300), "Zebra");
   sticker("w", picture("w.png", 400, 100), "Wide");
   for (int i = 0; i < 5; ++i) sticker(QStringLiteral("s%1").arg(i), env.path("gone.png"), "Square");
   sticker("no printer", picture("np.png", 400, 100), "");
   const QString pdf = text_file("label.pdf", "%PDF-1.4\n");
-  const auto rows = propose({picture("near.png", 70, 100),      // 0.70 vs 0.667: 5 % off, Zebra
-                             picture("wide.png", 350, 100),     // 3.5 vs 4.0: 12.5 % off, Wide
-                             picture("edge.png", 330, 100),     // 3.3 vs 4.0: 17.5 % off, no vote
+  const auto rows = propose({picture("near.png", 70, 100),   // 0.70 vs 0.667: 5 % off, Zebra
+                             picture("wide.png", 350, 100),  // 3.5 vs 4.0: 12.5 % off, Wide
+                             picture("edge.png", 330, 100),  // 3.3 vs 4.0: 17.5 % off, no vote
                              pdf, text_file("broken.png", "x")},
                             {"Installed A"});
   QStringList printers;
@@ -118,8 +120,8 @@ TEST_F(BulkImportTest, VotesAndPopularityBreakTiesByTheEarliestSticker) {
 TEST_F(BulkImportTest, KnownTagsAndBrandsAreFoundAsPartsOfTheFileName) {
   sticker("a", "", "P", "red, Blue ,, ", "Acme");
   sqlite3_cli(env.db_path(), "INSERT INTO kits (name, tags, brands) VALUES ('k', 'Zeta,alpha', 'Bolt')");
-  const auto rows = propose({env.path("Shredder_Label.png"), env.path("zeta-ALPHA_blue acmebolt.png"),
-                             env.path("plain.png")});
+  const auto rows =
+      propose({env.path("Shredder_Label.png"), env.path("zeta-ALPHA_blue acmebolt.png"), env.path("plain.png")});
   EXPECT_EQ(rows[0].tags, "red");
   EXPECT_EQ(rows[1].tags, "Blue, Zeta, alpha") << "sorted by plain character order";
   EXPECT_EQ(rows[1].brands, "Acme, Bolt");
@@ -165,15 +167,16 @@ TEST_F(BulkImportTest, FifteenSkippedNamesListTwelveAndSayHowManyMore) {
 }
 
 TEST_F(BulkImportTest, AStoreFailureStoresNothingOfTheImport) {
-  sqlite3_cli(env.db_path(), "CREATE TRIGGER no_b BEFORE INSERT ON stickers WHEN NEW.name = 'b' BEGIN "
-                             "SELECT RAISE(ABORT, 'refused'); END;");
+  sqlite3_cli(env.db_path(),
+              "CREATE TRIGGER no_b BEFORE INSERT ON stickers WHEN NEW.name = 'b' BEGIN "
+              "SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_THROW(insert_bulk_stickers({{true, "a", "", "", "", "/a.png"}, {true, "b", "", "", "", "/b.png"}}), DbError);
   EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT count(*) FROM stickers"), "0");
 }
 
 TEST(BulkReviewModel, IncludeSwitchesCountAndThePrinterStaysAmongTheInstalledOnes) {
-  std::vector<BulkProposal> proposals{{"/a.png", "a", "Gone", "", ""}, {"/b.png", "b", "Zebra", "t", "x"},
-                                      {"/c.png", "c", "", "", ""}};
+  std::vector<BulkProposal> proposals{
+      {"/a.png", "a", "Gone", "", ""}, {"/b.png", "b", "Zebra", "t", "x"}, {"/c.png", "c", "", "", ""}};
   BulkReviewModel model(proposals, {"Zebra", "Other"}, {});
   std::vector<int> counts;
   QObject::connect(&model, &BulkReviewModel::included_count_changed, [&](int n) { counts.push_back(n); });

@@ -18,7 +18,8 @@ namespace {
 
 std::vector<BulkProposal> many(int n) {
   std::vector<BulkProposal> out;
-  for (int i = 0; i < n; ++i) out.push_back({QStringLiteral("/nowhere/%1.png").arg(i), QStringLiteral("n%1").arg(i), "", "", ""});
+  for (int i = 0; i < n; ++i)
+    out.push_back({QStringLiteral("/nowhere/%1.png").arg(i), QStringLiteral("n%1").arg(i), "", "", ""});
   return out;
 }
 
