@@ -154,7 +154,7 @@ static void BM_PlainCopyOfTheImages(benchmark::State& state) {
   QFile::remove(target);
   state.SetBytesProcessed(state.iterations() * qint64(EXPORT_STICKERS) * IMAGE_BYTES);
 }
-BENCHMARK(BM_PlainCopyOfTheImages)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainCopyOfTheImages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 static void BM_Export1000StickersWith1MBImages(benchmark::State& state) {
   ExportSet& set = export_set();
@@ -165,7 +165,8 @@ static void BM_Export1000StickersWith1MBImages(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * qint64(EXPORT_STICKERS) * IMAGE_BYTES);
   state.counters["peak_rss_growth_MB"] = double(peak_rss_kb() - rss_before) / 1024.0;
 }
-BENCHMARK(BM_Export1000StickersWith1MBImages)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The deflating runs on worker threads: wall time is what counts.
+BENCHMARK(BM_Export1000StickersWith1MBImages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The archive of 1,000 into a library of 20,000 other stickers; each run starts from the same library.
 static void BM_Import1000Into20000(benchmark::State& state) {

@@ -16,6 +16,33 @@ namespace {
 constexpr int MAX_THREADS = 8;
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;  // no zlib header: what a zip member holds
 constexpr int MEMORY_LEVEL = 8;
+// A photograph's bytes do not shrink: when a sample of the file comes out at 97 % or more of its size, the
+// member is written as deflate's stored blocks, at copying speed, instead of being searched for matches.
+constexpr qsizetype SAMPLE_BYTES = 64 * 1024;
+constexpr double INCOMPRESSIBLE = 0.97;
+constexpr int STORED_BLOCKS_LEVEL = 0;
+
+// The raw deflate stream of data at a level; empty when zlib fails.
+QByteArray raw_deflate(const char* data, qsizetype size, int level) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, RAW_DEFLATE_WINDOW_BITS, MEMORY_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  QByteArray out(qsizetype(deflateBound(&z, uLong(size))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = uInt(size);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+int level_for(const QByteArray& data) {
+  const qsizetype n = std::min(SAMPLE_BYTES, data.size());
+  if (n < SAMPLE_BYTES) return DeflatedFiles::DEFLATE_LEVEL;
+  const QByteArray sample = raw_deflate(data.constData(), n, DeflatedFiles::DEFLATE_LEVEL);
+  return double(sample.size()) >= INCOMPRESSIBLE * double(n) ? STORED_BLOCKS_LEVEL : DeflatedFiles::DEFLATE_LEVEL;
+}
 
 DeflatedFiles::Result deflate_file(const QString& path) {
   DeflatedFiles::Result r;
@@ -32,25 +59,9 @@ DeflatedFiles::Result deflate_file(const QString& path) {
   r.size = data.size();
   r.mtime = QFileInfo(f).lastModified().toSecsSinceEpoch();
   r.crc = std::uint32_t(crc32_z(0L, reinterpret_cast<const Bytef*>(data.constData()), size_t(data.size())));
-  z_stream z{};
-  if (deflateInit2(&z, DeflatedFiles::DEFLATE_LEVEL, Z_DEFLATED, RAW_DEFLATE_WINDOW_BITS, MEMORY_LEVEL,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    r.error = QStringLiteral("Could not compress %1.").arg(path);
-    return r;
-  }
-  r.deflated.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(r.deflated.data());
-  z.avail_out = uInt(r.deflated.size());
-  const int rc = deflate(&z, Z_FINISH);
-  r.deflated.resize(qsizetype(z.total_out));
+  r.deflated = raw_deflate(data.constData(), data.size(), level_for(data));
   r.deflated_size = r.deflated.size();
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) {
-    r.deflated.clear();
-    r.error = QStringLiteral("Could not compress %1.").arg(path);
-  }
+  if (r.deflated.isEmpty()) r.error = QStringLiteral("Could not compress %1.").arg(path);
   return r;
 }
 }  // namespace

@@ -72,13 +72,6 @@ void ArchiveCommands::write_archive(const QString& title, const QString& noun, c
 }
 
 template <typename Rows>
-void ArchiveCommands::export_rows(const QString& title, const QString& noun, const Rows& rows,
-                                  int (*build)(const Rows&, const QString&, const ArchiveProgress&)) {
-  write_archive(title, noun,
-                [&rows, build](const QString& target, const auto& progress) { return build(rows, target, progress); });
-}
-
-template <typename Rows>
 void ArchiveCommands::export_all(const QString& title, const QString& noun, const QString& none_found,
                                  Rows (*read)(const std::optional<std::vector<std::int64_t>>&),
                                  int (*build)(const Rows&, const QString&, const ArchiveProgress&)) {
@@ -93,7 +86,8 @@ void ArchiveCommands::export_all(const QString& title, const QString& noun, cons
     messages_->warning(NOTHING_TO_EXPORT, none_found);
     return;
   }
-  export_rows(title, noun, rows, build);
+  write_archive(title, noun,
+                [&rows, build](const QString& target, const auto& progress) { return build(rows, target, progress); });
 }
 
 void ArchiveCommands::export_stickers() {

@@ -44,9 +44,6 @@ class ArchiveCommands : public QObject {
   using Build = std::function<int(const QString& target, const std::function<bool(double)>& progress)>;
   void write_archive(const QString& title, const QString& noun, const Build& build);
   template <typename Rows>
-  void export_rows(const QString& title, const QString& noun, const Rows& rows,
-                   int (*build)(const Rows&, const QString&, const std::function<bool(double)>&));
-  template <typename Rows>
   void export_all(const QString& title, const QString& noun, const QString& none_found,
                   Rows (*read)(const std::optional<std::vector<std::int64_t>>&),
                   int (*build)(const Rows&, const QString&, const std::function<bool(double)>&));

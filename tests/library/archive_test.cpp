@@ -227,7 +227,9 @@ TEST_F(ArchiveTest, ImagesSmallAndLargeTravelByteForByte) {
   const QString big = pics + QStringLiteral("/big.tif");
   write_file(big, QByteArray(int(DeflatedFiles::MAX_FILE_BYTES) + 1, 'x'));
   QStringList small;
-  for (int i = 0; i < 40; ++i) small << image(QStringLiteral("s%1.png").arg(i), 20000 + i, 100 + i);
+  for (int i = 0; i < 39; ++i) small << image(QStringLiteral("s%1.png").arg(i), 20000 + i * 3000, 100 + i);
+  small << pics + QStringLiteral("/s39.png");  // plain text compresses: the sample says so
+  write_file(small.back(), QByteArray("label text ").repeated(20000));
   QString rows;
   for (int i = 0; i < 40; ++i) rows += QStringLiteral("('s%1', '%2', 'P'),").arg(i).arg(small[i]);
   sql("INSERT INTO stickers (name, image_path, printer) VALUES " + rows + "('big', '" + big + "', 'P');");
