@@ -10,6 +10,8 @@ StickerAppOps subsystem_operations() {
   add_printing(ops);
   add_image_capture(ops);
   add_statistics(ops);
+  add_archives(ops);
+  add_bulk_import(ops);
   // The designer and the sticker form meet only through this link.
   auto designer_link = std::make_shared<LabelBuilderLink>();
   add_sticker_manager(ops, designer_link);

@@ -51,6 +51,11 @@ void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> lin
 // import resolution, the palette editor, the update check (at start and on demand) and the About box.
 void add_settings_dialogs(StickerAppOps& ops, UpdateServiceConfig update_config = build_update_config());
 
+// Database Tools: the six archive commands (export and import of stickers and kits) and the bulk image
+// import. Each import announces library_changed, which reloads both lists.
+void add_archives(StickerAppOps& ops);
+void add_bulk_import(StickerAppOps& ops);
+
 // Kit printing and the scanner: every scan outside text fields runs the kit with that barcode. Wraps
 // the kit tab builder set before it, so it is added after the library's tabs.
 void add_kit_printing(StickerAppOps& ops);

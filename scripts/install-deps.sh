@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev
   libzint-dev zint libqrencode-dev
   libcups2-dev cups cups-client cups-bsd cups-filters cups-ipp-utils
-  libzip-dev
+  libzip-dev zlib1g-dev unzip
   # update checks: TLS for Qt Network, Ed25519 installer signatures
   libssl-dev openssl
   libpoppler-qt6-dev libpoppler-glib-dev poppler-utils
