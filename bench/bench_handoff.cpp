@@ -81,7 +81,7 @@ struct TabRig {
 void BM_HandoffCold(benchmark::State& state) {
   TabRig rig;
   for (auto _ : state) {
-    rig.tab._render_elem_cache.clear();
+    rig.tab._render_elem_cache().clear();
     rig.tab._cmd_load_to_sticker_mgr();
   }
   if (rig.delivered != int(state.iterations())) state.SkipWithError("a hand-off did not reach the callback");

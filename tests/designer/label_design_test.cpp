@@ -157,7 +157,25 @@ QByteArray python_redump(const std::string& text) {
   return p.readAllStandardOutput();
 }
 
-TEST(LabelDesign, SavedJsonMatchesPythonAndKeepsUnknownKeysInPlace) {
+// The keys of each object of a design text, in the order python3's json reads them.
+QString python_key_order(const std::string& text) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("d.json"));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text.data(), qint64(text.size()));
+  f.close();
+  QProcess p;
+  p.start("/usr/bin/python3", {"-c",
+                               "import json,sys\n"
+                               "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                               "print(' '.join(d), '|', ' '.join(d['label_settings']), '|', ' '.join(d['meta']))",
+                               f.fileName()});
+  p.waitForFinished(30000);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST(LabelDesign, SavedJsonMatchesPythonWithKnownKeysFirstAndUnknownKeysKept) {
   const std::string source = R"({
   "version": "0.9",
   "label_settings": {"width_dots": 600, "future": true, "height_dots": 400, "dpi": 300},
@@ -172,17 +190,31 @@ TEST(LabelDesign, SavedJsonMatchesPythonAndKeepsUnknownKeysInPlace) {
   EXPECT_EQ(d.design_name, "Etikett ✓");
   const std::string out = dump_design_json(_to_dict(d));
   EXPECT_EQ(QByteArray::fromStdString(out), python_redump(out));
+  EXPECT_EQ(python_key_order(out),
+            "version label_settings elements meta plugin_data | width_dots height_dots dpi future | name modified author");
 
   const ojson back = ojson::parse(out);
-  EXPECT_EQ(keys_of(back), (std::vector<std::string>{"version", "label_settings", "plugin_data", "elements", "meta"}));
   EXPECT_EQ(back["version"], "1.0");
-  EXPECT_EQ(keys_of(back["label_settings"]), (std::vector<std::string>{"width_dots", "future", "height_dots", "dpi"}));
+  EXPECT_EQ(back["plugin_data"], ojson::parse(source)["plugin_data"]);
+  EXPECT_EQ(back["label_settings"]["future"], true);
   EXPECT_EQ(back["elements"], ojson::parse(source)["elements"]);  // unknown keys and types, in place
   EXPECT_EQ(keys_of(back["elements"][0]), (std::vector<std::string>{"id", "type", "zeta", "x", "content", "alpha"}));
   EXPECT_EQ(back["meta"]["author"], "someone");
   EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")
                   .match(QString::fromStdString(back["meta"]["modified"].get<std::string>()))
                   .hasMatch());
+}
+
+TEST(LabelDesign, ADesignWithoutVersionOrInAnotherOrderSavesInTheFileOrder) {
+  const std::string sources[] = {
+      R"({"label_settings": {"dpi": 203, "height_dots": 1218, "width_dots": 812}, "elements": [], "meta": {"modified": "x", "name": "A"}})",
+      R"({"meta": {"name": "A"}, "elements": [], "label_settings": {}, "version": "1.0"})",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const std::string out = dump_design_json(_to_dict(design_from_dict(parse_design_json(source))));
+    EXPECT_EQ(python_key_order(out), "version label_settings elements meta | width_dots height_dots dpi | name modified");
+  }
 }
 
 TEST(LabelDesign, AFreshDesignSavesInTheFileOrder) {
