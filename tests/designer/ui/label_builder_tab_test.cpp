@@ -205,6 +205,21 @@ TEST_F(TabFixture, EveryAddButtonAddsItsType) {
   EXPECT_TRUE(boxes[0].text.startsWith("Could not open image:\n"));
 }
 
+// An ICO file as another program writes it: the adding step must read its size as the renderer does.
+TEST_F(TabFixture, AnIcoPictureIsAddedAndDrawn) {
+  open_answer = env.path("mark.ico");
+  ASSERT_EQ(run_python("import sys; from PIL import Image; Image.new('RGB', (48, 32), (200, 0, 0)).save(sys.argv[1], sizes=[(48, 32)])",
+                       {open_answer}),
+            "");
+  click("🖼 Image");
+  ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+  ASSERT_EQ(tab->session.elements.size(), 1u);
+  EXPECT_EQ(tab->session.elements[0]["width"], 48);
+  EXPECT_EQ(tab->session.elements[0]["height"], 32);
+  const QImage img = render_to_pil(tab->session.doc);
+  EXPECT_EQ(rgb_at(img, 406 + 24, 609 + 16), 0xc80000u);
+}
+
 TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
   for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "🖨 Print Test Label", "📋 Copy ZPL",
                               "✓ Apply"}) {
