@@ -210,6 +210,7 @@ GestureOutcome GestureMachine::press_element(const QString& id, int state) {
   d.id = id;
   d.alt_copy = (state & _MOD_ALT) != 0;
   gesture = std::move(d);
+  prepare_snap_targets(s_, v_._scale);
   return out;
 }
 

@@ -11,7 +11,7 @@ const QImage& LabelBitmap::bitmap(const DesignSession& s, const QString& exclude
   exclude_ = exclude_id;
   ++renders_;
   try {
-    bitmap_ = render_to_pil(s.doc, exclude_id, &_render_elem_cache);
+    render_into(bitmap_, s.doc, exclude_id, &_render_elem_cache);
   } catch (const std::exception&) {
     bitmap_ = QImage();  // the label stays white; the chrome still lets the user fix the element
   }
@@ -27,12 +27,17 @@ const QImage& LabelBitmap::_preview_photo(const DesignSession& s, const ViewTran
   have_view_ = true;
   view_key_ = key;
   visible_ = visible;
-  view_ = QImage();
-  if (label.width() <= 0 || label.height() <= 0 || visible.isEmpty()) return view_;
+  if (label.width() <= 0 || label.height() <= 0 || visible.isEmpty()) {
+    view_ = QImage();
+    return view_;
+  }
   const QImage& img = bitmap(s, exclude_id);
-  if (img.isNull()) return view_;
-  view_ = QImage(visible.size(), QImage::Format_RGB32);
-  view_.fill(Qt::white);
+  if (img.isNull()) {
+    view_ = QImage();
+    return view_;
+  }
+  // The kept picture is drawn over when it has the size: the scaled label covers all of it.
+  if (view_.size() != visible.size() || !view_.isDetached()) view_ = QImage(visible.size(), QImage::Format_RGB32);
   QPainter p(&view_);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   // Only the pixels of the visible part are computed: the painter clips to the image.

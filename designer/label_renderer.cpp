@@ -547,10 +547,11 @@ void _render_elem(QPainter& draw, QImage&, const ojson& elem, const RenderContex
   ElementPainter(draw, ctx).draw(elem);
 }
 
-QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCache* cache, const SymbolEncoder* encoder) {
+void render_into(QImage& img, const LabelDesign& d, const QString& exclude_id, RenderCache* cache, const SymbolEncoder* encoder) {
   const std::int64_t w = std::max<std::int64_t>(1, d.settings.width_dots), h = std::max<std::int64_t>(1, d.settings.height_dots);
   check_pixels(w, h, MAX_LABEL_PIXELS, "The label");
-  QImage img(int(w), int(h), QImage::Format_RGB32);
+  if (img.size() != QSize(int(w), int(h)) || img.format() != QImage::Format_RGB32 || !img.isDetached())
+    img = QImage(int(w), int(h), QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -566,6 +567,11 @@ QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCach
     }
     p.restore();
   }
+}
+
+QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCache* cache, const SymbolEncoder* encoder) {
+  QImage img;
+  render_into(img, d, exclude_id, cache, encoder);
   return img;
 }
 

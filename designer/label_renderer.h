@@ -55,6 +55,10 @@ struct RenderContext {
 // render_to_pil: the element whose id is `exclude_id` is skipped.
 QImage render_to_pil(const LabelDesign& d, const QString& exclude_id = {}, RenderCache* cache = nullptr,
                      const SymbolEncoder* encoder = library_symbol_encoder().get());
+// The same drawing into `img`, which is made the label's size; an image of that size already is
+// drawn over, so a redraw need not allocate and fault in a new label bitmap each time.
+void render_into(QImage& img, const LabelDesign& d, const QString& exclude_id = {}, RenderCache* cache = nullptr,
+                 const SymbolEncoder* encoder = library_symbol_encoder().get());
 void _render_elem(QPainter& draw, QImage& img, const ojson& elem, const RenderContext& ctx);
 
 // Code 128 bars for a content at a box size: exactly bw x bh, whole-pixel modules, leftover in the

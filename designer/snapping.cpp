@@ -87,6 +87,10 @@ double _text_ascent_dots(const ojson& e, double scale) {
   return FALLBACK_ASCENT * fs;
 }
 
+void prepare_snap_targets(const DesignSession& s, double scale) {
+  for (const ojson& e : s.elements) _text_ascent_dots(e, scale);
+}
+
 SnapResult _apply_snap(const DesignSession& s, const ojson& moving, double raw_x, double raw_y, double scale) {
   auto box_of = [&](const ojson& e) {
     const SizeDots sz = s._elem_size_dots(e);

@@ -33,6 +33,9 @@ SnapResult snap_position(double raw_x, double raw_y, const SnapBox& moving, cons
 // at the canvas scale; 0.8 x font size when the font cannot be measured; 0 for other types.
 double _text_ascent_dots(const ojson& e, double scale);
 
+// Measures every text's baseline now, so the first motion of a move does not wait for fonts to load.
+void prepare_snap_targets(const DesignSession& s, double scale);
+
 // Snaps `moving` (an element of the session) with the threshold SNAP_THRESH_PX at this scale.
 SnapResult _apply_snap(const DesignSession& s, const ojson& moving, double raw_x, double raw_y, double scale);
 
