@@ -76,7 +76,7 @@ QPolygonF turned_box(const PxBox& b, double r) {
   return poly;
 }
 
-void add_selection_chrome(ChromeList& out, const PxBox& b, const ojson& e, double scale) {
+void _draw_elem_chrome(ChromeList& out, const PxBox& b, const ojson& e, double scale) {
   const double r = geometry_num(e, "rotation", 0);
   ChromeItem outline;
   outline.kind = ChromeItem::Polygon;
@@ -112,7 +112,7 @@ QStringList symbol_warnings(const ojson& e, const std::string& type, std::int64_
   return _bc_warnings(content, geometry_num(e, "bar_width", 200), int(dpi), enc);
 }
 
-void add_warning_overlay(ChromeList& out, const PxBox& b, const ojson& e, bool selected, const ChromeInputs& in) {
+void _draw_elem_overlay(ChromeList& out, const PxBox& b, const ojson& e, bool selected, const ChromeInputs& in) {
   const std::string type = elem_type(e);
   if ((type != "barcode128" && type != "upca") || geometry_num(e, "rotation", 0) != 0) return;
   QStringList warnings;
@@ -151,7 +151,7 @@ void add_group_box(ChromeList& out, const CanvasGeometry& g) {
   for (const Handle& h : handle_positions(*box)) out.push_back(circle(h.at, HANDLE_R, GROUP_COLOR, "group_handle"));
 }
 
-void add_guides(ChromeList& out, const ChromeInputs& in) {
+void _draw_snap_guides(ChromeList& out, const ChromeInputs& in) {
   const auto& [vg, hg] = in.gesture->_drag_snap_guides;
   const double w = std::max(10, in.canvas_w), h = std::max(10, in.canvas_h);
   const QColor c(GUIDE_COLOR);
@@ -184,11 +184,11 @@ ChromeList build_chrome(const ChromeInputs& in) {
   for (const ojson& e : in.s.elements) {
     const bool selected = in.s.is_selected(e);
     const PxBox b = g._bbox_px(e);
-    add_warning_overlay(out, b, e, selected, in);
-    if (selected) add_selection_chrome(out, b, e, in.v._scale);
+    _draw_elem_overlay(out, b, e, selected, in);
+    if (selected) _draw_elem_chrome(out, b, e, in.v._scale);
   }
   if (in.s._sel_ids.size() > 1) add_group_box(out, g);
-  if (in.gesture && in.show_guides) add_guides(out, in);
+  if (in.gesture && in.show_guides) _draw_snap_guides(out, in);
   if (in.gesture)
     if (const RubberBandGesture* rb = in.gesture->_rubber_band()) add_rubber_band(out, *rb);
   return out;

@@ -16,22 +16,26 @@ bool DesignHistory::push_coalesced(const DesignSession& s, const CoalesceKey& ke
   return true;
 }
 
+namespace {
+// Undo and redo are one move: the current state onto one list, the last of the other installed.
+bool step(std::vector<Snapshot>& from, std::vector<Snapshot>& to, DesignSession& s) {
+  if (from.empty()) return false;
+  to.push_back(s.snapshot());
+  Snapshot next = std::move(from.back());
+  from.pop_back();
+  s.restore(std::move(next));
+  return true;
+}
+}  // namespace
+
 bool DesignHistory::_undo(DesignSession& s) {
-  if (_history.empty()) return false;
-  _redo_stack.push_back(s.snapshot());
-  Snapshot back = std::move(_history.back());
-  _history.pop_back();
-  s.restore(std::move(back));
+  if (!step(_history, _redo_stack, s)) return false;
   _last_prop_push.reset();
   return true;
 }
 
 bool DesignHistory::_redo(DesignSession& s) {
-  if (_redo_stack.empty()) return false;
-  _history.push_back(s.snapshot());
-  Snapshot next = std::move(_redo_stack.back());
-  _redo_stack.pop_back();
-  s.restore(std::move(next));
+  if (!step(_redo_stack, _history, s)) return false;
   _last_prop_push.reset();
   return true;
 }

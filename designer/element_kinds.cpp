@@ -42,6 +42,19 @@ void write_width_height(ojson& e, std::int64_t w, std::int64_t h) {
   e["height"] = h;
 }
 
+// Code 128 and UPC-A keep their size in the bar keys; Control on a corner scales the text with them.
+void symbol_resize(ojson& e, const SingleResize& r) {
+  e["bar_width"] = r.w;
+  e["bar_height"] = r.h;
+  if (r.ctrl_corner)
+    e["hr_font_size"] = at_least(MIN_HR_FONT, r.orig_hr_font_size * double(r.w) / std::max(1.0, r.orig_bar_width));
+}
+
+void symbol_group_resize(ojson& e, const GroupResize& g) {
+  e["bar_width"] = g.w;
+  e["bar_height"] = g.h;
+}
+
 // A text's size without a measurement: its box width, or less when the content is short.
 SizeDots text_size(const ojson& e) {
   const double fs = geometry_num(e, "font_size", 40);
@@ -71,17 +84,7 @@ const std::vector<ElementKind> kinds = {
        e["hr_font_size"] = 28, e["hr_gap"] = 3;
      },
      [](const ojson& e) { return keys_size(e, "bar_width", 200, "bar_height", 100); },
-     [](ojson& e, const SingleResize& r) {
-       e["bar_width"] = r.w;
-       e["bar_height"] = r.h;
-       if (r.ctrl_corner)
-         e["hr_font_size"] = at_least(MIN_HR_FONT, r.orig_hr_font_size * double(r.w) / std::max(1.0, r.orig_bar_width));
-     },
-     [](ojson& e, const GroupResize& g) {
-       e["bar_width"] = g.w;
-       e["bar_height"] = g.h;
-     },
-     false},
+     symbol_resize, symbol_group_resize, false},
     {"upca",
      [](ojson& e, const QString& hr) {
        e["content"] = "012345678905", e["bar_height"] = 120, e["bar_width"] = 280, e["hr_font"] = hr.toStdString();
@@ -89,17 +92,7 @@ const std::vector<ElementKind> kinds = {
      },
      // Hit tests assume 200 x 100 for a UPC-A without sizes, unlike the renderer's 280 x 120.
      [](const ojson& e) { return keys_size(e, "bar_width", 200, "bar_height", 100); },
-     [](ojson& e, const SingleResize& r) {
-       e["bar_width"] = r.w;
-       e["bar_height"] = r.h;
-       if (r.ctrl_corner)
-         e["hr_font_size"] = at_least(MIN_HR_FONT, r.orig_hr_font_size * double(r.w) / std::max(1.0, r.orig_bar_width));
-     },
-     [](ojson& e, const GroupResize& g) {
-       e["bar_width"] = g.w;
-       e["bar_height"] = g.h;
-     },
-     false},
+     symbol_resize, symbol_group_resize, false},
     {"qrcode",
      [](ojson& e, const QString&) { e["content"] = QR_SAMPLE_CONTENT, e["size"] = 120; },
      [](const ojson& e) { return keys_size(e, "size", 120, "size", 120); },

@@ -103,6 +103,10 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
 
 void DesignCanvas::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  _on_canvas_resize();
+}
+
+void DesignCanvas::_on_canvas_resize() {
   _recalc_scale();
   _redraw();
 }
@@ -237,13 +241,10 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::MiddleButton) _on_pan_end();
 }
 
+// The second press of a double click comes only here, not to the press handler: the first press
+// has already selected the element.
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (!tab_) return;
-  // Qt sends the second press of a double click as this event: it is a press for the gestures too.
-  if (e->button() == Qt::LeftButton) {
-    _on_press(e->position(), modifier_state(e->modifiers()));
-    tab_->_on_double_click(e);
-  }
+  if (tab_ && e->button() == Qt::LeftButton) tab_->_on_double_click(e);
 }
 
 void DesignCanvas::wheelEvent(QWheelEvent* e) { _on_mousewheel(e); }

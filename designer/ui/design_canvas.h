@@ -34,6 +34,7 @@ class DesignCanvas : public QWidget {
   QPointer<QMenu> context_menu;  // the right-button menu while it is open
 
   // View.
+  void _on_canvas_resize();
   void _recalc_scale();
   QPoint _d2p(double dx, double dy) const { return view._d2p(dx, dy); }
   void _do_zoom(double factor, std::optional<QPointF> pivot_px = std::nullopt);

@@ -139,40 +139,35 @@ TEST(LabelDesign, DeepNestingIsRefusedBeforeItCanHurt) {
   EXPECT_NO_THROW(design_from_dict(ojson::parse(R"({"elements":[{"id":"e","type":"grid","rows":1e9}]})")));
 }
 
-// Writes `text` to a file, lets python3 reparse and dump it; returns python's bytes.
-QByteArray python_redump(const std::string& text) {
+// Runs a python3 script on `text` written to a file (its path is sys.argv[1]); returns the output.
+QByteArray python_on(const std::string& text, const char* script) {
   QTemporaryDir dir;
   QFile f(dir.filePath("d.json"));
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text.data(), qint64(text.size()));
   f.close();
   QProcess p;
-  p.start("/usr/bin/python3", {"-c",
-                               "import json,sys\n"
-                               "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                               "sys.stdout.buffer.write(json.dumps(d,indent=2,ensure_ascii=False).encode('utf-8'))",
-                               f.fileName()});
+  p.start("/usr/bin/python3", {"-c", script, f.fileName()});
   p.waitForFinished(30000);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return p.readAllStandardOutput();
 }
 
+// What python3 writes back after reading the text and dumping it with two-blank indentation.
+QByteArray python_redump(const std::string& text) {
+  return python_on(text,
+                   "import json,sys\n"
+                   "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                   "sys.stdout.buffer.write(json.dumps(d,indent=2,ensure_ascii=False).encode('utf-8'))");
+}
+
 // The keys of each object of a design text, in the order python3's json reads them.
 QString python_key_order(const std::string& text) {
-  QTemporaryDir dir;
-  QFile f(dir.filePath("d.json"));
-  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(text.data(), qint64(text.size()));
-  f.close();
-  QProcess p;
-  p.start("/usr/bin/python3", {"-c",
-                               "import json,sys\n"
-                               "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                               "print(' '.join(d), '|', ' '.join(d['label_settings']), '|', ' '.join(d['meta']))",
-                               f.fileName()});
-  p.waitForFinished(30000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  return QString::fromUtf8(python_on(text,
+                                     "import json,sys\n"
+                                     "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                     "print(' '.join(d), '|', ' '.join(d['label_settings']), '|', ' '.join(d['meta']))"))
+      .trimmed();
 }
 
 TEST(LabelDesign, SavedJsonMatchesPythonWithKnownKeysFirstAndUnknownKeysKept) {
