@@ -27,7 +27,7 @@ bool moves_right(const QString& h) { return h == "ne" || h == "e" || h == "se"; 
 bool moves_top(const QString& h) { return h == "nw" || h == "n" || h == "ne"; }
 bool moves_bottom(const QString& h) { return h == "sw" || h == "s" || h == "se"; }
 
-std::int64_t at_least(std::int64_t lo, double v) { return std::max<std::int64_t>(lo, rounded(v)); }
+std::int64_t at_least(std::int64_t lo, double v) { return std::max<std::int64_t>(lo, rounded_sat(v)); }
 
 // The font size a text resize divides by: a loaded file may hold none, or 0, which the formula that
 // keeps the bottom edge cannot use. None counts as the default every reader assumes; a size that is
@@ -61,7 +61,7 @@ std::int64_t rotation_step(const RotatingGesture& g, double px, double py) {
 
 void resize_step(const ResizeGesture& g, ojson& e, double px, double py, int state, double scale) {
   const double s = std::max(MIN_SCALE, scale);
-  const std::int64_t ddx = rounded((px - g.start_px) / s), ddy = rounded((py - g.start_py) / s);
+  const std::int64_t ddx = rounded_sat((px - g.start_px) / s), ddy = rounded_sat((py - g.start_py) / s);
   const bool text = elem_type(e) == "text";
   const double fs = text_resize_font_size(g.orig_font_size);
   const std::int64_t ow = at_least(MIN_DOTS, (g.orig_bbox.x2 - g.orig_bbox.x1) / s);
@@ -74,7 +74,7 @@ void resize_step(const ResizeGesture& g, ojson& e, double px, double py, int sta
   // A text keeps the bottom of its box where it was when its top moves.
   auto anchor = [&] {
     if (moves_left(h)) nx = g.orig_x + double(ow - nw);
-    if (moves_top(h)) ny = text ? double(rounded(g.orig_y + double(lh) * (1.0 - double(nh) / fs))) : g.orig_y + double(oh - nh);
+    if (moves_top(h)) ny = text ? double(rounded_sat(g.orig_y + double(lh) * (1.0 - double(nh) / fs))) : g.orig_y + double(oh - nh);
   };
   if (moves_right(h)) nw = std::max<std::int64_t>(MIN_DOTS, ow + ddx);
   if (moves_left(h)) nw = std::max<std::int64_t>(MIN_DOTS, ow - ddx);
@@ -124,8 +124,8 @@ void group_resize_step(const MultiResizeGesture& g, DesignSession& s, double px,
   for (const GroupOrigin& o : g.origins) {
     ojson* e = s._get_elem(o.id);
     if (!e) continue;
-    set_number(*e, "x", double(rounded(ax + (o.x - ax) * fx)));
-    set_number(*e, "y", double(rounded(ay + (o.y - ay) * fy)));
+    set_number(*e, "x", double(rounded_sat(ax + (o.x - ax) * fx)));
+    set_number(*e, "y", double(rounded_sat(ay + (o.y - ay) * fy)));
     if (const ElementKind* kind = element_kind(elem_type(*e)))
       kind->write_group_resize(*e, {at_least(MIN_DOTS, o.w * fx), at_least(MIN_DOTS, o.h * fy), fx, fy, o.w, o.h, o.fs});
   }

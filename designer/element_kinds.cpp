@@ -18,7 +18,8 @@ double geometry_num(const ojson& e, const char* key, double def) {
 }
 
 void set_number(ojson& e, const char* key, double v) {
-  if (std::trunc(v) == v && std::fabs(v) <= MAX_WHOLE_MAGNITUDE)
+  v = std::isfinite(v) ? std::clamp(v, -MAX_WHOLE_MAGNITUDE, MAX_WHOLE_MAGNITUDE) : 0.0;
+  if (std::trunc(v) == v)
     e[key] = static_cast<std::int64_t>(v);
   else
     e[key] = v;
@@ -31,7 +32,7 @@ inline constexpr int MIN_TEXT_FONT = 8;       // the smallest font size a resize
 inline constexpr int MIN_HR_FONT = 6;         // the smallest human-readable size
 inline constexpr int MIN_GROUP_QR_SIZE = 50;  // a group resize never makes a QR code smaller
 
-std::int64_t at_least(std::int64_t lo, double v) { return std::max<std::int64_t>(lo, rounded(v)); }
+std::int64_t at_least(std::int64_t lo, double v) { return std::max<std::int64_t>(lo, rounded_sat(v)); }
 
 SizeDots keys_size(const ojson& e, const char* wk, double wd, const char* hk, double hd) {
   return {geometry_num(e, wk, wd), geometry_num(e, hk, hd)};

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "core/error_log.h"
 #include "designer/editor_constants.h"
 #include "designer/element_geometry.h"
 #include "designer/ui/label_builder_tab.h"
@@ -23,6 +24,19 @@ DesignCanvas::DesignCanvas(LabelBuilderTab* tab, QWidget* parent)
   _drag_redraw_id->setInterval(0);
   connect(_drag_redraw_id, &QTimer::timeout, this, &DesignCanvas::coalesced_redraw);
 }
+
+namespace {
+// No exception may leave an event handler: what a gesture cannot finish is logged, and the canvas
+// stays usable.
+template <class F>
+void guarded(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    _tv_log(QStringLiteral("Designer canvas, %1: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+  }
+}
+}  // namespace
 
 int DesignCanvas::modifier_state(Qt::KeyboardModifiers m) {
   return (m & Qt::ShiftModifier ? MOD_SHIFT : 0) | (m & Qt::ControlModifier ? MOD_CONTROL : 0) |
@@ -78,7 +92,9 @@ void DesignCanvas::_redraw(bool with_guides) {
 bool DesignCanvas::redraw_pending() const { return _drag_redraw_id->isActive(); }
 void DesignCanvas::cancel_pending_redraw() { _drag_redraw_id->stop(); }
 
-void DesignCanvas::coalesced_redraw() { _redraw(redraw_with_guides_); }
+void DesignCanvas::coalesced_redraw() {
+  guarded("redraw", [&] { _redraw(redraw_with_guides_); });
+}
 
 void DesignCanvas::cancel_gestures() {
   cancel_pending_redraw();
@@ -89,6 +105,10 @@ void DesignCanvas::cancel_gestures() {
 
 void DesignCanvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  guarded("paint", [&] { paint_label(p); });
+}
+
+void DesignCanvas::paint_label(QPainter& p) {
   p.fillRect(rect(), QColor(CANVAS_BG));
   if (!tab_) return;
   const QRect label = view.label_rect();
@@ -103,7 +123,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
 
 void DesignCanvas::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  _on_canvas_resize();
+  guarded("resize", [&] { _on_canvas_resize(); });
 }
 
 void DesignCanvas::_on_canvas_resize() {
@@ -222,32 +242,42 @@ void DesignCanvas::_on_pan_end() {
 // Qt events.
 
 void DesignCanvas::mousePressEvent(QMouseEvent* e) {
-  const int state = modifier_state(e->modifiers());
-  switch (e->button()) {
-    case Qt::LeftButton: _on_press(e->position(), state); break;
-    case Qt::MiddleButton: _on_pan_start(e->position()); break;
-    case Qt::RightButton: _on_right_click(e->position(), e->globalPosition().toPoint()); break;
-    default: break;
-  }
+  guarded("press", [&] {
+    const int state = modifier_state(e->modifiers());
+    switch (e->button()) {
+      case Qt::LeftButton: _on_press(e->position(), state); break;
+      case Qt::MiddleButton: _on_pan_start(e->position()); break;
+      case Qt::RightButton: _on_right_click(e->position(), e->globalPosition().toPoint()); break;
+      default: break;
+    }
+  });
 }
 
 void DesignCanvas::mouseMoveEvent(QMouseEvent* e) {
-  if (e->buttons() & Qt::LeftButton) _on_drag(e->position(), modifier_state(e->modifiers()));
-  if (e->buttons() & Qt::MiddleButton) _on_pan_drag(e->position());
+  guarded("motion", [&] {
+    if (e->buttons() & Qt::LeftButton) _on_drag(e->position(), modifier_state(e->modifiers()));
+    if (e->buttons() & Qt::MiddleButton) _on_pan_drag(e->position());
+  });
 }
 
 void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) _on_release(e->position());
-  if (e->button() == Qt::MiddleButton) _on_pan_end();
+  guarded("release", [&] {
+    if (e->button() == Qt::LeftButton) _on_release(e->position());
+    if (e->button() == Qt::MiddleButton) _on_pan_end();
+  });
 }
 
 // The second press of a double click comes only here, not to the press handler: the first press
 // has already selected the element.
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (tab_ && e->button() == Qt::LeftButton) tab_->_on_double_click(e);
+  guarded("double click", [&] {
+    if (tab_ && e->button() == Qt::LeftButton) tab_->_on_double_click(e);
+  });
 }
 
-void DesignCanvas::wheelEvent(QWheelEvent* e) { _on_mousewheel(e); }
+void DesignCanvas::wheelEvent(QWheelEvent* e) {
+  guarded("wheel", [&] { _on_mousewheel(e); });
+}
 
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
   if (!tab_) return;

@@ -13,6 +13,7 @@
 #include "designer/label_bitmap.h"
 #include "designer/view_transform.h"
 
+class QPainter;
 class QTimer;
 
 namespace tavorin {
@@ -84,6 +85,7 @@ class DesignCanvas : public QWidget {
   bool show_guides_ = false;
   ChromeList chrome_;
 
+  void paint_label(QPainter& p);
   void carry_out(const GestureOutcome& out);
   void coalesced_redraw();
   void open_context_menu(QPoint global_pos);

@@ -214,6 +214,31 @@ TEST_F(Machine, ResizeMotionSchedulesOneCoalescedRedrawAndSparesTheTextWidth) {
   EXPECT_TRUE(m.resizing_ids().isEmpty());
 }
 
+// Stored values at the edge of what a design may hold: every gesture step stays within that range.
+TEST_F(Machine, ValuesAtTheEdgeOfTheRangeNeverEndAGesture) {
+  load_session(s, {elem_at("e_far", "box", -1e9, -1e9, {{"width", 1e9}, {"height", 1e9}, {"rotation", 1e9}}),
+                   elem_at("e_t", "text", 0, 0, {{"content", "x"}, {"font_size", 1e9}, {"width", 1e9}}),
+                   elem_at("e_q", "qrcode", 1e9, 1e9, {{"size", 1e9}})});
+  v._scale = 0.05;
+  s.select_exactly({"e_far", "e_t", "e_q"});
+  for (const char* h : {"se", "nw", "e"}) {
+    MultiResizeGesture g{h, 0, 0, -1e9, -1e9, 2e9, 2e9, {}};
+    for (const ojson* e : s.selected())
+      g.origins.push_back({elem_id(*e), (*e)["x"].get<double>(), (*e)["y"].get<double>(), 1e9, 1e9, 1e9});
+    for (double p : {-1e7, 0.0, 1e7}) EXPECT_NO_THROW(group_resize_step(g, s, p, p, MOD_CONTROL, v));
+  }
+  for (const ojson& e : s.elements)
+    for (const char* k : {"x", "y", "width", "height", "size", "font_size"})
+      if (e.contains(k)) EXPECT_LE(std::fabs(e[k].get<double>()), 1e9) << k;
+  s.select_only("e_t");
+  ResizeGesture r;
+  r.handle = "nw", r.orig_bbox = {0, 0, 1 << 24, 1 << 24}, r.orig_font_size = 1e9, r.elem = "e_t";
+  EXPECT_NO_THROW(resize_step(r, *s._get_elem("e_t"), -1e7, -1e7, MOD_CONTROL, 0.001));
+  EXPECT_NO_THROW(m._on_press(10, 10, 0));
+  EXPECT_NO_THROW(m._on_drag(-2e9, 2e9, MOD_SHIFT));
+  EXPECT_NO_THROW(m._on_release(0, 0));
+}
+
 TEST_F(Machine, TheRightButtonSelectsAnUnselectedElementOnly) {
   s.select_exactly({"e_a", "e_b"});
   EXPECT_FALSE(m.right_click_select(460, 540));  // selected: the selection stays
