@@ -229,7 +229,9 @@ TEST_F(Machine, ValuesAtTheEdgeOfTheRangeNeverEndAGesture) {
   }
   for (const ojson& e : s.elements)
     for (const char* k : {"x", "y", "width", "height", "size", "font_size"})
-      if (e.contains(k)) EXPECT_LE(std::fabs(e[k].get<double>()), 1e9) << k;
+      if (e.contains(k)) {
+        EXPECT_LE(std::fabs(e[k].get<double>()), 1e9) << k;
+      }
   s.select_only("e_t");
   ResizeGesture r;
   r.handle = "nw", r.orig_bbox = {0, 0, 1 << 24, 1 << 24}, r.orig_font_size = 1e9, r.elem = "e_t";

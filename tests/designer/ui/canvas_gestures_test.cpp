@@ -210,7 +210,9 @@ TEST_F(CanvasGestures, TheGripTurnsTheElementWithDetentsInOneUndoStep) {
   release(mid + QPoint(int(r), 0));
   EXPECT_EQ(tab->history._history.size(), 1u);
   for (const ChromeItem& i : canvas->chrome())
-    if (i.tag == "angle") EXPECT_EQ(i.text, QString::fromUtf8("↻90°"));
+    if (i.tag == "angle") {
+      EXPECT_EQ(i.text, QString::fromUtf8("↻90°"));
+    }
   EXPECT_EQ(chrome_count("angle"), 1u);
 }
 
