@@ -141,6 +141,7 @@ void DesignSession::drop_text_sizes(const std::vector<QString>& ids) {
 }
 
 bool DesignSession::measure_texts(const QString& exclude_id, const QSet<QString>& resizing) {
+  if (measured_ && *measured_ == MeasureKey{revision_, exclude_id, resizing, _text_auto_size.size()}) return false;
   bool widened = false;
   for (ojson& e : elements) {
     if (elem_type(e) != "text") continue;
@@ -173,6 +174,7 @@ bool DesignSession::measure_texts(const QString& exclude_id, const QSet<QString>
     }
   }
   if (widened) touch();
+  measured_ = MeasureKey{revision_, exclude_id, resizing, _text_auto_size.size()};
   return widened;
 }
 

@@ -82,6 +82,16 @@ class DesignSession {
 
  private:
   std::uint64_t revision_ = 1;
+  // What the last measuring saw: nothing that a measure reads has changed while these hold, so a
+  // pan or a zoom measures nothing.
+  struct MeasureKey {
+    std::uint64_t revision = 0;
+    QString exclude;
+    QSet<QString> resizing;
+    std::size_t sizes = 0;
+    bool operator==(const MeasureKey&) const = default;
+  };
+  std::optional<MeasureKey> measured_;
 };
 
 }  // namespace tavorin

@@ -3,15 +3,11 @@
 // undo history beside it, the canvas (view and gestures) and the bars, panes and commands around
 // them. Created once by the main window.
 #include <QObject>
-#include <QPoint>
-#include <QPointF>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "core/label_builder_link.h"
