@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include "bench/fifty_element_label.h"
+
 #include "designer/label_handoff.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/label_builder_tab.h"
@@ -22,40 +24,8 @@ QString g_image_path;
 QString g_data_dir;
 
 LabelDesign fifty_elements() {
-  LabelDesign d;
-  d.settings = {1200, 1800, 300};
+  LabelDesign d = tavorin::fifty_elements(g_image_path);
   d.design_name = QStringLiteral("Bench label");
-  const char* fonts[] = {"Roboto", "Open Sans", "Roboto Condensed", "Oswald"};
-  for (int i = 0; i < 30; ++i) {
-    ojson t = at(make_element("text", d.settings, "Open Sans"), 20 + (i % 3) * 390, 20 + (i / 3) * 60);
-    t["content"] = "Item " + std::to_string(i) + " lot 4711-" + std::to_string(i * 37);
-    t["font"] = fonts[i % 4];
-    t["font_size"] = 28 + (i % 5) * 4;
-    t["width"] = 360;
-    d.elements.push_back(t);
-  }
-  for (int i = 0; i < 4; ++i) {
-    ojson b = at(make_element("barcode128", d.settings, "Open Sans"), 20 + (i % 2) * 600, 640 + (i / 2) * 180);
-    b["content"] = "SKU-" + std::to_string(100000 + i * 7919);
-    b["bar_width"] = 500;
-    d.elements.push_back(b);
-  }
-  for (int i = 0; i < 3; ++i) d.elements.push_back(at(make_element("upca", d.settings, "Open Sans"), 20 + i * 390, 1010));
-  for (int i = 0; i < 3; ++i) {
-    ojson q = at(make_element("qrcode", d.settings, "Open Sans"), 20 + i * 390, 1220);
-    q["content"] = "https://example.com/item/" + std::to_string(i);
-    q["size"] = 240;
-    d.elements.push_back(q);
-  }
-  const char* shapes[] = {"box", "circle", "grid", "line_h", "line_v", "box", "grid", "circle"};
-  for (int i = 0; i < 8; ++i)
-    d.elements.push_back(at(make_element(shapes[i], d.settings, "Open Sans"), 20 + (i % 4) * 290, 1500 + (i / 4) * 140));
-  for (int i = 0; i < 2; ++i) {
-    ojson im = at(make_element("image", d.settings, "Open Sans"), 700 + i * 250, 1500);
-    im["file_path"] = g_image_path.toStdString();
-    im["width"] = 200, im["height"] = 200;
-    d.elements.push_back(im);
-  }
   return d;
 }
 
@@ -78,7 +48,7 @@ struct TabRig {
 void BM_HandoffCold(benchmark::State& state) {
   TabRig rig;
   for (auto _ : state) {
-    rig.tab._render_elem_cache.clear();
+    rig.tab._render_elem_cache().clear();
     rig.tab._cmd_load_to_sticker_mgr();
   }
   if (rig.delivered != int(state.iterations())) state.SkipWithError("a hand-off did not reach the callback");

@@ -50,7 +50,27 @@ int _bc_total_modules(const QString& content) {
   return int(11 * code_points(content)) + _BC128_DATA_MODULES + 2 * _BC128_QZ_MODULES;
 }
 
-QStringList _bc_warnings(const QString& content, double bar_width_dots, int) {
+Code128Layout code128_layout(int n, int bw) {
+  Code128Layout l;
+  l.modules = n;
+  l.module_px = std::max(1, bw / std::max(1, n + 2 * _BC128_QZ_MODULES));
+  if (std::int64_t(l.module_px) * n <= bw) {
+    l.left_px = (bw - l.module_px * n) / 2;
+  } else {
+    l.squeezed = true;
+  }
+  return l;
+}
+
+double Code128Layout::module_dots(int bw) const {
+  return squeezed ? double(bw) / double(modules + 2 * _BC128_QZ_MODULES) : double(module_px);
+}
+
+double Code128Layout::quiet_dots(int bw) const {
+  return squeezed ? _BC128_QZ_MODULES * module_dots(bw) : double(left_px);  // the right side gets the odd dot
+}
+
+QStringList _bc_warnings(const QString& content, double bar_width_dots, int, const SymbolEncoder* encoder) {
   if (content.isEmpty()) return {QStringLiteral("No barcode data entered")};
   std::set<char32_t> bad;
   for (char32_t c : content.toUcs4())
@@ -60,9 +80,20 @@ QStringList _bc_warnings(const QString& content, double bar_width_dots, int) {
     for (char32_t c : bad) parts << "'" + escaped_char(c) + "'";
     return {QStringLiteral("Unscannable chars for Code 128: [%1]").arg(parts.join(", "))};
   }
+  double d = bar_width_dots / std::max(1, _bc_total_modules(content));
+  double q = _BC128_QZ_MODULES * d;
+  if (encoder && encoder->has(Symbology::Code128)) {
+    try {
+      // The width the renderer draws: at least one dot, at most what a symbol can use.
+      const int bw = int(std::clamp(std::trunc(bar_width_dots), 1.0, double(1 << 20)));
+      const Code128Layout l = code128_layout(encoder->encode(Symbology::Code128, content.toUtf8()).width, bw);
+      d = l.module_dots(bw);
+      q = l.quiet_dots(bw);
+    } catch (const EncodeError&) {
+      // The estimate stands in for content the encoder refuses.
+    }
+  }
   QStringList w;
-  const double d = bar_width_dots / std::max(1, _bc_total_modules(content));
-  const double q = _BC128_QZ_MODULES * d;
   if (d < 1.5)
     w << QStringLiteral("Too narrow: %1 dots/module (min ~2 for FBA)").arg(one_decimal(d));
   else if (d < 2.0)

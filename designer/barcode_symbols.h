@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "designer/symbol_encoder.h"
+
 namespace tavorin {
 
 inline constexpr int _BC128_DATA_MODULES = 35;
@@ -22,7 +24,25 @@ const char* _UPCA_R(int digit);
 bool upca_guard_module(int i);  // modules 0-2, 45-49, 92-94
 
 int _bc_total_modules(const QString& content);
-QStringList _bc_warnings(const QString& content, double bar_width_dots, int label_dpi = 203);
+
+// How a Code 128 symbol of `symbol_modules` modules (quiet zones not counted) is laid into `bw`
+// dots: whole-dot modules when the symbol fits, the dots left over widening the quiet zones; a
+// symbol wider than the box is squeezed to it with its quiet zones, below one dot per module.
+struct Code128Layout {
+  int modules = 0;        // the symbol's own modules
+  int module_px = 1;      // the whole-dot module width, when not squeezed
+  bool squeezed = false;
+  int left_px = 0;        // the left quiet zone, when not squeezed
+  double module_dots(int bw) const;  // the module width drawn
+  double quiet_dots(int bw) const;   // the narrower quiet zone drawn
+};
+Code128Layout code128_layout(int symbol_modules, int bw);
+
+// The warnings of a Code 128 element. The module width and quiet zone are the ones the renderer
+// draws for this content at this width; without an encoder that takes the content, the estimate
+// of _bc_total_modules stands in.
+QStringList _bc_warnings(const QString& content, double bar_width_dots, int label_dpi = 203,
+                         const SymbolEncoder* encoder = library_symbol_encoder().get());
 int _upca_check_digit(const QString& d11);
 // (twelve digits or nothing, error text or empty)
 std::pair<std::optional<QString>, QString> _upca_validate(const QString& content);

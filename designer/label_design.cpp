@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "designer/python_json.h"
+#include "designer/element_kinds.h"
 #include "designer/units.h"
 
 namespace tavorin {
@@ -69,8 +70,11 @@ const std::vector<std::string>& _TEXT_STYLE_KEYS() {
 }
 
 const std::vector<std::string>& ELEMENT_TYPES() {
-  static const std::vector<std::string> t = {"text",   "barcode128", "upca", "qrcode", "line_h",
-                                             "line_v", "box",        "circle", "grid", "image"};
+  static const std::vector<std::string> t = [] {
+    std::vector<std::string> v;
+    for (const ElementKind& k : ELEMENT_KINDS()) v.push_back(k.type);
+    return v;
+  }();
   return t;
 }
 
@@ -158,7 +162,6 @@ QString _new_id() {
 }
 
 namespace {
-inline constexpr const char* QR_SAMPLE_CONTENT = "https://example.com";
 inline constexpr int IMAGE_FIT_CAP_DOTS = 400;
 inline constexpr int IMAGE_MIN_DOTS = 10;
 
@@ -174,31 +177,10 @@ ojson element_head(const std::string& etype, const LabelSettings& s) {
 }  // namespace
 
 ojson make_element(const std::string& etype, const LabelSettings& s, const QString& bc_font) {
+  const ElementKind* kind = element_kind(etype);
+  if (!kind) throw DesignError("Unknown element type: " + etype);
   ojson e = element_head(etype, s);
-  const std::string hr = bc_font.toStdString();
-  if (etype == "text") {
-    e["content"] = "Text", e["font_size"] = 40, e["width"] = 200, e["font"] = "Oswald";
-  } else if (etype == "barcode128") {
-    e["content"] = "12345", e["bar_height"] = 100, e["bar_width"] = 200, e["hr_font"] = hr;
-    e["hr_font_size"] = 28, e["hr_gap"] = 3;
-  } else if (etype == "upca") {
-    e["content"] = "012345678905", e["bar_height"] = 120, e["bar_width"] = 280, e["hr_font"] = hr;
-    e["hr_font_size"] = 20, e["hr_gap"] = 14;
-  } else if (etype == "qrcode") {
-    e["content"] = QR_SAMPLE_CONTENT, e["size"] = 120;
-  } else if (etype == "line_h" || etype == "line_v") {
-    e["length"] = 300, e["thickness"] = 4;
-  } else if (etype == "box") {
-    e["width"] = 200, e["height"] = 100, e["thickness"] = 4, e["corner_radius"] = 0;
-  } else if (etype == "circle") {
-    e["width"] = 100, e["height"] = 100, e["thickness"] = 4;
-  } else if (etype == "grid") {
-    e["width"] = 200, e["height"] = 100, e["thickness"] = 4, e["rows"] = 2, e["cols"] = 2, e["corner_radius"] = 0;
-  } else if (etype == "image") {
-    e["file_path"] = "", e["width"] = 200, e["height"] = 100;
-  } else {
-    throw DesignError("Unknown element type: " + etype);
-  }
+  kind->create(e, bc_font);
   return e;
 }
 
@@ -220,26 +202,42 @@ QString _add_element(LabelDesign& d, const std::string& etype, const QString& bc
   return id;
 }
 
+namespace {
+// The known keys in their file order, then whatever else `loaded` held, in its own order.
+ojson in_file_order(ojson known, const ojson& loaded) {
+  if (loaded.is_object())
+    for (auto it = loaded.begin(); it != loaded.end(); ++it)
+      if (!known.contains(it.key())) known[it.key()] = it.value();
+  return known;
+}
+
+const ojson& member_object(const ojson& o, const char* key) {
+  static const ojson empty = ojson::object();
+  if (!o.is_object()) return empty;
+  auto it = o.find(key);
+  return it != o.end() && it->is_object() ? *it : empty;
+}
+}  // namespace
+
 ojson _label_settings(const LabelDesign& d) {
-  ojson s = d.loaded.contains("label_settings") && d.loaded["label_settings"].is_object() ? d.loaded["label_settings"]
-                                                                                          : ojson::object();
+  ojson s = ojson::object();
   s["width_dots"] = d.settings.width_dots;
   s["height_dots"] = d.settings.height_dots;
   s["dpi"] = d.settings.dpi;
-  return s;
+  return in_file_order(std::move(s), member_object(d.loaded, "label_settings"));
 }
 
 ojson _to_dict(const LabelDesign& d) {
-  // Start from the loaded object so keys this program does not know stay where they were.
-  ojson out = d.loaded.is_object() ? d.loaded : ojson::object();
-  ojson meta = out.contains("meta") && out["meta"].is_object() ? out["meta"] : ojson::object();
+  // Keys this program does not know follow the known ones, so they survive without moving them.
+  ojson meta = ojson::object();
   meta["name"] = d.design_name.toStdString();
   meta["modified"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+  ojson out = ojson::object();
   out["version"] = TVLBL_VERSION;
   out["label_settings"] = _label_settings(d);
   out["elements"] = d.elements;
-  out["meta"] = std::move(meta);
-  return out;
+  out["meta"] = in_file_order(std::move(meta), member_object(d.loaded, "meta"));
+  return in_file_order(std::move(out), d.loaded);
 }
 
 namespace {
@@ -262,10 +260,7 @@ const std::vector<std::string>& flag_keys() {
   return k;
 }
 
-bool known_type(const std::string& t) {
-  const auto& ts = ELEMENT_TYPES();
-  return std::find(ts.begin(), ts.end(), t) != ts.end();
-}
+bool known_type(const std::string& t) { return element_kind(t) != nullptr; }
 
 void check_number(const ojson& v, const std::string& where) {
   if (!v.is_number()) throw DesignError(where + " is not a number");
@@ -329,8 +324,7 @@ LabelDesign design_from_dict(const ojson& data) {
   d.settings.height_dots = whole_of("height_dots", DEFAULT_LABEL_H);
   d.settings.dpi = whole_of("dpi", DEFAULT_LABEL_DPI);
   if (data.contains("elements") && data["elements"].is_array()) d.elements = data["elements"];
-  // The live list is the element store; the key stays only to hold its place in the object.
-  d.loaded["elements"] = nullptr;
+  d.loaded.erase("elements");  // the live list is the element store
   if (data.contains("meta") && data["meta"].is_object() && data["meta"].contains("name") && data["meta"]["name"].is_string())
     d.design_name = QString::fromStdString(data["meta"]["name"].get<std::string>());
   return d;

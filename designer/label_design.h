@@ -33,7 +33,7 @@ struct LabelSettings {
 };
 
 // What the designer tab holds of the document (_label_w/_label_h/_label_dpi, elements, design_name).
-// `loaded` keeps the object a design was read from, so its unknown keys are written back in place.
+// `loaded` keeps the object a design was read from, so its unknown keys are written back after the known ones.
 struct LabelDesign {
   LabelSettings settings;
   ojson elements = ojson::array();
@@ -62,7 +62,7 @@ const QStringList& _DEFAULT_FONT_PRESETS();
 const QStringList& _DEFAULT_BC_FONT_PRESETS();
 const std::vector<std::string>& _TEXT_STYLE_KEYS();
 const std::vector<std::string>& ELEMENT_TYPES();
-// Keys whose values Part-of-resolution changes rescale; the rest keep their values.
+// Keys whose values a resolution change rescales on every element; the rest keep their values.
 const std::vector<std::string>& DPI_SCALED_KEYS();
 
 struct FontVariant {

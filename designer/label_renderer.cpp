@@ -488,6 +488,24 @@ class ElementPainter {
 
 }  // namespace
 
+PictureSize picture_natural_size(const QString& path) {
+  const QFileInfo fi(path);
+  if (!fi.isFile() || !fi.isReadable()) return {{}, QStringLiteral("File not found or not readable")};
+  QImageReader reader(path);
+  // Asked before the size: some handlers (ICO) cannot tell after reading the header for the size.
+  if (!reader.canRead())
+    return {{}, reader.error() == QImageReader::UnknownError ? QStringLiteral("unsupported image format") : reader.errorString()};
+  QSize natural = reader.size();
+  if (!natural.isValid()) {
+    const QImage img = reader.read();
+    if (img.isNull()) return {{}, reader.errorString()};
+    natural = img.size();
+  }
+  if (std::int64_t(natural.width()) * natural.height() > MAX_IMAGE_SOURCE_PIXELS)
+    return {{}, QStringLiteral("The picture is too large (%1 x %2)").arg(natural.width()).arg(natural.height())};
+  return {natural, {}};
+}
+
 std::optional<QImage> open_element_picture(const QString& path) {
   const QFileInfo fi(path);
   if (!fi.isFile() || !fi.isReadable()) return std::nullopt;  // regular files only: no devices or pipes
@@ -502,15 +520,14 @@ std::optional<QImage> open_element_picture(const QString& path) {
 QImage code128_bitmap(const SymbolEncoder& enc, const QString& content, int bw, int bh) {
   const SymbolMatrix m = enc.encode(Symbology::Code128, content.toUtf8());
   const int n = m.width;
-  const int mod = std::max(1, bw / (n + 2 * _BC128_QZ_MODULES));
+  const Code128Layout layout = code128_layout(n, bw);
   QImage img(std::max(1, bw), std::max(1, bh), QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
-  if (std::int64_t(mod) * n <= bw) {
+  if (!layout.squeezed) {
     // Whole-pixel modules; the pixels left over widen the quiet zones, never the bars.
-    const int left = (bw - mod * n) / 2;
     for (int i = 0; i < n; ++i)
-      if (m.at(i, 0)) p.fillRect(left + i * mod, 0, mod, bh, Qt::black);
+      if (m.at(i, 0)) p.fillRect(layout.left_px + i * layout.module_px, 0, layout.module_px, bh, Qt::black);
     return img;
   }
   // Narrower than one pixel per module: the symbol cannot scan at this width; squeeze it to fit.
@@ -530,10 +547,11 @@ void _render_elem(QPainter& draw, QImage&, const ojson& elem, const RenderContex
   ElementPainter(draw, ctx).draw(elem);
 }
 
-QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCache* cache, const SymbolEncoder* encoder) {
+void render_into(QImage& img, const LabelDesign& d, const QString& exclude_id, RenderCache* cache, const SymbolEncoder* encoder) {
   const std::int64_t w = std::max<std::int64_t>(1, d.settings.width_dots), h = std::max<std::int64_t>(1, d.settings.height_dots);
   check_pixels(w, h, MAX_LABEL_PIXELS, "The label");
-  QImage img(int(w), int(h), QImage::Format_RGB32);
+  if (img.size() != QSize(int(w), int(h)) || img.format() != QImage::Format_RGB32 || !img.isDetached())
+    img = QImage(int(w), int(h), QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -549,6 +567,11 @@ QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCach
     }
     p.restore();
   }
+}
+
+QImage render_to_pil(const LabelDesign& d, const QString& exclude_id, RenderCache* cache, const SymbolEncoder* encoder) {
+  QImage img;
+  render_into(img, d, exclude_id, cache, encoder);
   return img;
 }
 

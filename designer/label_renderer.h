@@ -2,6 +2,7 @@
 // Draws a design at one pixel per dot: a white RGB bitmap of the label size with every element drawn
 // in list order. Symbol and image bitmaps are cached by their inputs; text is drawn anew each time.
 #include <QImage>
+#include <QSize>
 #include <QPainter>
 #include <QString>
 #include <memory>
@@ -54,6 +55,10 @@ struct RenderContext {
 // render_to_pil: the element whose id is `exclude_id` is skipped.
 QImage render_to_pil(const LabelDesign& d, const QString& exclude_id = {}, RenderCache* cache = nullptr,
                      const SymbolEncoder* encoder = library_symbol_encoder().get());
+// The same drawing into `img`, which is made the label's size; an image of that size already is
+// drawn over, so a redraw need not allocate and fault in a new label bitmap each time.
+void render_into(QImage& img, const LabelDesign& d, const QString& exclude_id = {}, RenderCache* cache = nullptr,
+                 const SymbolEncoder* encoder = library_symbol_encoder().get());
 void _render_elem(QPainter& draw, QImage& img, const ojson& elem, const RenderContext& ctx);
 
 // Code 128 bars for a content at a box size: exactly bw x bh, whole-pixel modules, leftover in the
@@ -62,6 +67,13 @@ QImage code128_bitmap(const SymbolEncoder& enc, const QString& content, int bw, 
 // An image element's picture as decoded from `path`: regular files only, and nothing for a picture
 // whose declared size passes MAX_IMAGE_SOURCE_PIXELS or that cannot be read.
 std::optional<QImage> open_element_picture(const QString& path);
+// The size of the picture open_element_picture decodes from `path`, or the reason it cannot: what
+// adding an image element fits into the label.
+struct PictureSize {
+  QSize size;    // valid when the picture can be used
+  QString error; // otherwise why not
+};
+PictureSize picture_natural_size(const QString& path);
 
 // The QR symbol with a 4-module quiet zone, one pixel per module, scaled by a whole factor.
 QImage qr_bitmap(const SymbolEncoder& enc, const QString& content, int scale);

@@ -27,6 +27,14 @@ inline std::int64_t rounded(double v) {
   return static_cast<std::int64_t>(std::nearbyint(v));
 }
 
+// Rounded as above, but held within the sane range instead of refused: for numbers a gesture computes
+// from the pointer, which must never end the gesture.
+inline std::int64_t rounded_sat(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int64_t>(std::nearbyint(v < -MAX_WHOLE_MAGNITUDE ? -MAX_WHOLE_MAGNITUDE
+                                                  : v > MAX_WHOLE_MAGNITUDE ? MAX_WHOLE_MAGNITUDE : v));
+}
+
 // "Whole part": the fraction dropped toward zero, after checking the value is a sane number.
 inline std::int64_t whole(double v) {
   if (!std::isfinite(v) || std::fabs(v) > MAX_WHOLE_MAGNITUDE) throw std::out_of_range("number out of range");

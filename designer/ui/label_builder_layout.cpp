@@ -309,9 +309,10 @@ QWidget* LabelBuilderTab::build_zoom_bar() {
   set_bg(bar, TM.bg_panel());
   auto* h = row_layout(bar);
   const BtnLook step{TM.bg_alt(), TM.fg(), HEADING_FONT_PT, true, 7, 0};
-  h->addWidget(flat_btn(bar, QStringLiteral("−"), step, [this] { _do_zoom(0.8); }));
+  h->addWidget(flat_btn(bar, QStringLiteral("−"), step, [this] { _canvas->_do_zoom(ZOOM_STEP_OUT); }));
   _zoom_label_var = new TextVar(QStringLiteral("100%"), this);
-  auto* pct = new ClickLabel(bar, [this] { _zoom_fit_label(); });
+  connect(_canvas, &DesignCanvas::zoom_changed, _zoom_label_var, &TextVar::set);
+  auto* pct = new ClickLabel(bar, [this] { _canvas->_zoom_fit_label(); });
   pct->setObjectName(QStringLiteral("_zoom_label"));
   pct->setTextFormat(Qt::PlainText);
   pct->setFont(ui_font(BAR_FONT_PT));
@@ -321,12 +322,12 @@ QWidget* LabelBuilderTab::build_zoom_bar() {
   connect(_zoom_label_var, &TextVar::changed, pct, &QLabel::setText);
   new Tooltip(pct, QStringLiteral("Click to reset zoom to Fit Label"));
   h->addWidget(pct);
-  h->addWidget(flat_btn(bar, QStringLiteral("+"), step, [this] { _do_zoom(1.25); }));
+  h->addWidget(flat_btn(bar, QStringLiteral("+"), step, [this] { _canvas->_do_zoom(ZOOM_STEP_IN); }));
   h->addWidget(separator(bar, QFrame::VLine));
-  auto* fit = flat_btn(bar, QStringLiteral("Fit Label"), {TM.info(), TM.fg_inv()}, [this] { _zoom_fit_label(); });
+  auto* fit = flat_btn(bar, QStringLiteral("Fit Label"), {TM.info(), TM.fg_inv()}, [this] { _canvas->_zoom_fit_label(); });
   new Tooltip(fit, QStringLiteral("Zoom to fit the label in the canvas (resets pan)"));
   h->addWidget(fit);
-  auto* all = flat_btn(bar, QStringLiteral("Zoom All"), {TM.info(), TM.fg_inv()}, [this] { _zoom_fit_all(); });
+  auto* all = flat_btn(bar, QStringLiteral("Zoom All"), {TM.info(), TM.fg_inv()}, [this] { _canvas->_zoom_fit_all(); });
   new Tooltip(all, QStringLiteral("Zoom to fit all objects including those outside the label"));
   h->addWidget(all);
   h->addStretch(1);

@@ -1,7 +1,7 @@
 #include "designer/ui/label_builder_tab.h"
 
+#include <QAbstractSlider>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -9,8 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QResizeEvent>
-#include <QWheelEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
@@ -26,12 +25,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr int DEFAULT_CANVAS_W = 400, DEFAULT_CANVAS_H = 500;
-constexpr int FIT_MARGIN_PX = 20;
-constexpr int MIN_OFFSET_PX = 8;
-constexpr double MIN_FIT_SCALE = 0.05;
-constexpr double ZOOM_MIN = 0.05, ZOOM_MAX = 20.0;
-constexpr double WHEEL_ZOOM = 1.12;
 constexpr int UOM_DECIMALS = 4;
 constexpr int NOTE_FONT_PT = 9;
 
@@ -86,7 +79,7 @@ LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelB
       _height_var(new TextVar(QStringLiteral("6.0"), this)),
       _dpi_cb_var(new TextVar(QStringLiteral("203"), this)),
       _custom_dpi_var(new TextVar(QStringLiteral("203"), this)) {
-  connect(design_name, &TextVar::changed, this, [this](const QString& v) { doc.design_name = v; });
+  connect(design_name, &TextVar::changed, this, [this](const QString& v) { session.doc.design_name = v; });
   _font_presets = _load_font_presets();
   _bc_font_presets = _load_bc_font_presets();
   _build_ui();
@@ -105,11 +98,9 @@ void LabelBuilderTab::not_available_yet(const QString& feature) {
 void LabelBuilderTab::_add_element(const std::string& etype) {
   if (etype == "image") return _add_image_element();
   _push_history();
-  const QString id = tavorin::_add_element(doc, etype, _bc_font_presets.value(0));
-  _sel_id = id;
-  _sel_ids = {id};
+  session.add(make_element(etype, session.doc.settings, _bc_font_presets.value(0)));
   _redraw();
-  _show_properties(elements.back());
+  _show_properties(session.elements.back());
   _refresh_zpl();
 }
 
@@ -119,173 +110,81 @@ void LabelBuilderTab::_add_image_element() {
   if (path.isEmpty()) return;
   const QString ext = QFileInfo(path).suffix().toLower();
   if (ext == "psd" || ext == "ai" || ext == "docx" || ext == "doc") return not_available_yet(QStringLiteral("Document import"));
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!size.isValid() || !reader.canRead()) {
-    const QString why = reader.error() == QImageReader::UnknownError && QFileInfo(path).isFile()
-                            ? QStringLiteral("unsupported image format")
-                            : reader.errorString();
-    dialogs.error(QStringLiteral("Image Error"), QStringLiteral("Could not open image:\n") + why);
+  const PictureSize picture = picture_natural_size(path);
+  if (!picture.size.isValid()) {
+    dialogs.error(QStringLiteral("Image Error"), QStringLiteral("Could not open image:\n") + picture.error);
     return;
   }
+  const QSize size = picture.size;
   _push_history();
-  elements.push_back(make_image_element(path, size.width(), size.height(), doc.settings));
-  _sel_id = elem_id(elements.back());
-  _sel_ids = {*_sel_id};
+  session.add(make_image_element(path, size.width(), size.height(), session.doc.settings));
   _redraw();
-  _show_properties(elements.back());
+  _show_properties(session.elements.back());
   _refresh_zpl();
 }
 
-void LabelBuilderTab::_push_history() {
-  _history.push_back({elements, _sel_id, _sel_ids});
-  if (int(_history.size()) > _HISTORY_MAX) _history.erase(_history.begin());
-  _redo_stack.clear();
-  _last_prop_push = nullptr;
-}
+void LabelBuilderTab::_push_history() { history._push_history(session); }
 
 ojson LabelBuilderTab::_to_dict() {
-  doc.design_name = design_name->get();
-  return tavorin::_to_dict(doc);
+  session.doc.design_name = design_name->get();
+  return tavorin::_to_dict(session.doc);
 }
 
 void LabelBuilderTab::_from_dict(const ojson& data) { install_design(design_from_dict(data)); }
 
+RenderCache& LabelBuilderTab::_render_elem_cache() { return _canvas->label_bitmap._render_elem_cache; }
+
 void LabelBuilderTab::install_design(LabelDesign d) {
-  doc = std::move(d);
-  design_name->set(doc.design_name);
-  const bool standard_dpi = _label_dpi == 203 || _label_dpi == 300;
-  _dpi_cb_var->set(standard_dpi ? QString::number(_label_dpi) : QStringLiteral("Custom"));
-  if (!standard_dpi) _custom_dpi_var->set(QString::number(_label_dpi));
+  _canvas->cancel_gestures();
+  session.install(std::move(d));
+  history.clear();
+  design_name->set(session.doc.design_name);
+  const std::int64_t dpi = session._label_dpi;
+  const bool standard_dpi = dpi == 203 || dpi == 300;
+  _dpi_cb_var->set(standard_dpi ? QString::number(dpi) : QStringLiteral("Custom"));
+  if (!standard_dpi) _custom_dpi_var->set(QString::number(dpi));
   if (_custom_dpi_entry) _custom_dpi_entry->setVisible(!standard_dpi);
-  _orientation = _label_h >= _label_w ? QStringLiteral("portrait") : QStringLiteral("landscape");
+  _orientation = session._label_h >= session._label_w ? QStringLiteral("portrait") : QStringLiteral("landscape");
   _update_orient_btn();
   _sync_uom_display();
-  _sel_id.reset();
-  _sel_ids.clear();
-  _drag = _resize = _rubber_band = ojson::object();
-  _history.clear();
-  _redo_stack.clear();
-  _last_prop_push = nullptr;
-  _text_auto_size.clear();
   _recalc_scale();
   _redraw();
   _show_no_selection();
   _refresh_zpl();
 }
 
-// View.
+// The canvas.
 
-void LabelBuilderTab::_recalc_scale() {
-  const int cw = _canvas && _canvas->width() > 0 ? _canvas->width() : DEFAULT_CANVAS_W;
-  const int ch = _canvas && _canvas->height() > 0 ? _canvas->height() : DEFAULT_CANVAS_H;
-  const double W = double(std::max<std::int64_t>(1, _label_w)), H = double(std::max<std::int64_t>(1, _label_h));
-  _fit_scale = std::max(MIN_FIT_SCALE, std::min((cw - FIT_MARGIN_PX) / W, (ch - FIT_MARGIN_PX) / H));
-  _scale = _fit_scale * _zoom_level;
-  const double lw = std::trunc(W * _scale), lh = std::trunc(H * _scale);
-  _cx_off = std::max(MIN_OFFSET_PX, int(std::floor((cw - lw) / 2)));
-  _cy_off = std::max(MIN_OFFSET_PX, int(std::floor((ch - lh) / 2)));
-  if (_zoom_label_var) _zoom_label_var->set(QString::number(std::int64_t(std::trunc(_zoom_level * 100))) + "%");
-}
+void LabelBuilderTab::_recalc_scale() { _canvas->_recalc_scale(); }
+void LabelBuilderTab::_redraw() { _canvas->_redraw(); }
 
-QPoint LabelBuilderTab::_d2p(double dx, double dy) const {
-  return {_cx_off + _pan_x + int(std::trunc(dx * _scale)), _cy_off + _pan_y + int(std::trunc(dy * _scale))};
-}
-
-void LabelBuilderTab::_on_canvas_resize(QResizeEvent*) {
-  _recalc_scale();
-  _redraw();
-}
-
-void LabelBuilderTab::_do_zoom(double factor, std::optional<QPointF> pivot_px) {
-  const double old_scale = _scale;
-  const int old_cx = _cx_off, old_cy = _cy_off, old_px = _pan_x, old_py = _pan_y;
-  _zoom_level = std::clamp(_zoom_level * factor, ZOOM_MIN, ZOOM_MAX);
-  _recalc_scale();
-  if (pivot_px && old_scale > 0) {
-    const double mx = pivot_px->x(), my = pivot_px->y();
-    const double dot_x = (mx - old_cx - old_px) / old_scale, dot_y = (my - old_cy - old_py) / old_scale;
-    _pan_x = int(std::trunc(mx - _cx_off - dot_x * _scale));
-    _pan_y = int(std::trunc(my - _cy_off - dot_y * _scale));
-  }
-  _redraw();
-}
-
-void LabelBuilderTab::_zoom_fit_label() {
-  _zoom_level = 1.0;
-  _pan_x = _pan_y = 0;
-  _recalc_scale();
-  _redraw();
-}
-
-// Needs the element sizes of the hit-test geometry, which is still to come.
-void LabelBuilderTab::_zoom_fit_all() { not_available_yet(QStringLiteral("Zoom All")); }
-
-void LabelBuilderTab::_on_mousewheel(QWheelEvent* event) {
-  if (!(event->modifiers() & Qt::ControlModifier)) return;
-  _do_zoom(event->angleDelta().y() > 0 ? WHEEL_ZOOM : 1.0 / WHEEL_ZOOM, event->position());
-}
-
-void LabelBuilderTab::_on_pan_start(QMouseEvent* event) {
-  _pan_drag = {{"start_px", event->position().x()}, {"start_py", event->position().y()},
-               {"orig_pan_x", _pan_x}, {"orig_pan_y", _pan_y}};
-  if (_canvas) _canvas->setCursor(Qt::SizeAllCursor);
-}
-
-void LabelBuilderTab::_on_pan_drag(QMouseEvent* event) {
-  if (_pan_drag.empty()) return;
-  _pan_x = _pan_drag["orig_pan_x"].get<int>() + int(std::trunc(event->position().x() - _pan_drag["start_px"].get<double>()));
-  _pan_y = _pan_drag["orig_pan_y"].get<int>() + int(std::trunc(event->position().y() - _pan_drag["start_py"].get<double>()));
-  _redraw();
-}
-
-void LabelBuilderTab::_on_pan_end(QMouseEvent*) {
-  _pan_drag = ojson::object();
-  if (_canvas) _canvas->setCursor(Qt::ArrowCursor);
-}
-
-void LabelBuilderTab::_redraw() {
-  if (!_canvas) return;
-  const QPoint o = _d2p(0, 0), e = _d2p(double(_label_w), double(_label_h));
-  const QRect label_rect(o, QSize(e.x() - o.x(), e.y() - o.y()));
-  _preview_photo = QPixmap();
-  QPoint photo_pos = o;
-  // Only the part of the label inside the canvas is scaled: a deep zoom never makes a bitmap
-  // larger than the canvas.
-  const QRect visible = label_rect.intersected(_canvas->rect());
-  if (label_rect.width() > 0 && label_rect.height() > 0 && !visible.isEmpty()) {
-    try {
-      const QImage img = render_to_pil(doc, _inline_edit_id.value_or(QString()), &_render_elem_cache);
-      const double sx = double(img.width()) / label_rect.width(), sy = double(img.height()) / label_rect.height();
-      const QRect src(int(std::floor((visible.x() - o.x()) * sx)), int(std::floor((visible.y() - o.y()) * sy)),
-                      std::max(1, int(std::ceil(visible.width() * sx))), std::max(1, int(std::ceil(visible.height() * sy))));
-      _preview_photo = QPixmap::fromImage(
-          img.copy(src).scaled(visible.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-      photo_pos = visible.topLeft();
-    } catch (const std::exception&) {
-      _preview_photo = QPixmap();  // a design that cannot be rendered leaves the label white
-    }
-  }
-  _canvas->set_scene(label_rect, _preview_photo, photo_pos);
-}
-
-// Gestures, keys and element commands: their behaviour is still to come.
-
-void LabelBuilderTab::_on_press(QMouseEvent*) {
-  if (_canvas) _canvas->setFocus();
-}
-void LabelBuilderTab::_on_drag(QMouseEvent*) {}
-void LabelBuilderTab::_on_release(QMouseEvent*) {}
 void LabelBuilderTab::_on_double_click(QMouseEvent*) {}
-void LabelBuilderTab::_on_right_click(QMouseEvent*) {
-  if (_canvas) _canvas->setFocus();
-}
-void LabelBuilderTab::_delete_selected() {}
-void LabelBuilderTab::_bind_nudge_keys() {}
 
 void LabelBuilderTab::_on_canvas_enter() {
   if (_canvas && !_inline_edit_entry) _canvas->setFocus();
 }
+
+QString LabelBuilderTab::inline_edit_elem_id() const {
+  return _inline_edit_entry && _inline_edit_elem.is_object() ? elem_id(_inline_edit_elem) : QString();
+}
+
+void LabelBuilderTab::_commit_inline_edit() {}
+
+// Element commands: what acts on nothing does nothing; the rest is still to come.
+
+void LabelBuilderTab::_copy_selected() {
+  if (!session._sel_ids.isEmpty()) not_available_yet(QStringLiteral("Copying elements"));
+}
+void LabelBuilderTab::_paste_elements() {
+  if (!_lb_elem_clipboard.empty()) not_available_yet(QStringLiteral("Pasting elements"));
+}
+void LabelBuilderTab::_duplicate_selected() {
+  if (!session._sel_ids.isEmpty()) not_available_yet(QStringLiteral("Duplicating elements"));
+}
+void LabelBuilderTab::_delete_selected() {
+  if (!session._sel_ids.isEmpty()) not_available_yet(QStringLiteral("Deleting elements"));
+}
+void LabelBuilderTab::_bind_nudge_keys() {}
 
 // Properties pane.
 
@@ -329,6 +228,57 @@ void LabelBuilderTab::_show_properties(const ojson& elem) {
   l->show();  // a child added to a pane already on screen stays hidden until shown
 }
 
+void LabelBuilderTab::_update_selection_panel() {
+  if (session._sel_ids.size() > 1) return _show_multi_select_properties(session.selected());
+  if (const ojson* e = session.primary()) return _show_properties(*e);
+  _show_no_selection();
+}
+
+// The group actions are still to come; the pane says how many are selected.
+void LabelBuilderTab::_show_multi_select_properties(const std::vector<const ojson*>& elems) {
+  _clear_props();
+  if (!_prop_inner_frame) return;
+  auto* l = new QLabel(QStringLiteral("%1 items selected").arg(elems.size()), _prop_inner_frame);
+  l->setObjectName(QStringLiteral("multi_select_title"));
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(ui_font(NOTE_FONT_PT, true));
+  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(TM.accent(), TM.bg_panel()));
+  _prop_inner_frame->layout()->addWidget(l);
+  l->show();
+}
+
+namespace {
+const char* const PANEL_NUMBER_KEYS[] = {"x",      "y",         "font_size", "width", "height", "bar_height", "bar_width",
+                                         "size",   "length",    "thickness", "rows",  "cols",   "corner_radius"};
+
+// The panel writes numbers with one decimal (120.0); a row that cannot take the text is skipped.
+void show_number(std::map<QString, QPointer<QWidget>>& rows, const char* key, const ojson& elem) {
+  auto it = rows.find(QString::fromLatin1(key));
+  if (it == rows.end() || !it->second || !elem.contains(key) || !elem[key].is_number()) return;
+  if (auto* entry = qobject_cast<QLineEdit*>(it->second.data()))
+    entry->setText(QString::number(elem[key].get<double>(), 'f', 1));
+}
+}  // namespace
+
+void LabelBuilderTab::_update_props_from_elem(const ojson& elem) {
+  for (const char* key : PANEL_NUMBER_KEYS) show_number(_prop_widgets, key, elem);
+  show_rotation_in_panel(elem);
+}
+
+void LabelBuilderTab::show_position_in_panel(const ojson& elem) {
+  show_number(_prop_widgets, "x", elem);
+  show_number(_prop_widgets, "y", elem);
+}
+
+void LabelBuilderTab::show_rotation_in_panel(const ojson& elem) {
+  auto it = _prop_widgets.find(QStringLiteral("rotation"));
+  if (it == _prop_widgets.end() || !it->second) return;
+  if (auto* slider = qobject_cast<QAbstractSlider*>(it->second.data())) {
+    const QSignalBlocker quiet(slider);
+    slider->setValue(int(std::clamp(geometry_num(elem, "rotation", 0), -1e9, 1e9)));
+  }
+}
+
 // Label size, units and resolution.
 
 void LabelBuilderTab::_on_uom_changed() { not_available_yet(QStringLiteral("Changing the unit")); }
@@ -352,13 +302,13 @@ void LabelBuilderTab::_update_orient_btn() {
 void LabelBuilderTab::_sync_uom_display() {
   const QString u = _uom_var->get();
   auto in_unit = [&](std::int64_t dots) -> double {
-    if (_label_dpi == 0) return 0.0;
-    const double d = double(dots), dpi = double(_label_dpi);
+    if (session._label_dpi == 0) return 0.0;
+    const double d = double(dots), dpi = double(session._label_dpi);
     return u == QLatin1String("mm") ? dots_to_mm(d, dpi) : u == QLatin1String("cm") ? dots_to_cm(d, dpi)
                                                                                       : dots_to_inches(d, dpi);
   };
-  _width_var->set(QString::number(in_unit(_label_w), 'f', UOM_DECIMALS));
-  _height_var->set(QString::number(in_unit(_label_h), 'f', UOM_DECIMALS));
+  _width_var->set(QString::number(in_unit(session._label_w), 'f', UOM_DECIMALS));
+  _height_var->set(QString::number(in_unit(session._label_h), 'f', UOM_DECIMALS));
 }
 
 // Commands of the bottom rows.
@@ -397,7 +347,7 @@ void LabelBuilderTab::_refresh_save_btn_label() {
   if (_save_to_sticker_btn) _save_to_sticker_btn->setText(_editing_sticker_id ? CAPTION_LINKED : CAPTION_UNLINKED);
 }
 
-QStringList LabelBuilderTab::_validate() const { return handoff_problems(doc); }
+QStringList LabelBuilderTab::_validate() const { return handoff_problems(session.doc); }
 
 void LabelBuilderTab::_cmd_load_to_sticker_mgr() {
   const QString typed = design_name->get().trimmed();
@@ -412,7 +362,7 @@ void LabelBuilderTab::_cmd_load_to_sticker_mgr() {
     return;
   }
   try {
-    const QImage img = render_to_pil(doc, QString(), &_render_elem_cache);
+    const QImage img = render_to_pil(session.doc, QString(), &_render_elem_cache());
     const QString name = _editing_sticker_name && !_editing_sticker_name->isEmpty() ? *_editing_sticker_name : typed;
     const QString png = write_handoff_png(img, _app_data_dir, name);
     const QString json = QString::fromStdString(one_line_json(_to_dict()));
@@ -437,7 +387,7 @@ void LabelBuilderTab::_cmd_save_image() {
                         : QString();
   if (path.isEmpty()) return;
   try {
-    export_label_image(render_to_pil(doc, QString(), &_render_elem_cache), path);
+    export_label_image(render_to_pil(session.doc, QString(), &_render_elem_cache()), path);
   } catch (const std::exception& e) {
     dialogs.error(QStringLiteral("Export Error"), what_of(e));
     return;

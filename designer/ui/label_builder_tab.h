@@ -1,21 +1,19 @@
 #pragma once
-// The Label Builder tab: owns the design being edited, the selection, the gesture in progress, the
-// view transform, the undo history and every widget of the tab. Created once by the main window.
+// The Label Builder tab assembles the designer: the design session (document and selection), the
+// undo history beside it, the canvas (view and gestures) and the bars, panes and commands around
+// them. Created once by the main window.
 #include <QObject>
-#include <QPixmap>
-#include <QPoint>
-#include <QPointF>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "core/label_builder_link.h"
 #include "core/observable_vars.h"
+#include "designer/design_history.h"
+#include "designer/design_session.h"
 #include "designer/label_design.h"
 #include "designer/label_renderer.h"
 #include "designer/ui/designer_dialogs.h"
@@ -28,9 +26,7 @@ class QLineEdit;
 class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
-class QResizeEvent;
 class QScrollArea;
-class QWheelEvent;
 class QWidget;
 
 namespace tavorin {
@@ -60,38 +56,12 @@ class LabelBuilderTab : public QObject {
   QString _app_data_dir;
   DesignerDialogs dialogs;
 
-  // Document: the model's design, with the tab's names for its parts.
-  LabelDesign doc;
-  std::int64_t& _label_w = doc.settings.width_dots;
-  std::int64_t& _label_h = doc.settings.height_dots;
-  std::int64_t& _label_dpi = doc.settings.dpi;
-  ojson& elements = doc.elements;
+  // The design with its selection and commands, and its undo history.
+  DesignSession session;
+  DesignHistory history;
   QString _orientation = QStringLiteral("portrait");
   TextVar* design_name;
 
-  // Selection: whenever _sel_ids is not empty, _sel_id is one of its members.
-  std::optional<QString> _sel_id;
-  QSet<QString> _sel_ids;
-
-  // Gestures, each an empty object while not under way.
-  ojson _drag = ojson::object(), _resize = ojson::object(), _rotating = ojson::object(),
-        _multi_resize = ojson::object(), _rubber_band = ojson::object(), _pan_drag = ojson::object();
-  std::optional<int> _drag_redraw_id;
-  std::pair<std::vector<double>, std::vector<double>> _drag_snap_guides;
-
-  // History.
-  struct Snapshot {
-    ojson elements;
-    std::optional<QString> sel_id;
-    QSet<QString> sel_ids;
-  };
-  std::vector<Snapshot> _history, _redo_stack;
-  int _HISTORY_MAX = 50;
-  ojson _last_prop_push;  // null: none
-
-  // View: pixels per dot, label origin before panning, pan in pixels.
-  double _scale = 1.0, _fit_scale = 1.0, _zoom_level = 1.0;
-  int _cx_off = 10, _cy_off = 10, _pan_x = 0, _pan_y = 0;
   TextVar* _zoom_label_var = nullptr;
 
   // Label size controls.
@@ -111,11 +81,6 @@ class LabelBuilderTab : public QObject {
   QWidget* _prop_inner_frame = nullptr;
   TextVar* _prop_content_var = nullptr;
 
-  // Rendering.
-  QPixmap _preview_photo;  // null: none
-  RenderCache _render_elem_cache;
-  std::map<QString, std::pair<std::int64_t, std::int64_t>> _text_auto_size;
-
   // Font quick-pick lists from the designer preferences.
   QStringList _font_presets, _bc_font_presets;
 
@@ -123,6 +88,7 @@ class LabelBuilderTab : public QObject {
   QPointer<QWidget> _inline_edit_entry;
   std::optional<QString> _inline_edit_id;
   ojson _inline_edit_elem, _inline_edit_orig;
+  QString inline_edit_elem_id() const;  // empty while no inline edit runs
 
   // Hand-off link.
   std::optional<std::int64_t> _editing_sticker_id;
@@ -142,34 +108,33 @@ class LabelBuilderTab : public QObject {
   void _push_history();
   ojson _to_dict();
   void _from_dict(const ojson& data);
+  RenderCache& _render_elem_cache();
 
-  // View.
+  // The canvas: its view, gestures and redraw.
   void _recalc_scale();
-  QPoint _d2p(double dx, double dy) const;
-  void _on_canvas_resize(QResizeEvent* event);
-  void _do_zoom(double factor, std::optional<QPointF> pivot_px = std::nullopt);
-  void _zoom_fit_label();
-  void _zoom_fit_all();
-  void _on_mousewheel(QWheelEvent* event);
-  void _on_pan_start(QMouseEvent* event);
-  void _on_pan_drag(QMouseEvent* event);
-  void _on_pan_end(QMouseEvent* event);
   void _redraw();
-
-  // Gestures, keys and element commands.
-  void _on_press(QMouseEvent* event);
-  void _on_drag(QMouseEvent* event);
-  void _on_release(QMouseEvent* event);
   void _on_double_click(QMouseEvent* event);
-  void _on_right_click(QMouseEvent* event);
+  void _on_canvas_enter();
+
+  // Element commands and keys.
+  void _copy_selected();
+  void _paste_elements();
+  void _duplicate_selected();
   void _delete_selected();
   void _bind_nudge_keys();
-  void _on_canvas_enter();
+  void _commit_inline_edit();
 
   // Properties pane.
   void _clear_props();
+  void _update_selection_panel();
   void _show_no_selection();
   void _show_properties(const ojson& elem);
+  void _show_multi_select_properties(const std::vector<const ojson*>& elems);
+  void _update_props_from_elem(const ojson& elem);
+  // During a move and a rotation the rows on screen follow the element without applying anything:
+  // the element already holds the value, and the gesture has taken its one undo snapshot.
+  void show_position_in_panel(const ojson& elem);
+  void show_rotation_in_panel(const ojson& elem);
 
   // Label size, units and resolution.
   void _on_uom_changed();

@@ -9,23 +9,41 @@
 namespace tavorin::test {
 namespace {
 
-TEST(BarcodeSymbols, Code128Warnings) {
+TEST(BarcodeSymbols, Code128WarningsFollowTheModulesDrawn) {
+  // `drawn`: the module width the renderer draws for this content (zint's code sets, whole dots);
+  // `estimate`: without an encoder, eleven modules a character.
   struct Case {
     QString content;
     double width;
-    QStringList want;
+    QStringList drawn, estimate;
   } cases[] = {
-      {"12345", 200, {"Narrow: 1.8 dots/module — widen for reliability"}},
-      {QString(30, 'A'), 200, {"Too narrow: 0.5 dots/module (min ~2 for FBA)", "Quiet zones only 5 dots — increase bar width"}},
-      {"12345", 400, {}},
-      {"", 200, {"No barcode data entered"}},
-      {"a\tb", 5000, {"Unscannable chars for Code 128: ['\\t']"}},
-      {"x\x01y\tz\t", 5, {"Unscannable chars for Code 128: ['\\x01', '\\t']"}},
+      // Five letters at 187 dots: the estimate says 1.7, but whole-dot modules are 1 dot wide.
+      {"ABCDE", 187, {"Too narrow: 1.0 dots/module (min ~2 for FBA)"}, {"Narrow: 1.7 dots/module — widen for reliability"}},
+      {"ABCDE", 220, {}, {}},
+      // Digits pack two to a character, so the drawn symbol is narrower than the estimate.
+      {"12345", 200, {}, {"Narrow: 1.8 dots/module — widen for reliability"}},
+      {QString(30, 'A'), 200,
+       {"Too narrow: 0.5 dots/module (min ~2 for FBA)", "Quiet zones only 5 dots — increase bar width"},
+       {"Too narrow: 0.5 dots/module (min ~2 for FBA)", "Quiet zones only 5 dots — increase bar width"}},
+      // One dot per module but too little room left for quiet zones of ten modules.
+      {"ABCDE", 96, {"Too narrow: 1.0 dots/module (min ~2 for FBA)", "Quiet zones only 3 dots — increase bar width"},
+       {"Too narrow: 0.9 dots/module (min ~2 for FBA)"}},
+      {"", 200, {"No barcode data entered"}, {"No barcode data entered"}},
+      {"a\tb", 5000, {"Unscannable chars for Code 128: ['\\t']"}, {"Unscannable chars for Code 128: ['\\t']"}},
+      {"x\x01y\tz\t", 5, {"Unscannable chars for Code 128: ['\\x01', '\\t']"},
+       {"Unscannable chars for Code 128: ['\\x01', '\\t']"}},
       // 15 characters make 220 modules: at 11 dots the quiet zone is exactly 0.5, written "0".
-      {QString(15, 'A'), 11, {"Too narrow: 0.1 dots/module (min ~2 for FBA)", "Quiet zones only 0 dots — increase bar width"}},
-      {QString::fromUtf8("café"), 5000, {QString::fromUtf8("Unscannable chars for Code 128: ['é']")}},
+      {QString(15, 'A'), 11,
+       {"Too narrow: 0.1 dots/module (min ~2 for FBA)", "Quiet zones only 0 dots — increase bar width"},
+       {"Too narrow: 0.1 dots/module (min ~2 for FBA)", "Quiet zones only 0 dots — increase bar width"}},
+      {QString::fromUtf8("café"), 5000, {QString::fromUtf8("Unscannable chars for Code 128: ['é']")},
+       {QString::fromUtf8("Unscannable chars for Code 128: ['é']")}},
   };
-  for (const auto& c : cases) EXPECT_EQ(_bc_warnings(c.content, c.width), c.want) << c.content.toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content.toStdString() + " at " + std::to_string(c.width));
+    EXPECT_EQ(_bc_warnings(c.content, c.width), c.drawn);
+    EXPECT_EQ(_bc_warnings(c.content, c.width, 203, nullptr), c.estimate);
+  }
   EXPECT_EQ(_bc_total_modules("12345"), 110);
   EXPECT_EQ(_bc_total_modules(QString(30, 'A')), 385);
   EXPECT_EQ(_bc_total_modules(QString::fromUtf8("😀")), 66);  // one character, not two UTF-16 units

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "designer/design_session.h"
+#include "designer/element_values.h"
 #include "designer/label_design.h"
 #include "designer/label_renderer.h"
 
@@ -15,6 +17,18 @@ inline LabelDesign design_of(int w, int h, std::initializer_list<ojson> elements
   d.settings = {w, h, dpi};
   for (const auto& e : elements) d.elements.push_back(e);
   return d;
+}
+
+// An element with an id, a type, a corner and whatever other keys are given.
+inline ojson elem_at(const std::string& id, const std::string& type, double x, double y, ojson extra = ojson::object()) {
+  ojson e = {{"id", id}, {"type", type}, {"x", x}, {"y", y}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) e[it.key()] = it.value();
+  return e;
+}
+
+// A session holding these elements on a label of this size, nothing selected.
+inline void load_session(DesignSession& s, std::initializer_list<ojson> elements, int w = 812, int h = 1218) {
+  s.install(design_of(w, h, elements));
 }
 
 inline bool is_white(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xffffff) == 0xffffff; }

@@ -139,25 +139,38 @@ TEST(LabelDesign, DeepNestingIsRefusedBeforeItCanHurt) {
   EXPECT_NO_THROW(design_from_dict(ojson::parse(R"({"elements":[{"id":"e","type":"grid","rows":1e9}]})")));
 }
 
-// Writes `text` to a file, lets python3 reparse and dump it; returns python's bytes.
-QByteArray python_redump(const std::string& text) {
+// Runs a python3 script on `text` written to a file (its path is sys.argv[1]); returns the output.
+QByteArray python_on(const std::string& text, const char* script) {
   QTemporaryDir dir;
   QFile f(dir.filePath("d.json"));
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text.data(), qint64(text.size()));
   f.close();
   QProcess p;
-  p.start("/usr/bin/python3", {"-c",
-                               "import json,sys\n"
-                               "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-                               "sys.stdout.buffer.write(json.dumps(d,indent=2,ensure_ascii=False).encode('utf-8'))",
-                               f.fileName()});
+  p.start("/usr/bin/python3", {"-c", script, f.fileName()});
   p.waitForFinished(30000);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return p.readAllStandardOutput();
 }
 
-TEST(LabelDesign, SavedJsonMatchesPythonAndKeepsUnknownKeysInPlace) {
+// What python3 writes back after reading the text and dumping it with two-blank indentation.
+QByteArray python_redump(const std::string& text) {
+  return python_on(text,
+                   "import json,sys\n"
+                   "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                   "sys.stdout.buffer.write(json.dumps(d,indent=2,ensure_ascii=False).encode('utf-8'))");
+}
+
+// The keys of each object of a design text, in the order python3's json reads them.
+QString python_key_order(const std::string& text) {
+  return QString::fromUtf8(python_on(text,
+                                     "import json,sys\n"
+                                     "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                     "print(' '.join(d), '|', ' '.join(d['label_settings']), '|', ' '.join(d['meta']))"))
+      .trimmed();
+}
+
+TEST(LabelDesign, SavedJsonMatchesPythonWithKnownKeysFirstAndUnknownKeysKept) {
   const std::string source = R"({
   "version": "0.9",
   "label_settings": {"width_dots": 600, "future": true, "height_dots": 400, "dpi": 300},
@@ -172,17 +185,31 @@ TEST(LabelDesign, SavedJsonMatchesPythonAndKeepsUnknownKeysInPlace) {
   EXPECT_EQ(d.design_name, "Etikett ✓");
   const std::string out = dump_design_json(_to_dict(d));
   EXPECT_EQ(QByteArray::fromStdString(out), python_redump(out));
+  EXPECT_EQ(python_key_order(out),
+            "version label_settings elements meta plugin_data | width_dots height_dots dpi future | name modified author");
 
   const ojson back = ojson::parse(out);
-  EXPECT_EQ(keys_of(back), (std::vector<std::string>{"version", "label_settings", "plugin_data", "elements", "meta"}));
   EXPECT_EQ(back["version"], "1.0");
-  EXPECT_EQ(keys_of(back["label_settings"]), (std::vector<std::string>{"width_dots", "future", "height_dots", "dpi"}));
+  EXPECT_EQ(back["plugin_data"], ojson::parse(source)["plugin_data"]);
+  EXPECT_EQ(back["label_settings"]["future"], true);
   EXPECT_EQ(back["elements"], ojson::parse(source)["elements"]);  // unknown keys and types, in place
   EXPECT_EQ(keys_of(back["elements"][0]), (std::vector<std::string>{"id", "type", "zeta", "x", "content", "alpha"}));
   EXPECT_EQ(back["meta"]["author"], "someone");
   EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")
                   .match(QString::fromStdString(back["meta"]["modified"].get<std::string>()))
                   .hasMatch());
+}
+
+TEST(LabelDesign, ADesignWithoutVersionOrInAnotherOrderSavesInTheFileOrder) {
+  const std::string sources[] = {
+      R"({"label_settings": {"dpi": 203, "height_dots": 1218, "width_dots": 812}, "elements": [], "meta": {"modified": "x", "name": "A"}})",
+      R"({"meta": {"name": "A"}, "elements": [], "label_settings": {}, "version": "1.0"})",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const std::string out = dump_design_json(_to_dict(design_from_dict(parse_design_json(source))));
+    EXPECT_EQ(python_key_order(out), "version label_settings elements meta | width_dots height_dots dpi | name modified");
+  }
 }
 
 TEST(LabelDesign, AFreshDesignSavesInTheFileOrder) {

@@ -79,6 +79,25 @@ TEST(SymbolScan, Code128AtTwoDotsPerModuleScans) {
   }
 }
 
+// The warning speaks of the symbol drawn: at one dot per module it says 1.0, where the estimate of
+// eleven modules a character said "Narrow: 1.7".
+TEST(SymbolScan, Code128WarningNamesTheModuleWidthDrawn) {
+  const LabelDesign d = design_of(260, 200, {bc128("ABCDE", 187)});
+  const QImage img = render_to_pil(d).copy(10, 10, 187, 100);
+  EXPECT_EQ(zbar_decode(img), QByteArray("ABCDE"));
+  int narrowest = 187, run = 0;
+  for (int x = 0; x < img.width(); ++x) {
+    if (is_black(img, x, 50)) {
+      ++run;
+    } else if (run > 0) {
+      narrowest = std::min(narrowest, run);
+      run = 0;
+    }
+  }
+  EXPECT_EQ(narrowest, 1);
+  EXPECT_EQ(_bc_warnings("ABCDE", 187), QStringList{"Too narrow: 1.0 dots/module (min ~2 for FBA)"});
+}
+
 TEST(SymbolScan, Code128RefusesWhatItCannotEncode) {
   const LabelDesign d = design_of(400, 200, {bc128("snow \u2603", 300)});
   EXPECT_THROW(render_to_pil(d), EncodeError);

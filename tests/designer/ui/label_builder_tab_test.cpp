@@ -123,48 +123,48 @@ TEST_F(TabFixture, FreshTabHasEveryControlAndTheStartState) {
   EXPECT_TRUE(tab->_zpl_text->toPlainText().isEmpty());
   EXPECT_TRUE(tab->_zpl_text->isReadOnly());
   EXPECT_GE(named("properties_pane")->width(), 250);
-  EXPECT_EQ(tab->_label_w, 812);
-  EXPECT_EQ(tab->_label_h, 1218);
-  EXPECT_EQ(tab->_label_dpi, 203);
-  EXPECT_TRUE(tab->elements.empty());
+  EXPECT_EQ(tab->session._label_w, 812);
+  EXPECT_EQ(tab->session._label_h, 1218);
+  EXPECT_EQ(tab->session._label_dpi, 203);
+  EXPECT_TRUE(tab->session.elements.empty());
 }
 
 TEST_F(TabFixture, CanvasShowsTheLabelAtTheFitScale) {
   const QSize c = tab->_canvas->size();
   const double fit = std::min((c.width() - 20) / 812.0, (c.height() - 20) / 1218.0);
-  EXPECT_DOUBLE_EQ(tab->_fit_scale, std::max(0.05, fit));
+  EXPECT_DOUBLE_EQ(tab->_canvas->view._fit_scale, std::max(0.05, fit));
   const QRect r = tab->_canvas->label_rect();
-  EXPECT_EQ(r.width(), int(812 * tab->_scale));
-  EXPECT_EQ(r.height(), int(1218 * tab->_scale));
+  EXPECT_EQ(r.width(), int(812 * tab->_canvas->view._scale));
+  EXPECT_EQ(r.height(), int(1218 * tab->_canvas->view._scale));
   EXPECT_NEAR(r.center().x(), c.width() / 2, 2);  // a label smaller than the canvas is centred
   EXPECT_EQ(dark_pixels_in_label(), 0);
 
   // The view arithmetic on the canvas size of the example.
   tab->_canvas->resize(600, 820);
   QCoreApplication::processEvents();
-  EXPECT_NEAR(tab->_fit_scale, 0.6568, 1e-4);
-  EXPECT_EQ(tab->_cx_off, 33);
-  EXPECT_EQ(tab->_cy_off, 10);
+  EXPECT_NEAR(tab->_canvas->view._fit_scale, 0.6568, 1e-4);
+  EXPECT_EQ(tab->_canvas->view._cx_off, 33);
+  EXPECT_EQ(tab->_canvas->view._cy_off, 10);
 }
 
 TEST_F(TabFixture, AddBarElementIsRenderedOnTheCanvas) {
   click("◼ QR Code");
-  ASSERT_EQ(tab->elements.size(), 1u);
-  EXPECT_EQ(tab->elements[0]["type"], "qrcode");
-  EXPECT_EQ(tab->_sel_id, QString::fromStdString(tab->elements[0]["id"].get<std::string>()));
+  ASSERT_EQ(tab->session.elements.size(), 1u);
+  EXPECT_EQ(tab->session.elements[0]["type"], "qrcode");
+  EXPECT_EQ(tab->session._sel_id, QString::fromStdString(tab->session.elements[0]["id"].get<std::string>()));
   EXPECT_GT(dark_pixels_in_label(), 100);
   // Zoomed in about the symbol, the canvas shows the QR code of the new element under the pointer.
   for (int i = 0; i < 3; ++i) {
-    const QPoint centre = tab->_d2p(466, 669);
-    tab->_do_zoom(1.25, QPointF(centre));
-    const QPoint moved = tab->_d2p(466, 669) - centre;
+    const QPoint centre = tab->_canvas->_d2p(466, 669);
+    tab->_canvas->_do_zoom(1.25, QPointF(centre));
+    const QPoint moved = tab->_canvas->_d2p(466, 669) - centre;
     EXPECT_LE(std::max(std::abs(moved.x()), std::abs(moved.y())), 1);
   }
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "195%");
   EXPECT_EQ(zbar_decode(canvas_image()), "https://example.com");
   click("Fit Label");
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "100%");
-  EXPECT_EQ(tab->_history.size(), 1u);
+  EXPECT_EQ(tab->history._history.size(), 1u);
   EXPECT_EQ(tab->_zpl_text->toPlainText(), "ZPL output is not available yet.");
   ASSERT_NE(named<QLabel>("properties_placeholder"), nullptr);
   EXPECT_TRUE(named<QLabel>("properties_placeholder")->isVisible());
@@ -176,38 +176,53 @@ TEST_F(TabFixture, EveryAddButtonAddsItsType) {
       {"─ H-Line", "line_h"}, {"│ V-Line", "line_v"}, {"□ Box", "box"}, {"○ Circle", "circle"}, {"⊞ Grid", "grid"}};
   for (const auto& [caption, type] : buttons) {
     click(QString::fromUtf8(caption));
-    EXPECT_EQ(tab->elements.back()["type"], type) << caption;
+    EXPECT_EQ(tab->session.elements.back()["type"], type) << caption;
   }
-  EXPECT_EQ(tab->elements[0]["x"], 406);
-  EXPECT_EQ(tab->elements[0]["y"], 609);
+  EXPECT_EQ(tab->session.elements[0]["x"], 406);
+  EXPECT_EQ(tab->session.elements[0]["y"], 609);
   EXPECT_TRUE(boxes.empty());
 
   // The image button asks for a file; Cancel adds nothing, a picture is fitted, a non-picture refused.
   click("🖼 Image");
-  EXPECT_EQ(tab->elements.size(), buttons.size());
+  EXPECT_EQ(tab->session.elements.size(), buttons.size());
   QImage pic(800, 200, QImage::Format_RGB32);
   pic.fill(Qt::black);
   open_answer = env.path("pic.png");
   ASSERT_TRUE(pic.save(open_answer));
   click("🖼 Image");
-  ASSERT_EQ(tab->elements.size(), buttons.size() + 1);
-  EXPECT_EQ(tab->elements.back()["width"], 400);
-  EXPECT_EQ(tab->elements.back()["height"], 100);
+  ASSERT_EQ(tab->session.elements.size(), buttons.size() + 1);
+  EXPECT_EQ(tab->session.elements.back()["width"], 400);
+  EXPECT_EQ(tab->session.elements.back()["height"], 100);
   open_answer = env.path("notes.txt");
   QFile f(open_answer);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("not a picture");
   f.close();
   click("🖼 Image");
-  EXPECT_EQ(tab->elements.size(), buttons.size() + 1);
+  EXPECT_EQ(tab->session.elements.size(), buttons.size() + 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Image Error");
   EXPECT_TRUE(boxes[0].text.startsWith("Could not open image:\n"));
 }
 
+// An ICO file as another program writes it: the adding step must read its size as the renderer does.
+TEST_F(TabFixture, AnIcoPictureIsAddedAndDrawn) {
+  open_answer = env.path("mark.ico");
+  ASSERT_EQ(run_python("import sys; from PIL import Image; Image.new('RGB', (48, 32), (200, 0, 0)).save(sys.argv[1], sizes=[(48, 32)])",
+                       {open_answer}),
+            "");
+  click("🖼 Image");
+  ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+  ASSERT_EQ(tab->session.elements.size(), 1u);
+  EXPECT_EQ(tab->session.elements[0]["width"], 48);
+  EXPECT_EQ(tab->session.elements[0]["height"], 32);
+  const QImage img = render_to_pil(tab->session.doc);
+  EXPECT_EQ(rgb_at(img, 406 + 24, 609 + 16), 0xc80000u);
+}
+
 TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
   for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "🖨 Print Test Label", "📋 Copy ZPL",
-                              "Zoom All", "✓ Apply"}) {
+                              "✓ Apply"}) {
     boxes.clear();
     click(QString::fromUtf8(caption));
     ASSERT_EQ(boxes.size(), 1u) << caption;
@@ -218,7 +233,7 @@ TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
   tab->_orient_btn->click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Not Available");
-  EXPECT_TRUE(tab->elements.empty());
+  EXPECT_TRUE(tab->session.elements.empty());
 }
 
 TEST_F(TabFixture, HandOffDeliversPngJsonNameAndNoId) {
@@ -226,7 +241,7 @@ TEST_F(TabFixture, HandOffDeliversPngJsonNameAndNoId) {
   QTest::keyClicks(named<QLineEdit>("design_name_entry"), "Shelf tag: A/B ");
   click("◼ QR Code");
   click("▥ Barcode");
-  tab->elements[1]["y"] = 100;  // beside the QR code, not on it
+  tab->session.elements[1]["y"] = 100;  // beside the QR code, not on it
   boxes.clear();
   tab->_save_to_sticker_btn->click();
   ASSERT_EQ(deliveries.size(), 1u);
@@ -245,7 +260,7 @@ TEST_F(TabFixture, HandOffDeliversPngJsonNameAndNoId) {
   EXPECT_EQ(python_redump(json), json);
   const ojson back = ojson::parse(d.json.toStdString());
   EXPECT_EQ(back["meta"]["name"], "Shelf tag: A/B ");  // as typed
-  EXPECT_EQ(back["elements"], tab->elements);
+  EXPECT_EQ(back["elements"], tab->session.elements);
   EXPECT_EQ(back["label_settings"]["dpi"], 203);
 }
 
@@ -261,9 +276,9 @@ TEST_F(TabFixture, HandOffIsRefusedWithoutNameOrWithProblems) {
        "Please fix these issues:\n\n• A qrcode element has no data content.\n• A barcode128 element has no data content."},
   };
   for (const auto& c : cases) {
-    tab->elements = ojson::array();
+    tab->session.elements = ojson::array();
     for (const auto& t : c.add) tab->_add_element(t);
-    for (auto& e : tab->elements)
+    for (auto& e : tab->session.elements)
       if (e["type"] != "text") e["content"] = " ";
     tab->design_name->set(c.name);
     boxes.clear();
@@ -315,7 +330,7 @@ TEST_F(TabFixture, ReopenedDesignRoundTripsAndLinksTheSticker) {
   EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");
   EXPECT_EQ(tab->design_name->get(), "Every element");
   EXPECT_EQ(named<QLineEdit>("design_name_entry")->text(), "Every element");
-  EXPECT_EQ(tab->elements, ojson::parse(json.toStdString())["elements"]);
+  EXPECT_EQ(tab->session.elements, ojson::parse(json.toStdString())["elements"]);
   EXPECT_GT(dark_pixels_in_label(), 2000);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(frame.findChildren<QLabel*>("no_selection_text").size(), 1);
@@ -345,7 +360,7 @@ TEST_F(TabFixture, ReopenedDesignRoundTripsAndLinksTheSticker) {
 
 TEST_F(TabFixture, HostileDesignIsRefusedAndTheTabStaysAsItWas) {
   ASSERT_TRUE(tab->load_design_json(every_type_json(""), 7, QString("Seven")));
-  const ojson before = tab->elements;
+  const ojson before = tab->session.elements;
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   const QString cases[] = {
       "not json",
@@ -366,7 +381,7 @@ TEST_F(TabFixture, HostileDesignIsRefusedAndTheTabStaysAsItWas) {
     EXPECT_EQ(boxes[0].title, "Load Error");
     EXPECT_TRUE(boxes[0].text.startsWith("Could not load label design:\n"));
   }
-  EXPECT_EQ(tab->elements, before);
+  EXPECT_EQ(tab->session.elements, before);
   EXPECT_EQ(tab->design_name->get(), "Every element");
   EXPECT_EQ(tab->_editing_sticker_id, 7);
   EXPECT_EQ(tab->_editing_sticker_name, QString("Seven"));
