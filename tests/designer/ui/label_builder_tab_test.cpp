@@ -206,7 +206,7 @@ TEST_F(TabFixture, EveryAddButtonAddsItsType) {
 }
 
 TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
-  for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "🖨 Print Test Label", "📋 Copy ZPL",
+  for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "📋 Copy ZPL",
                               "Zoom All", "✓ Apply"}) {
     boxes.clear();
     click(QString::fromUtf8(caption));
