@@ -1,6 +1,8 @@
 #include "designer/ui/dialog_parts.h"
 
+#include <QDialog>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -17,6 +19,13 @@ void set_bg(QWidget* w, const QString& colour) {
   pal.setColor(QPalette::Window, QColor(colour));
   w->setPalette(pal);
   w->setAutoFillBackground(true);
+}
+
+void fix_size(QDialog* dialog) {
+  dialog->setWindowFlags((dialog->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) &
+                         ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+  if (dialog->layout()) dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QLabel* caption(QWidget* parent, const QString& text, const QString& fg, int pt, bool bold) {

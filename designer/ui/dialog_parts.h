@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -12,6 +13,8 @@ class QWidget;
 namespace tavorin::dialog_parts {
 
 void set_bg(QWidget* w, const QString& colour);
+// The dialog keeps the size its layout gives it, and its title bar offers no maximise.
+void fix_size(QDialog* dialog);
 QLabel* caption(QWidget* parent, const QString& text, const QString& fg, int pt, bool bold = false);
 QFrame* hline(QWidget* parent);
 

@@ -65,7 +65,7 @@ FontPresetDialog::FontPresetDialog(QWidget* parent, ThemeManager& tm, const QStr
   row->addWidget(save_btn);
   row->addWidget(button(this, QStringLiteral("Cancel"), {tm.bg_alt(), tm.fg(), NOTE_PT}, [this] { reject(); }));
   v->addLayout(row);
-  v->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
+  fix_size(this);
 }
 
 void FontPresetDialog::add_section(QVBoxLayout* v, ThemeManager& tm, const QString& heading, const QStringList& names,

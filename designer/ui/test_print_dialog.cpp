@@ -82,7 +82,7 @@ TestPrintDialog::TestPrintDialog(QWidget* parent, ThemeManager& tm, TestPrintLab
   row->addWidget(close_btn);
   v->addLayout(row);
 
-  v->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
+  fix_size(this);
   quantity_entry->selectAll();
   quantity_entry->setFocus();
 }
