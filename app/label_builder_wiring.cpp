@@ -1,3 +1,4 @@
+#include <QMainWindow>
 #include <QPointer>
 
 #include "app/subsystems.h"
@@ -31,6 +32,10 @@ void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> lin
     link->load_design_json = [tab_ref](const QString& json, std::optional<std::int64_t> id,
                                        std::optional<QString> name) {
       return *tab_ref && (*tab_ref)->load_design_json(json, id, std::move(name));
+    };
+    // Settings > Label Builder Font Presets…: over the main window, whatever tab is showing.
+    app.ops.open_font_preset_settings = [tab_ref, shell] {
+      if (*tab_ref) (*tab_ref)->open_font_preset_settings(shell ? shell->root : nullptr);
     };
   };
 }

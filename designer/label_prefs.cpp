@@ -19,8 +19,9 @@ class CoreDesignerBridge final : public DesignerBridge {
   explicit CoreDesignerBridge(std::function<QStringList()> printers) : printers_(std::move(printers)) {}
   std::optional<QString> load_setting(const QString& key) override { return tavorin::load_setting(key); }
   void save_setting(const QString& key, const QString& value) override { tavorin::save_setting(key, value); }
-  void record_print_history(const QString& printer, std::int64_t quantity, const QString& source) override {
-    _record_print_history(printer, quantity, std::nullopt, std::nullopt, std::nullopt, std::nullopt, source);
+  void record_print_history(const QString& printer, std::int64_t quantity, std::optional<std::int64_t> sticker_id,
+                            std::optional<QString> sticker_name, const QString& source) override {
+    _record_print_history(printer, quantity, sticker_id, std::move(sticker_name), std::nullopt, std::nullopt, source);
   }
   QStringList get_printers() override { return printers_ ? printers_() : QStringList{}; }
 
@@ -126,11 +127,12 @@ void _lb_save_setting(const QString& key, const QVariant& value) {
   }
 }
 
-void _lb_record_print_history(const QString& printer, std::int64_t quantity) {
+void _lb_record_print_history(const QString& printer, std::int64_t quantity, std::optional<std::int64_t> sticker_id,
+                              std::optional<QString> sticker_name) {
   auto b = designer_bridge();
   if (!b) return;
   try {
-    b->record_print_history(printer, quantity, SOURCE_LABEL_BUILDER_TEST);
+    b->record_print_history(printer, quantity, sticker_id, std::move(sticker_name), SOURCE_LABEL_BUILDER_TEST);
   } catch (...) {
   }
 }

@@ -18,7 +18,9 @@ class DesignerBridge {
   virtual ~DesignerBridge() = default;
   virtual std::optional<QString> load_setting(const QString& key) = 0;
   virtual void save_setting(const QString& key, const QString& value) = 0;
-  virtual void record_print_history(const QString& printer, std::int64_t quantity, const QString& source) = 0;
+  virtual void record_print_history(const QString& printer, std::int64_t quantity,
+                                    std::optional<std::int64_t> sticker_id, std::optional<QString> sticker_name,
+                                    const QString& source) = 0;
   virtual QStringList get_printers() = 0;
 };
 
@@ -30,8 +32,11 @@ std::shared_ptr<DesignerBridge> designer_bridge();
 
 std::optional<QString> _lb_load_setting(const QString& key, std::optional<QString> def = std::nullopt);
 void _lb_save_setting(const QString& key, const QVariant& value);
-// The test print's history row (source "label-builder-test"); failures are ignored.
-void _lb_record_print_history(const QString& printer, std::int64_t quantity);
+// The test print's history row (source "label-builder-test"): the sticker the design is linked to, if
+// any, and the design's name. Failures are ignored.
+void _lb_record_print_history(const QString& printer, std::int64_t quantity,
+                              std::optional<std::int64_t> sticker_id = std::nullopt,
+                              std::optional<QString> sticker_name = std::nullopt);
 QStringList _get_printers();
 
 inline constexpr int MAX_FONT_PRESETS = 8;

@@ -1,5 +1,6 @@
 #include "designer/ui/designer_dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -10,7 +11,9 @@ DesignerDialogs DesignerDialogs::message_boxes(QWidget* parent) {
   QPointer<QWidget> owner(parent);
   auto box = [owner](QMessageBox::Icon icon) {
     return [owner, icon](const QString& title, const QString& text) {
-      QMessageBox b(icon, title, text, QMessageBox::Ok, owner);
+      // Over the designer's own dialog when one is open (a print error over Print Test Label).
+      QWidget* modal = QApplication::activeModalWidget();
+      QMessageBox b(icon, title, text, QMessageBox::Ok, modal ? modal : owner.data());
       b.setTextFormat(Qt::PlainText);
       b.exec();
     };

@@ -316,9 +316,7 @@ void LabelBuilderTab::_sync_uom_display() {
 void LabelBuilderTab::_cmd_new_label() { not_available_yet(QStringLiteral("New Label")); }
 void LabelBuilderTab::_cmd_save_tvlbl() { not_available_yet(QStringLiteral("Saving design files")); }
 void LabelBuilderTab::_cmd_open_tvlbl() { not_available_yet(QStringLiteral("Opening design files")); }
-void LabelBuilderTab::_cmd_print_test_label() { not_available_yet(QStringLiteral("Test printing")); }
 void LabelBuilderTab::_copy_zpl() { not_available_yet(QStringLiteral("ZPL output")); }
-void LabelBuilderTab::open_font_preset_settings() { not_available_yet(QStringLiteral("Font preset settings")); }
 
 // Called after every change of the design; the box says plainly what it cannot show yet.
 void LabelBuilderTab::_refresh_zpl() {

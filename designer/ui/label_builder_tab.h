@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -154,7 +155,10 @@ class LabelBuilderTab : public QObject {
   void _cmd_print_test_label();
   void _refresh_zpl();
   void _copy_zpl();
-  void open_font_preset_settings();
+  // Over `parent`, or over the tab's frame; returns at once.
+  void open_font_preset_settings(QWidget* parent = nullptr);
+  // The properties pane's rebuild after the preset lists changed; the panel fills it in.
+  std::function<void()> refresh_props_hook;
 
   // Hand-off.
   bool load_design_json(const QString& json_str, std::optional<std::int64_t> sticker_id = std::nullopt,

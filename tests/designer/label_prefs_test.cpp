@@ -96,7 +96,8 @@ struct FakeBridge : DesignerBridge {
     if (fail) throw std::runtime_error("store gone");
     values[k] = v;
   }
-  void record_print_history(const QString& p, std::int64_t q, const QString&) override {
+  void record_print_history(const QString& p, std::int64_t q, std::optional<std::int64_t>, std::optional<QString>,
+                            const QString&) override {
     if (fail) throw std::runtime_error("store gone");
     prints.emplace_back(p, q);
   }
@@ -145,7 +146,10 @@ TEST(LabelPrefs, CoreBridgeReachesTheSharedStore) {
   EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key='show_save_confirm'"), "0");
   EXPECT_EQ(_lb_load_setting("show_save_confirm", QString("1")), QString("0"));
   _lb_record_print_history("Label-1", 4);
-  EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT printer, quantity, source FROM print_history"), "Label-1|4|label-builder-test");
+  _lb_record_print_history("Label-1", 2, 7, QString("Shelf tag"));
+  EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT printer, quantity, quote(sticker_id), quote(sticker_name), source "
+                                       "FROM print_history ORDER BY id"),
+            "Label-1|4|NULL|NULL|label-builder-test\nLabel-1|2|7|'Shelf tag'|label-builder-test");
   EXPECT_EQ(_get_printers(), QStringList{"Label-1"});
 }
 

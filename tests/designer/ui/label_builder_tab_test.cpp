@@ -221,7 +221,7 @@ TEST_F(TabFixture, AnIcoPictureIsAddedAndDrawn) {
 }
 
 TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
-  for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "🖨 Print Test Label", "📋 Copy ZPL",
+  for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "📋 Copy ZPL",
                               "✓ Apply"}) {
     boxes.clear();
     click(QString::fromUtf8(caption));
