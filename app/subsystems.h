@@ -1,5 +1,6 @@
 #pragma once
 // Where the house is assembled: each subsystem adds its area objects and operations to the shell's table.
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -16,14 +17,23 @@ void add_statistics(StickerAppOps& ops);
 
 // The printer list of the system's print service for every printer chooser.
 void add_printing(StickerAppOps& ops);
-// Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
-// `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
-void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link);
 
-// Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit tree. on_built gets the
-// tab once it exists, to connect its kit printing entries (set_print_entries).
+// The two manager tabs once their builders have run.
+class StickerManagerTab;
 class KitManagerTab;
-void add_kit_manager(StickerAppOps& ops, std::function<void(KitManagerTab&)> on_built = {});
+struct ManagerTabs {
+  QPointer<StickerManagerTab> stickers;
+  QPointer<KitManagerTab> kits;
+};
+// Sticker Manager tab: the sticker form, the saved-sticker list pane with its tree, search, sort and pills.
+// `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
+void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link, std::shared_ptr<ManagerTabs> tabs);
+
+// Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit list pane. on_built gets the
+// tab once it exists, to connect its kit printing entries (set_print_entries).
+void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std::function<void(KitManagerTab&)> on_built = {});
+// The shell's one autosave timer: each form is saved and judged ready by its own tab.
+void add_manager_autosave(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs);
 // Joins the kit form's print buttons, its quantity widget and the locked-kit selection to the kit print road.
 void connect_kit_printing(KitManagerTab& tab);
 

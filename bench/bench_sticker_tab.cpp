@@ -58,7 +58,6 @@ struct Fixture {
     p.waitForFinished(60000);
     if (p.exitCode() != 0) qFatal("sqlite3 failed: %s", p.readAllStandardError().constData());
     StickerAppOps ops;
-    ops._default_edits = [] { return std::any(_default_edits()); };
     ops.build_sticker_tab = [this](StickerApp& a) {
       StickerFormDialogs quiet;
       quiet.warning = quiet.error = quiet.information = [](const QString&, const QString&) {};

@@ -37,8 +37,6 @@ namespace tavorin {
 namespace {
 
 constexpr int FORM_SCROLLBAR_WIDTH = 16;
-constexpr int SEARCH_WIDTH_CHARS = 27;
-constexpr int SORT_WIDTH_CHARS = 16;
 constexpr int NOTES_WIDTH_CHARS = 34;
 constexpr int ITEMS_WIDTH_CHARS = 40;
 constexpr int ITEMS_ROWS = 6;
@@ -53,10 +51,6 @@ const QString HELP_TAGS = QStringLiteral("Tags assigned to this kit for grouping
 const QString HELP_NOTES = QStringLiteral("Internal notes for this kit. Visible here only — not printed.");
 const QString HELP_PREVIEW = QStringLiteral("A preview of the selected sticker in this kit. Click a sticker in the list above to preview it.");
 const QString HELP_LOCK = QStringLiteral("When locked, clicking this kit silently prints all its stickers without a confirmation prompt. Ideal for barcode scanner workflows.");
-const QString HELP_SEARCH = QStringLiteral("Filter the kit list by name.");
-const QString HELP_SORT = QStringLiteral("Change the order kits appear in the saved list.");
-const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
-const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
 
 // The field grid takes the width of its scrolling area even below its natural width, so the boxes
 // narrow and their ✕ buttons stay in sight instead of the whole grid running off the right edge.
@@ -104,7 +98,10 @@ void KitManagerTab::build_kit_tab() {
   _kit_paned->setObjectName(QStringLiteral("kit_paned"));
   outer->addWidget(_kit_paned);
   _kit_paned->addWidget(build_form_pane(_kit_paned));
-  _kit_paned->addWidget(build_list_pane(_kit_paned));
+  _kit_paned->addWidget(pane_->build(_kit_paned));
+  app_.kit_search_entry = pane_->search_entry();
+  app_.kits_tree = pane_->tree();
+  connect_shell();
   _kit_paned->setStretchFactor(0, 0);
   _kit_paned->setStretchFactor(1, 1);
   _kit_paned->handle(1)->installEventFilter(this);
@@ -283,14 +280,12 @@ void KitManagerTab::build_fields(QWidget* fields) {
   brand_editor_ = new ChipEditor(fields, app_._kit_brand_var, [this] { return _get_all_brands(); },
                                  QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
   grid->addWidget(brand_editor_, 10, 1);
-  app_._kit_brand_widget = brand_editor_;
   _set_k_brands = brands(brand_editor_);
 
   WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 11, QStringLiteral("kit_tags_collapsed"), PadY(2),
                                    [this] { return app_._kit_tag_var->get(); }, HELP_TAGS);
   tag_editor_ = new ChipEditor(fields, app_._kit_tag_var, [this] { return _get_all_tags(); });
   grid->addWidget(tag_editor_, 11, 1);
-  app_._kit_tag_widget = tag_editor_;
   _set_k_tags = tags(tag_editor_);
 
   WireFn notes = _collapsible_label(grid, QStringLiteral("Notes:"), 12, QStringLiteral("kit_notes_collapsed"), PadY(3, 2),
@@ -397,130 +392,19 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
   grid->addWidget(preview, 13, 1, Qt::AlignTop | Qt::AlignLeft);
 }
 
-QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  pane->setObjectName(QStringLiteral("kit_list_pane"));
-  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_list_pane{background:%1;}").arg(TM().bg())); });
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Saved Kits  "));
-  pl->addWidget(group);
-  auto* v = new QVBoxLayout(group);
-  v->setContentsMargins(10, 10, 10, 10);
-
-  // Search row.
-  auto* search_row = new QHBoxLayout;
-  search_row->addWidget(label_with_help(this, group, QStringLiteral("Search:"), HELP_SEARCH));
-  search_row->addSpacing(8);
-  auto* search = new QLineEdit(group);
-  search->setObjectName(QStringLiteral("kit_search_entry"));
-  search->setFont(ui_font(11));
-  search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
-  app_.kit_search_entry = search;
-  themed(search, search_entry_sheet);
-  search_row->addWidget(search);
-  auto* search_x = flat_x(this, group, "bg_alt", "fg");
-  search_x->setObjectName(QStringLiteral("kit_search_clear"));
-  search_row->addWidget(search_x);
-  search_row->addStretch(1);
-  v->addLayout(search_row);
-  connect(search, &QLineEdit::textChanged, kit_search_var, &TextVar::set);
-  connect(kit_search_var, &TextVar::changed, search, [search](const QString& t) {
-    if (search->text() != t) search->setText(t);
+void KitManagerTab::connect_shell() {
+  connect(&app_, &StickerApp::theme_changed, this, [this] {
+    apply_tree_row_tags();
+    retheme();
   });
-  connect(kit_search_var, &TextVar::changed, this, &KitManagerTab::_filter_kits);
-  connect(search_x, &QPushButton::clicked, this, [this] {
-    kit_search_var->set(QString());
-    _filter_kits();
-    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
-    else _collapse_all_tree();
-    if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
+  connect(&app_, &StickerApp::collapse_all_trees, this, &KitManagerTab::_collapse_all_tree);
+  connect(&app_, &StickerApp::tag_sort_changed, this, [this] {
+    for (ChipEditor* e : {brand_editor_, tag_editor_})
+      if (e) e->_refresh_existing();
+    _refresh_kit_brand_filters();
+    _refresh_kit_tag_filters();
   });
-
-  // Folder bar.
-  v->addLayout(tree_folder_bar(group, QStringLiteral("kit"), [this] {
-    if (add_folder) add_folder();
-  }, [this] { _expand_all_tree(); }, [this] { _collapse_all_tree(); }));
-
-  // Sort row.
-  auto* sort_row = new QHBoxLayout;
-  sort_row->addWidget(label_with_help(this, group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
-  sort_box_ = new QComboBox(group);
-  sort_box_->setObjectName(QStringLiteral("kit_sort_box"));
-  sort_box_->setFont(ui_font(9));
-  sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
-  int start = 0, i = 0;
-  for (const SortChoice& c : kit_sort_choices()) {
-    sort_box_->addItem(QString::fromUtf8(c.label), QString::fromLatin1(c.key));
-    if (QString::fromLatin1(c.key) == app_._kit_sort_var->get()) start = i;
-    ++i;
-  }
-  sort_box_->setCurrentIndex(start);
-  sort_row->addWidget(sort_box_);
-  sort_row->addStretch(1);
-  v->addLayout(sort_row);
-  connect(sort_box_, &QComboBox::activated, this, [this](int index) {
-    const QString key = sort_box_->itemData(index).toString();
-    app_._kit_sort_var->set(key);
-    save_setting(QStringLiteral("kit_sort"), key);
-    _filter_kits();
-  });
-
-  // The tree.
-  tree_ = new LibraryTreeView(group);
-  tree_->setObjectName(QStringLiteral("kits_tree"));
-  tree_->setModel(model_);
-  tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
-  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tree_->setFont(ui_font(11));
-  themed(tree_, [=, this] { return QString(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
-                                      "QTreeView::item{height:%3px;}"
-                                      "QTreeView::item:selected{background:%4;color:%5;}")
-                           .arg(TM().bg_tree(), TM().fg())
-                           .arg(LibraryTreeView::ROW_HEIGHT_PX)
-                           .arg(TM().tree_sel(), TM().tree_sel_fg())); });
-  app_.kits_tree = tree_;
-  new TreeTooltip(tree_);
-  v->addWidget(tree_, 1);
-  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& idx) { model_->set_open(idx, true); });
-  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& idx) { model_->set_open(idx, false); });
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!rendering_) load_selected_kit();
-  });
-  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    if (context_menu) context_menu(tree_->viewport()->mapToGlobal(pos));
-  });
-
-  // The two filter rows.
-  const auto filter_row = [&](const QString& text, const QString& help, void (KitManagerTab::*clear)(),
-                              QPointer<QWidget>& frame_slot) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(label_with_help(this, group, text, help, true, 9));
-    auto* x = new QPushButton(QStringLiteral("✕"), group);
-    x->setFlat(true);
-    x->setFont(ui_font(9, true));
-    themed(x, [=, this] { return QString(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted())); });
-    connect(x, &QPushButton::clicked, this, clear);
-    row->addWidget(x);
-    row->addStretch(1);
-    v->addLayout(row);
-    auto* pills = new WrapFrame(group);
-    v->addWidget(pills);
-    frame_slot = pills;
-  };
-  filter_row(QStringLiteral("Filter by brand:"), HELP_BRAND_FILTER, &KitManagerTab::_clear_kit_brand_filters,
-             app_._kit_brand_btn_frame);
-  filter_row(QStringLiteral("Filter by tag:"), HELP_TAG_FILTER, &KitManagerTab::_clear_kit_tag_filters,
-             app_._kit_tag_btn_frame);
-
-  auto* refresh_row = new QHBoxLayout;
-  refresh_row->addStretch(1);
-  refresh_row->addWidget(_rnd_btn(group, QStringLiteral("🔄  Refresh"), [this] { load_kits(); }, TM().slate(),
-                                  TM().fg_inv(), 9, true, 14, 5));
-  refresh_row->addStretch(1);
-  v->addLayout(refresh_row);
-  return pane;
+  connect(&app_, &StickerApp::library_changed, this, &KitManagerTab::load_kits);
 }
 
 // The tab starts hidden behind the sticker tab, and a hidden splitter has no real width yet: the

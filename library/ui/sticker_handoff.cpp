@@ -68,9 +68,9 @@ void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
   if (r.qty_presets) {
     std::vector<int> own;
     for (auto v : *r.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
-    app_._sticker_presets = own;
+    _sticker_presets = own;
   } else {
-    app_._sticker_presets.reset();
+    _sticker_presets.reset();
   }
   if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
 }

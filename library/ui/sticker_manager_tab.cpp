@@ -72,26 +72,45 @@ StickerFormDialogs StickerFormDialogs::message_boxes(QWidget* owner) {
   return d;
 }
 
+namespace {
+ListPaneSpec sticker_pane_spec(StickerApp& app) {
+  ListPaneSpec s;
+  s.title = QStringLiteral("  Saved Stickers  ");
+  s.object_prefix = QStringLiteral("sticker");
+  s.tree_name = QStringLiteral("sticker_tree");
+  s.search_clear_name = QStringLiteral("clear_search");
+  s.search_help = QStringLiteral("Filter the sticker list by name.");
+  s.sort_help = QStringLiteral("Change the order stickers appear in the saved list.");
+  s.brand_filter_help = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
+  s.tag_filter_help = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
+  s.sort_choices = sticker_sort_choices();
+  s.sort_setting = QStringLiteral("sticker_sort");
+  s.sort_var = app._sticker_sort_var;
+  s.filter_delay_ms = StickerManagerTab::FILTER_DELAY_MS;
+  return s;
+}
+}  // namespace
+
 StickerManagerTab::StickerManagerTab(StickerApp& app, PrinterPort& port, MessageReporter& print_messages,
                                      StickerFormDialogs dialogs, StickerTabHooks hooks)
-    : QObject(&app), app_(app), port_(port),
+    : QObject(&app),
+      pane_(new LibraryListPane(app, list_, sticker_pane_spec(app), themer(this), this)),
+      search_var(pane_->search_var),
+      _active_sticker_brands(pane_->active_brands),
+      _active_sticker_tags(pane_->active_tags),
+      _sticker_brand_btn_frame(pane_->brand_btn_frame),
+      _sticker_tag_btn_frame(pane_->tag_btn_frame),
+      app_(app),
+      port_(port),
       printing_(port, print_messages, [&app](const QString& action) { return require_pin(app, action); }),
-      dialogs_(std::move(dialogs)), hooks_(std::move(hooks)) {
+      dialogs_(std::move(dialogs)),
+      hooks_(std::move(hooks)) {
   printer_var = new TextVar(QString(), this);
   _sticker_qty_var = new TextVar(QStringLiteral("1"), this);
-  search_var = new TextVar(QString(), this);
-  model_ = new StickerTreeModel(this);
-  filter_timer_.setSingleShot(true);
-  connect(&filter_timer_, &QTimer::timeout, this, &StickerManagerTab::_do_filter_stickers);
-  if (!app_.img_edits.has_value() || !std::any_cast<ImageEdits>(&app_.img_edits)) app_.img_edits = _default_edits();
+  img_edits = _default_edits();
+  pane_->load = [this] { load_stickers(); };
+  connect(pane_, &LibraryListPane::selection_changed, this, &StickerManagerTab::_on_sticker_tree_select);
 }
-
-ImageEdits StickerManagerTab::edits() const {
-  if (const auto* e = std::any_cast<ImageEdits>(&app_.img_edits)) return *e;
-  return _default_edits();
-}
-
-void StickerManagerTab::set_edits(const ImageEdits& e) { app_.img_edits = e; }
 
 // ---- the form's values
 
@@ -104,15 +123,14 @@ StickerFields StickerManagerTab::read_form(bool* quantity_ok) const {
   *quantity_ok = q.ok();
   f.quantity = q.value;
   f.locked = app_.sticker_lock_var->get();
-  f.edits = image_edits_to_text(edits());
+  f.edits = image_edits_to_text(img_edits);
   f.tags = app_._sticker_tag_var->get().trimmed();
   f.brands = app_._sticker_brand_var->get().trimmed();
   f.notes = sticker_notes ? sticker_notes->toPlainText().trimmed() : QString();
   f.bonus_qty = std::clamp<std::int64_t>(app_._sticker_bonus_qty_var->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
   f.orientation = app_.sticker_orientation_var->get();
   f.local_only = app_.sticker_local_only_var->get();
-  if (app_._sticker_presets)
-    f.qty_presets = std::vector<std::int64_t>(app_._sticker_presets->begin(), app_._sticker_presets->end());
+  if (_sticker_presets) f.qty_presets = std::vector<std::int64_t>(_sticker_presets->begin(), _sticker_presets->end());
   f.bonus_on = app_._sticker_bonus_on_var->get();
   if (_current_lb_data && !_current_lb_data->isEmpty()) f.label_builder_data = _current_lb_data;
   return f;
@@ -207,9 +225,9 @@ void StickerManagerTab::reset_form(bool keep_bonus_and_presets) {
   _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
   if (qty_widget_) qty_widget_->refresh_bonus();
   preview_text(QStringLiteral("No image"), TM().fg_muted());
-  if (tree_) tree_->selectionModel()->clearSelection();
+  pane_->clear_selection();
   if (!keep_bonus_and_presets) {
-    app_._sticker_presets.reset();
+    _sticker_presets.reset();
     if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
   }
 }
@@ -219,8 +237,7 @@ void StickerManagerTab::new_sticker() { reset_form(false); }
 void StickerManagerTab::_clear_sticker_details() {
   reset_form(true);
   QTimer::singleShot(POST_CLEAR_MS, this, [this] {
-    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
-    else _collapse_all_tree();
+    emit app_.collapse_all_trees();
     if (app_.sticker_search_entry) app_.sticker_search_entry->setFocus();
   });
 }
@@ -259,27 +276,6 @@ void StickerManagerTab::_apply_image_status(const std::optional<QString>& path) 
     clear_colour(TM().danger());
     find_btn_->show();
   }
-}
-
-QString StickerManagerTab::first_selected_key() const {
-  if (!tree_) return {};
-  QModelIndexList rows = tree_->selectionModel()->selectedRows(StickerTreeModel::TextColumn);
-  if (rows.isEmpty()) return {};
-  // Tree order: compare the visual positions.
-  std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
-    return tree_->visualRect(a).top() < tree_->visualRect(b).top();
-  });
-  return model_->key(rows.front());
-}
-
-std::vector<std::int64_t> StickerManagerTab::selected_sticker_ids() const {
-  std::vector<std::int64_t> out;
-  if (!tree_) return out;
-  for (const QModelIndex& i : tree_->selectionModel()->selectedRows()) {
-    const TreeItemId id = TreeItemId::parse(model_->key(i));
-    if (id.kind == TreeItemId::Kind::Sticker) out.push_back(id.id);
-  }
-  return out;
 }
 
 void StickerManagerTab::delete_sticker() {
@@ -329,7 +325,6 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
 }
 
 void StickerManagerTab::_on_sticker_tree_select() {
-  if (app_._sticker_dragging) return;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
   if (id.kind != TreeItemId::Kind::Sticker) return;
   const auto record = read_sticker(id.id);
@@ -415,7 +410,7 @@ void StickerManagerTab::show_preview(const QString& path) {
   if (!app_.preview_label) return;
   PreviewRequest req;
   req.path = path;
-  req.edits = edits();
+  req.edits = img_edits;
   if (!printer_var->get().isEmpty()) {
     const PageResult page = port_.printable_page(printer_var->get());
     if (page.ok()) req.printable = QSize(page.page.width, page.page.height);
@@ -447,7 +442,7 @@ StickerPrintForm StickerManagerTab::print_form() const {
 
 ComposePage StickerManagerTab::composer() const {
   const QString path = app_.image_path.value_or(QString());
-  const ImageEdits e = edits();
+  const ImageEdits e = img_edits;
   const int dpi = int(app_._import_dpi);
   return [path, e, dpi](int w, int h) { return apply_image_edits(_load_image_any(path, dpi), w, h, e); };
 }
@@ -463,10 +458,7 @@ void StickerManagerTab::_print_sticker_silent(std::int64_t qty) {
 void StickerManagerTab::load_stickers() {
   const int generation = ++load_generation_;
   list_.load(StickerListState::ImageCheck::Worker);
-  app_.all_stickers = list_.all_stickers();
-  _render_sticker_tree(list_.all_stickers(), false);
-  _refresh_sticker_brand_filters();
-  _refresh_sticker_tag_filters();
+  pane_->show_all_rows();
   // The file checks may wait on a network share: a worker does them and the tree is drawn again
   // with the answers. An answer of an earlier load is dropped.
   image_check_running_ = true;
@@ -474,64 +466,18 @@ void StickerManagerTab::load_stickers() {
     if (generation != load_generation_) return;
     image_check_running_ = false;
     list_.set_image_answers(std::move(answers));
-    // Only the row looks change here: the user's selection stays and loads nothing again.
-    QStringList selected;
-    if (tree_)
-      for (const QModelIndex& i : tree_->selectionModel()->selectedRows()) selected << model_->key(i);
-    _render_sticker_tree(list_.stickers(), last_force_expand_);
-    if (!tree_ || selected.isEmpty()) return;
-    rendering_ = true;
-    for (const QString& key : selected) {
-      const QModelIndex i = model_->index_for_key(key);
-      if (i.isValid()) tree_->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    rendering_ = false;
+    pane_->redraw_shown_rows();
   });
 }
 
 void StickerManagerTab::_render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand) {
-  last_force_expand_ = force_expand;
-  const QSet<QString> open_before = model_->open_keys();
-  TreeNodes nodes = list_.render(rows, force_expand, open_before, sticker_sort_from_key(app_._sticker_sort_var->get()));
-  app_.stickers = list_.stickers();
-  rendering_ = true;
-  model_->set_tree(std::move(nodes));
-  if (tree_) {
-    for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
-  }
-  rendering_ = false;
+  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), sticker_sort_from_key(app_._sticker_sort_var->get())),
+                   force_expand);
 }
 
-void StickerManagerTab::filter_stickers() { filter_timer_.start(FILTER_DELAY_MS); }
+void StickerManagerTab::filter_stickers() { pane_->filter(); }
 
-void StickerManagerTab::_do_filter_stickers() {
-  filter_timer_.stop();
-  StickerFilter f;
-  f.search_text = search_var->get().toLower();
-  f.brands = app_._active_sticker_brands;
-  f.tags = app_._active_sticker_tags;
-  const QSet<QString> open_before = model_->open_keys();
-  TreeNodes nodes = list_.filter(f, open_before, sticker_sort_from_key(app_._sticker_sort_var->get()));
-  last_force_expand_ = f.force_expand();
-  app_.stickers = list_.stickers();
-  rendering_ = true;
-  model_->set_tree(std::move(nodes));
-  if (tree_)
-    for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
-  rendering_ = false;
-  if (collapse_after_filter(f.search_text, app_.tree_collapse_on_clear->get())) _collapse_all_tree();
-}
-
-void StickerManagerTab::select_key(const QString& key) {
-  if (!tree_) return;
-  const QModelIndex idx = model_->index_for_key(key);
-  if (!idx.isValid()) return;
-  const QModelIndexList above = model_->ancestors(idx);
-  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
-  tree_->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  tree_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-  tree_->scrollTo(idx);
-}
+void StickerManagerTab::_do_filter_stickers() { pane_->do_filter(); }
 
 void StickerManagerTab::load_sticker_by_name() {
   if (!app_.name_entry) return;
@@ -543,18 +489,13 @@ void StickerManagerTab::load_sticker_by_name() {
   copy_record_into_form(*record);
 }
 
-void StickerManagerTab::_expand_all_tree() {
-  if (!tree_) return;
-  for (const QModelIndex& i : model_->set_all_folders_open(true)) tree_->expand(i);
-}
+void StickerManagerTab::_expand_all_tree() { pane_->expand_all(); }
 
-void StickerManagerTab::_collapse_all_tree() {
-  if (!tree_) return;
-  for (const QModelIndex& i : model_->set_all_folders_open(false)) tree_->collapse(i);
-}
+void StickerManagerTab::_collapse_all_tree() { pane_->collapse_all(); }
 
 void StickerManagerTab::apply_tree_row_tags() {
   QFont bold11 = ui_font(11, true);
+  LibraryTreeModel* model_ = model();
   model_->set_tag_style(TreeRowTag::Folder, {TM().color("tree_folder"), std::nullopt, bold11});
   model_->set_tag_style(TreeRowTag::FolderPrivate, {TM().color("purple"), std::nullopt, bold11});
   model_->set_tag_style(TreeRowTag::Sticker, {TM().color("fg"), std::nullopt, std::nullopt});
@@ -573,61 +514,35 @@ QStringList StickerManagerTab::_get_all_brands() const {
   return all_tag_values(read_tag_catalog(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
-void StickerManagerTab::_refresh_sticker_brand_filters() {
-  QStringList texts;
-  for (const auto& r : list_.all_stickers()) texts << r.brands;
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._sticker_brand_btn_frame.data()), texts,
-                       app_._active_sticker_brands, app_._tag_sort, [this](const QString& v) { _toggle_sticker_brand(v); });
-}
+void StickerManagerTab::_refresh_sticker_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
 
-void StickerManagerTab::_refresh_sticker_tag_filters() {
-  QStringList texts;
-  for (const auto& r : list_.all_stickers()) texts << r.tags;
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._sticker_tag_btn_frame.data()), texts, app_._active_sticker_tags,
-                       app_._tag_sort, [this](const QString& v) { _toggle_sticker_tag(v); });
-}
+void StickerManagerTab::_refresh_sticker_tag_filters() { pane_->refresh_pills(TagColumn::Tags); }
 
-void StickerManagerTab::_toggle_sticker_brand(const QString& value) {
-  toggle_active_value(app_._active_sticker_brands, value);
-  _refresh_sticker_brand_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_toggle_sticker_brand(const QString& value) { pane_->toggle_pill(TagColumn::Brands, value); }
 
-void StickerManagerTab::_toggle_sticker_tag(const QString& value) {
-  toggle_active_value(app_._active_sticker_tags, value);
-  _refresh_sticker_tag_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_toggle_sticker_tag(const QString& value) { pane_->toggle_pill(TagColumn::Tags, value); }
 
-void StickerManagerTab::_clear_sticker_brand_filters() {
-  app_._active_sticker_brands.clear();
-  _refresh_sticker_brand_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_clear_sticker_brand_filters() { pane_->clear_pills(TagColumn::Brands); }
 
-void StickerManagerTab::_clear_sticker_tag_filters() {
-  app_._active_sticker_tags.clear();
-  _refresh_sticker_tag_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_clear_sticker_tag_filters() { pane_->clear_pills(TagColumn::Tags); }
 
 // ---- the quantity widget's hooks
 
 QtyPresets StickerManagerTab::shown_presets() const {
-  return to_presets(app_._sticker_presets ? *app_._sticker_presets : app_._qty_presets);
+  return to_presets(_sticker_presets ? *_sticker_presets : app_._qty_presets);
 }
 
 void StickerManagerTab::_on_sticker_preset_change(int index, std::int64_t value) {
   if (app_._loading) return;
   std::optional<QtyPresets> own;
-  if (app_._sticker_presets) own = to_presets(*app_._sticker_presets);
+  if (_sticker_presets) own = to_presets(*_sticker_presets);
   apply_preset_change(own, to_presets(app_._qty_presets), index, value);
-  app_._sticker_presets = to_ints(*own);
+  _sticker_presets = to_ints(*own);
   schedule_sticker_autosave(app_);
 }
 
 void StickerManagerTab::_reset_sticker_presets() {
-  app_._sticker_presets.reset();
+  _sticker_presets.reset();
   if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
 }
 

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
@@ -41,6 +42,19 @@ QGroupBox* labelled_frame(const ThemedFn& themed, QWidget* parent, const QString
         .arg(TM().bg_panel(), TM().border(), TM().fg());
   });
   return g;
+}
+
+QPushButton* flat_button(const ThemedFn& themed, QWidget* parent, const QString& text, const QString& bg,
+                         const QString& fg, int size, bool bold) {
+  auto* b = new QPushButton(text, parent);
+  b->setFlat(true);
+  b->setFont(ui_font(size, bold));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
+  themed(b, [bg, fg] {
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}").arg(colour(bg), colour(fg));
+  });
+  return b;
 }
 
 QString search_entry_sheet() {

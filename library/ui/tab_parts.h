@@ -6,6 +6,7 @@
 
 class QGroupBox;
 class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace tavorin {
@@ -22,6 +23,9 @@ QWidget* label_with_help(const ThemedFn& themed, QWidget* parent, const QString&
                          bool bold = false, int size = 10);
 // The tab's titled panel.
 QGroupBox* labelled_frame(const ThemedFn& themed, QWidget* parent, const QString& title);
+// A flat button two characters wide (the ✕ and icon buttons); bg and fg are tokens or literal colours.
+QPushButton* flat_button(const ThemedFn& themed, QWidget* parent, const QString& text, const QString& bg,
+                         const QString& fg, int size = 10, bool bold = true);
 // White search boxes in both modes, as the tabs' searches are.
 QString search_entry_sheet();
 // The row over a tree: "📁  New Folder", "⊞ Expand All", "⊟ Collapse All". `list` names the list in the first
