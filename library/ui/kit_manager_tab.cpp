@@ -95,6 +95,7 @@ KitManagerTab::KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDial
       printing_(std::move(printing)) {
   _kit_qty_var = new TextVar(QStringLiteral("1"), this);
   pane_->load = [this] { load_kits(); };
+  pane_->dialogs = &dialogs_;
   connect(pane_, &LibraryListPane::selection_changed, this, &KitManagerTab::load_selected_kit);
 }
 
@@ -226,6 +227,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
 }
 
 void KitManagerTab::load_selected_kit() {
+  if (pane_->drag.dragging) return;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
   if (id.kind != TreeItemId::Kind::Kit) return;
   const auto kit = list_.shown_kit(id.id);

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -19,7 +20,9 @@
 #include "core/ui/tree_tooltip.h"
 #include "core/ui/widget_kit.h"
 #include "core/ui/wrap_frame.h"
+#include "core/sqlite_db.h"
 #include "library/sticker_list_state.h"
+#include "library/tree_moves.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/sticker_tree_view.h"
 
@@ -30,11 +33,17 @@ static_assert(int(LibraryTreeModel::ValueRole) == TREE_VALUE_ROLE, "the tree too
 namespace {
 constexpr int SEARCH_WIDTH_CHARS = 27;
 constexpr int SORT_WIDTH_CHARS = 16;
+const QString STORE_FAILED_TITLE = QStringLiteral("Database Error");
 }  // namespace
 
 LibraryListPane::LibraryListPane(StickerApp& app, LibraryList& list, ListPaneSpec spec, ThemedFn themed,
                                  QObject* parent)
-    : QObject(parent), app_(app), list_(list), spec_(std::move(spec)), themed_(std::move(themed)) {
+    : QObject(parent),
+      drag(list.kind() == ListKind::Sticker),
+      app_(app),
+      list_(list),
+      spec_(std::move(spec)),
+      themed_(std::move(themed)) {
   search_var = new TextVar(QString(), this);
   model_ = new LibraryTreeModel(this);
   filter_timer_.setSingleShot(true);
@@ -54,8 +63,8 @@ QWidget* LibraryListPane::build(QWidget* parent) {
   v->setContentsMargins(10, 10, 10, 10);
 
   build_search_row(group, v);
-  v->addLayout(tree_folder_bar(group, folder_type(list_.kind()), [] {}, [this] { expand_all(); },
-                             [this] { collapse_all(); }));
+  v->addLayout(tree_folder_bar(group, folder_type(list_.kind()), [this] { _add_folder(); }, [this] { expand_all(); },
+                               [this] { collapse_all(); }));
   build_sort_row(group, v);
   build_tree(group, v);
   build_filter_row(group, v, TagColumn::Brands);
@@ -151,6 +160,7 @@ void LibraryListPane::build_tree(QWidget* group, QVBoxLayout* v) {
   connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!rendering_) emit selection_changed();
   });
+  tree_->viewport()->installEventFilter(this);
 }
 
 void LibraryListPane::build_filter_row(QWidget* group, QVBoxLayout* v, TagColumn column) {
@@ -288,6 +298,102 @@ void LibraryListPane::select_key(const QString& key) {
 
 void LibraryListPane::clear_selection() {
   if (tree_) tree_->selectionModel()->clearSelection();
+}
+
+// ---- folders and moves
+
+bool LibraryListPane::store(const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const DbError& e) {
+    if (dialogs && dialogs->error) dialogs->error(STORE_FAILED_TITLE, e.text());
+    return false;
+  }
+}
+
+void LibraryListPane::_add_folder(std::optional<std::int64_t> parent_id, bool local_only) {
+  if (!dialogs || !dialogs->ask_text) return;
+  const auto name = dialogs->ask_text(QStringLiteral("New Folder"), QStringLiteral("Folder name:"), QString());
+  if (!name || name->trimmed().isEmpty()) return;
+  // Kit folders never belong to a private section.
+  const bool private_folder = local_only && list_.kind() == ListKind::Sticker;
+  if (store([&] { insert_folder(*name, parent_id, folder_type(list_.kind()), private_folder); }) && load) load();
+}
+
+void LibraryListPane::_rename_folder(std::int64_t folder_id) {
+  if (!dialogs || !dialogs->ask_text) return;
+  std::optional<QString> current;
+  if (!store([&] { current = folder_name(folder_id); }) || !current) return;
+  const auto name = dialogs->ask_text(QStringLiteral("Rename Folder"), QStringLiteral("New name:"), *current);
+  if (!name || name->trimmed().isEmpty()) return;
+  if (store([&] { rename_folder_row(folder_id, *name); }) && load) load();
+}
+
+void LibraryListPane::_delete_folder(std::int64_t folder_id) {
+  if (store([&] { delete_folder_row(folder_id, folder_type(list_.kind())); }) && load) load();
+}
+
+void LibraryListPane::_move_tree_items(const QStringList& dragged_iids, const QString& target_iid) {
+  if (store([&] { tavorin::_move_tree_items(dragged_iids, target_iid); }) && load) load();
+}
+
+void LibraryListPane::_set_items_folder(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> folder_id) {
+  if (store([&] { tavorin::_set_items_folder(ids, folder_id, list_.kind()); }) && load) load();
+}
+
+bool LibraryListPane::in_private_section(const QString& key) const {
+  const QModelIndex i = model_->index_for_key(key);
+  return i.isValid() && model_->in_private_section(i);
+}
+
+// ---- drag and drop, by hand
+
+QString LibraryListPane::key_at(const QPoint& pos) const {
+  return tree_ ? model_->key(tree_->indexAt(pos).siblingAtColumn(LibraryTreeModel::TextColumn)) : QString();
+}
+
+void LibraryListPane::_drag_start(const QPoint& pos) { drag.start(key_at(pos), selected_keys()); }
+
+void LibraryListPane::_drag_motion(const QPoint& pos) {
+  const auto pointer = drag.motion(*model_, key_at(pos));
+  if (!pointer) return;
+  if (*pointer == TreeDrag::Pointer::Move) tree_->viewport()->setCursor(Qt::SizeAllCursor);
+  else tree_->viewport()->unsetCursor();
+}
+
+void LibraryListPane::_drag_end(const QPoint& pos) {
+  const auto drop = drag.end(*model_, key_at(pos));
+  tree_->viewport()->unsetCursor();
+  if (drop) _move_tree_items(drop->items, drop->target);
+}
+
+bool LibraryListPane::eventFilter(QObject* watched, QEvent* event) {
+  if (!tree_ || watched != tree_->viewport()) return QObject::eventFilter(watched, event);
+  const auto* me = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      // Before the view's own handling: the press sees the selection as it was before the click.
+      if (me->button() == Qt::LeftButton) _drag_start(me->position().toPoint());
+      break;
+    case QEvent::MouseMove:
+      if (me->buttons() & Qt::LeftButton) {
+        _drag_motion(me->position().toPoint());
+        return true;  // the drag owns the held button: no rubber band selection
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (me->button() == Qt::LeftButton) {
+        const bool moved = drag.dragging;
+        _drag_end(me->position().toPoint());
+        // A drop has redrawn the tree; the click it ended selects nothing.
+        if (moved) return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace tavorin

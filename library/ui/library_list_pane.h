@@ -1,7 +1,8 @@
 #pragma once
 // The right-hand pane of both manager tabs: search, folder bar, sort, the tree, the brand and tag pill rows
-// and Refresh. One pane per tab, given its list and the few things that differ (texts, sort orders, the
-// filter's pause); the tab keeps its form and answers for its own items.
+// and Refresh, with the tree's folders and its drag and drop. One pane per tab, given its list and the few
+// things that differ (texts, sort orders, the filter's pause); the tab keeps its form and answers for its
+// own items.
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -15,7 +16,9 @@
 #include "library/library_list.h"
 #include "library/library_tree_model.h"
 #include "library/sticker_list.h"
+#include "library/tree_drag.h"
 #include "library/tree_item_id.h"
+#include "library/ui/form_dialogs.h"
 #include "library/ui/tab_parts.h"
 
 class QComboBox;
@@ -55,6 +58,10 @@ class LibraryListPane : public QObject {
   QPointer<QWidget> brand_btn_frame, tag_btn_frame;
   // The tab's load (`load_stickers` / `load_kits`): Refresh and every write of the pane run it.
   std::function<void()> load;
+  // The tab's message boxes and one-line questions.
+  StickerFormDialogs* dialogs = nullptr;
+  // This tree's drag state; while `dragging`, a selection loads no form.
+  TreeDrag drag;
 
   // The one place the tree is drawn again: the model takes the nodes and the view opens what is open.
   void show_tree(TreeNodes nodes, bool force_expand);
@@ -85,6 +92,24 @@ class LibraryListPane : public QObject {
   void select_key(const QString& key);
   void clear_selection();
 
+  // Folders of this tree (`_add_folder`, `_rename_folder`, `_delete_folder` of its type) and the moves; each
+  // write reloads the tree through load. A store failure ends the action with a message.
+  void _add_folder(std::optional<std::int64_t> parent_id = std::nullopt, bool local_only = false);
+  void _rename_folder(std::int64_t folder_id);
+  void _delete_folder(std::int64_t folder_id);
+  void _move_tree_items(const QStringList& dragged_iids, const QString& target_iid);
+  void _set_items_folder(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> folder_id);
+  // `_sticker_in_private_section`: the private root and every row below it.
+  bool in_private_section(const QString& key) const;
+
+  // The left button over the tree: `_sticker_drag_start`, `_sticker_drag_motion`, `_sticker_drag_end` (and the
+  // kit tree's twins), at a point of the tree's viewport.
+  void _drag_start(const QPoint& pos);
+  void _drag_motion(const QPoint& pos);
+  void _drag_end(const QPoint& pos);
+  // The key of the row at a point of the viewport; empty over no row.
+  QString key_at(const QPoint& pos) const;
+
   LibraryTreeModel* model() const { return model_; }
   QTreeView* tree() const { return tree_; }
   QLineEdit* search_entry() const { return search_entry_; }
@@ -94,7 +119,12 @@ class LibraryListPane : public QObject {
   // The user's selection changed (never one made by a redraw).
   void selection_changed();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Runs one store write; a failure is shown and ends the action. True when the write went through.
+  bool store(const std::function<void()>& write);
   QSet<QString>& active(TagColumn column) { return column == TagColumn::Brands ? active_brands : active_tags; }
   QPointer<QWidget>& pill_frame(TagColumn column) {
     return column == TagColumn::Brands ? brand_btn_frame : tag_btn_frame;

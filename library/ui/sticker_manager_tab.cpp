@@ -54,24 +54,6 @@ bool require_pin(StickerApp& app, const QString& action) { return app._require_p
 
 void schedule_sticker_autosave(StickerApp& app) { app._schedule_autosave_sticker(); }
 
-StickerFormDialogs StickerFormDialogs::message_boxes(QWidget* owner) {
-  QPointer<QWidget> o(owner);
-  const auto box = [o](QMessageBox::Icon icon, const QString& title, const QString& text,
-                       QMessageBox::StandardButtons buttons) {
-    QMessageBox mb(icon, title, text, buttons, o);
-    mb.setTextFormat(Qt::PlainText);
-    return mb.exec();
-  };
-  StickerFormDialogs d;
-  d.warning = [box](const QString& t, const QString& x) { box(QMessageBox::Warning, t, x, QMessageBox::Ok); };
-  d.error = [box](const QString& t, const QString& x) { box(QMessageBox::Critical, t, x, QMessageBox::Ok); };
-  d.information = [box](const QString& t, const QString& x) { box(QMessageBox::Information, t, x, QMessageBox::Ok); };
-  d.ask_yes_no = [box](const QString& t, const QString& x) {
-    return box(QMessageBox::Question, t, x, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-  };
-  return d;
-}
-
 namespace {
 ListPaneSpec sticker_pane_spec(StickerApp& app) {
   ListPaneSpec s;
@@ -109,6 +91,7 @@ StickerManagerTab::StickerManagerTab(StickerApp& app, PrinterPort& port, Message
   _sticker_qty_var = new TextVar(QStringLiteral("1"), this);
   img_edits = _default_edits();
   pane_->load = [this] { load_stickers(); };
+  pane_->dialogs = &dialogs_;
   connect(pane_, &LibraryListPane::selection_changed, this, &StickerManagerTab::_on_sticker_tree_select);
 }
 
@@ -325,6 +308,7 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
 }
 
 void StickerManagerTab::_on_sticker_tree_select() {
+  if (pane_->drag.dragging) return;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
   if (id.kind != TreeItemId::Kind::Sticker) return;
   const auto record = read_sticker(id.id);

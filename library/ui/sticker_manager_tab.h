@@ -17,6 +17,7 @@
 #include "library/sticker_record.h"
 #include "library/sticker_list_state.h"
 #include "library/library_tree_model.h"
+#include "library/ui/form_dialogs.h"
 #include "library/ui/library_list_pane.h"
 #include "printing/image_edits.h"
 #include "printing/qty_presets.h"
@@ -43,13 +44,6 @@ class MessageReporter;
 // The PIN gate and the sticker autosave as this tab reaches them.
 bool require_pin(StickerApp& app, const QString& action);
 void schedule_sticker_autosave(StickerApp& app);
-
-// The message boxes of the form; tests record them instead.
-struct StickerFormDialogs {
-  std::function<void(const QString& title, const QString& text)> warning, error, information;
-  std::function<bool(const QString& title, const QString& text)> ask_yes_no;
-  static StickerFormDialogs message_boxes(QWidget* owner);
-};
 
 // What other areas do behind controls of this tab; an empty hook leaves its control without effect.
 struct StickerTabHooks {
