@@ -3,21 +3,10 @@
 #include <QSet>
 
 #include "core/db.h"
+#include "library/item_edits.h"
 #include "library/tree_item_id.h"
 
 namespace tavorin {
-
-namespace {
-// Ids are bound in runs of this many, well under SQLite's limit of bound values.
-constexpr std::size_t IDS_PER_STATEMENT = 500;
-
-QByteArray placeholders(std::size_t n) {
-  QByteArray out;
-  out.reserve(qsizetype(n * 2));
-  for (std::size_t i = 0; i < n; ++i) out += i ? ",?" : "?";
-  return out;
-}
-}  // namespace
 
 bool _is_folder_ancestor(Connection& conn, std::int64_t folder_id, std::int64_t ancestor_id) {
   QSet<std::int64_t> seen;
@@ -75,18 +64,9 @@ void _move_tree_items(const QStringList& dragged_iids, const QString& target_iid
 
 void _set_items_folder(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> folder_id, ListKind kind) {
   if (ids.empty()) return;
-  const char* table = kind == ListKind::Kit ? "kits" : "stickers";  // a fixed name, never text from outside
+  const QByteArray sql = "UPDATE " + items_table(folder_type(kind)).toUtf8() + " SET folder_id = ? WHERE id IN ";
   Connection conn = get_conn();
-  in_transaction(conn, [&] {
-    for (std::size_t start = 0; start < ids.size(); start += IDS_PER_STATEMENT) {
-      const std::size_t n = std::min(IDS_PER_STATEMENT, ids.size() - start);
-      const QByteArray sql = "UPDATE " + QByteArray(table) + " SET folder_id = ? WHERE id IN (" + placeholders(n) + ")";
-      std::vector<Bind> values{folder_id};
-      values.reserve(n + 1);
-      for (std::size_t i = 0; i < n; ++i) values.emplace_back(ids[start + i]);
-      conn.exec(sql.constData(), values);
-    }
-  });
+  in_transaction(conn, [&] { exec_for_ids(conn, sql, {folder_id}, ids); });
 }
 
 }  // namespace tavorin

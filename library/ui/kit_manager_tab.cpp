@@ -24,11 +24,13 @@
 #include "core/ui/fonts.h"
 #include "core/ui/wrap_frame.h"
 #include "library/folder_record.h"
+#include "library/item_edits.h"
 #include "library/sticker_list_state.h"
 #include "library/sticker_record.h"
 #include "library/tag_list.h"
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
+#include "library/ui/multi_edit_dialogs.h"
 #include "platform/printer_port.h"
 #include "printing/image_edits.h"
 #include "printing/sticker_preview.h"
@@ -96,6 +98,8 @@ KitManagerTab::KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDial
   _kit_qty_var = new TextVar(QStringLiteral("1"), this);
   pane_->load = [this] { load_kits(); };
   pane_->dialogs = &dialogs_;
+  pane_->run_item_command = [this](MenuCommand c, const std::vector<std::int64_t>& ids) { run_menu_command(c, ids); };
+  pane_->items_written = [this](const QString& field, const std::vector<std::int64_t>& ids) { follow_store(field, ids); };
   connect(pane_, &LibraryListPane::selection_changed, this, &KitManagerTab::load_selected_kit);
 }
 
@@ -496,6 +500,95 @@ void KitManagerTab::apply_tree_row_tags() {
   model_->set_tag_style(TreeRowTag::Kit, {TM().color("fg"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::KitLocked, {TM().color("tree_locked"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::DragTarget, {TM().color("tree_folder"), QColor(QStringLiteral("#BBDEFB")), bold11});
+}
+
+// ---- the tree's menu
+
+void KitManagerTab::run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids) {
+  switch (command) {
+    case MenuCommand::Load: load_selected_kit(); break;
+    case MenuCommand::Print: {
+      // One print_kit either way: a locked kit prints without being loaded first.
+      const auto kit = list_.shown_kit(ids.front());
+      if (kit && !app_.is_effectively_locked(kit->locked)) load_selected_kit();
+      print_kit();
+      break;
+    }
+    case MenuCommand::Rename: _rename_kit(ids.front()); break;
+    case MenuCommand::Duplicate: _duplicate_kit(ids.front()); break;
+    case MenuCommand::DeleteItems: _delete_kits_by_ids(ids); break;
+    default: break;
+  }
+}
+
+void KitManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
+  if (!app_.current_kit_id || std::find(ids.begin(), ids.end(), *app_.current_kit_id) == ids.end()) return;
+  const KitListRow* k = list_.loaded(*app_.current_kit_id);
+  if (!k) return;
+  app_._loading = true;
+  struct Restore {
+    bool& flag;
+    ~Restore() { flag = false; }
+  } restore{app_._loading};
+  const bool brands = field == QLatin1String("brands");
+  (brands ? app_._kit_brand_var : app_._kit_tag_var)->set(brands ? k->brands : k->tags);
+  if (ChipEditor* e = brands ? brand_editor_ : tag_editor_) {
+    e->_refresh_chips();
+    e->_refresh_existing(e->entry()->text());
+  }
+}
+
+void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || !app_._require_pin(PIN_DELETE)) return;
+  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
+                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("kit")))))
+    return;
+  try {
+    delete_kits_by_ids(ids);
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kits could not be deleted:\n%1").arg(e.text()));
+    return;
+  }
+  if (app_.current_kit_id && std::find(ids.begin(), ids.end(), *app_.current_kit_id) != ids.end()) {
+    app_.current_kit_id.reset();
+    clear_kit_form();
+  }
+  load_kits();
+}
+
+void KitManagerTab::_rename_kit(std::int64_t kid) {
+  if (!app_._require_pin(PIN_SAVE)) return;
+  const KitListRow* kit = list_.loaded(kid);
+  if (!kit) return;
+  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Kit"), QStringLiteral("New name:"), kit->name)
+                                      : std::nullopt;
+  if (!name || name->trimmed().isEmpty()) return;
+  try {
+    rename_item_row(FOLDER_TYPE_KIT, kid, name->trimmed());
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  if (app_.current_kit_id == kid && app_.kit_name_entry) app_.kit_name_entry->setText(name->trimmed());
+  load_kits();
+}
+
+void KitManagerTab::_duplicate_kit(std::int64_t kid) {
+  if (!app_._require_pin(PIN_SAVE)) return;
+  std::optional<std::int64_t> copy;
+  try {
+    const auto source = read_kit(kid);
+    if (!source) return;
+    QStringList taken;
+    for (const KitListRow& k : list_.all_kits()) taken << k.name;
+    copy = duplicate_kit_row(kid, copy_name(source->name, taken));
+  } catch (const DbError& e) {
+    dialogs_.error(QStringLiteral("Duplicate Failed"), e.text());
+    return;
+  }
+  load_kits();
+  // As a click: a copy of a locked kit (or any copy under the global lock) prints at once.
+  if (copy) select_key(kit_key(*copy));
 }
 
 // ---- tags, brands and the pill rows

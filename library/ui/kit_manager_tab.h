@@ -110,6 +110,11 @@ class KitManagerTab : public QObject {
   void _collapse_all_tree();
   void apply_tree_row_tags();
 
+  // The tree menu's operations on kits.
+  void _delete_kits_by_ids(const std::vector<std::int64_t>& ids);
+  void _rename_kit(std::int64_t kid);
+  void _duplicate_kit(std::int64_t kid);
+
   // Tags, brands and their pills.
   QStringList _get_all_tags() const;
   QStringList _get_all_brands() const;
@@ -180,6 +185,9 @@ class KitManagerTab : public QObject {
  private:
   QWidget* build_form_pane(QWidget* parent);
   void connect_shell();
+  void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
+  // The tags or brands of the form's kit changed in the store by a many-item edit: the form shows them.
+  void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
   void build_fields(QWidget* fields);
   void build_items_header(QWidget* fields);
   void build_preview_cell(QWidget* fields);

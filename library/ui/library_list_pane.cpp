@@ -7,6 +7,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeView>
@@ -16,13 +18,16 @@
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "core/ui/menus.h"
 #include "core/ui/sticker_app.h"
 #include "core/ui/tree_tooltip.h"
 #include "core/ui/widget_kit.h"
 #include "core/ui/wrap_frame.h"
 #include "core/sqlite_db.h"
 #include "library/sticker_list_state.h"
+#include "library/item_edits.h"
 #include "library/tree_moves.h"
+#include "library/ui/multi_edit_dialogs.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/sticker_tree_view.h"
 
@@ -34,6 +39,7 @@ namespace {
 constexpr int SEARCH_WIDTH_CHARS = 27;
 constexpr int SORT_WIDTH_CHARS = 16;
 const QString STORE_FAILED_TITLE = QStringLiteral("Database Error");
+const QString NOT_ALLOWED_TITLE = QStringLiteral("Not Allowed");
 }  // namespace
 
 LibraryListPane::LibraryListPane(StickerApp& app, LibraryList& list, ListPaneSpec spec, ThemedFn themed,
@@ -48,6 +54,7 @@ LibraryListPane::LibraryListPane(StickerApp& app, LibraryList& list, ListPaneSpe
   model_ = new LibraryTreeModel(this);
   filter_timer_.setSingleShot(true);
   connect(&filter_timer_, &QTimer::timeout, this, &LibraryListPane::do_filter);
+  show_menu = [](QMenu& menu, const QPoint& global) { menu.exec(global); };
 }
 
 QWidget* LibraryListPane::build(QWidget* parent) {
@@ -161,6 +168,7 @@ void LibraryListPane::build_tree(QWidget* group, QVBoxLayout* v) {
     if (!rendering_) emit selection_changed();
   });
   tree_->viewport()->installEventFilter(this);
+  connect(tree_, &QWidget::customContextMenuRequested, this, &LibraryListPane::_tree_context_menu);
 }
 
 void LibraryListPane::build_filter_row(QWidget* group, QVBoxLayout* v, TagColumn column) {
@@ -340,6 +348,104 @@ void LibraryListPane::_move_tree_items(const QStringList& dragged_iids, const QS
 
 void LibraryListPane::_set_items_folder(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> folder_id) {
   if (store([&] { tavorin::_set_items_folder(ids, folder_id, list_.kind()); }) && load) load();
+}
+
+void LibraryListPane::_multi_add_csv(const std::vector<std::int64_t>& ids, const QString& field, const QString& title) {
+  const bool kits = list_.kind() == ListKind::Kit;
+  if (!app_._require_pin(kits ? QStringLiteral("save kit") : QStringLiteral("save sticker"))) return;
+  const QString& table = items_table(folder_type(list_.kind()));
+  QStringList existing;
+  try {
+    allowed_field(field);
+    existing = csv_values_in_use(table, field);
+  } catch (const DisallowedSqlName& e) {
+    if (dialogs && dialogs->error) dialogs->error(NOT_ALLOWED_TITLE, QString::fromUtf8(e.what()));
+    return;
+  } catch (const DbError& e) {
+    if (dialogs && dialogs->error) dialogs->error(STORE_FAILED_TITLE, e.text());
+    return;
+  }
+  MultiCsvDialog dialog(app_.root, title, ids.size(), existing);
+  if (app_.exec_modal(dialog) != QDialog::Accepted) return;
+  if (!store([&] { apply_csv_edit(table, field, ids, dialog.values(), dialog.mode()); })) return;
+  if (load) load();
+  if (items_written) items_written(field, ids);
+}
+
+// ---- the right-click menu
+
+TreeItemId::Kind LibraryListPane::item_kind() const {
+  return list_.kind() == ListKind::Kit ? TreeItemId::Kind::Kit : TreeItemId::Kind::Sticker;
+}
+
+std::vector<MenuEntry> LibraryListPane::menu_entries(const QString& row_key) {
+  TreeMenuInput in;
+  in.kind = list_.kind();
+  in.row = TreeItemId::parse(row_key);
+  // Empty space uses no ids, whatever is selected; selected folder rows never count.
+  if (!row_key.isEmpty()) in.ids = selected_ids(item_kind());
+  in.all_private = !in.ids.empty() && std::all_of(in.ids.begin(), in.ids.end(), [this](std::int64_t id) {
+    return list_.item_private(id);
+  });
+  try {
+    in.folders = list_.folders();
+  } catch (const DbError&) {
+    // The move entry then offers the root alone; the action that follows reports a store that stays away.
+  }
+  return tree_menu_entries(in);
+}
+
+void LibraryListPane::_tree_context_menu(const QPoint& pos) {
+  if (!tree_) return;
+  const QString key = key_at(pos);
+  if (!key.isEmpty()) {
+    const QModelIndex i = model_->index_for_key(key);
+    if (!tree_->selectionModel()->isSelected(i)) {
+      tree_->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      tree_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    }
+  }
+  const std::vector<std::int64_t> ids = key.isEmpty() ? std::vector<std::int64_t>{} : selected_ids(item_kind());
+  const std::vector<MenuEntry> entries = menu_entries(key);
+  if (entries.empty()) return;
+  QMenu menu(tree_);
+  add_entries(menu, entries, ids);
+  show_menu(menu, tree_->viewport()->mapToGlobal(pos));
+}
+
+void LibraryListPane::add_entries(QMenu& menu, const std::vector<MenuEntry>& entries,
+                                  const std::vector<std::int64_t>& ids) {
+  for (const MenuEntry& e : entries) {
+    switch (e.kind) {
+      case MenuEntry::Kind::Separator:
+        menu.addSeparator();
+        break;
+      case MenuEntry::Kind::Cascade: {
+        auto* sub = new QMenu(&menu);
+        add_entries(*sub, e.children, ids);
+        _mc(&menu, e.emoji, e.label, sub);
+        break;
+      }
+      case MenuEntry::Kind::Item:
+        // The menu is gone by the time an item runs; the entry and the ids go with the item.
+        _mi(&menu, e.emoji, e.label, [this, e, ids] { run(e, ids); });
+        break;
+    }
+  }
+}
+
+void LibraryListPane::run(const MenuEntry& entry, const std::vector<std::int64_t>& ids) {
+  switch (entry.command) {
+    case MenuCommand::NewFolder:
+    case MenuCommand::AddSubfolder: _add_folder(entry.folder_id, entry.local_only); return;
+    case MenuCommand::RenameFolder: _rename_folder(*entry.folder_id); return;
+    case MenuCommand::DeleteFolder: _delete_folder(*entry.folder_id); return;
+    case MenuCommand::MoveToFolder: _set_items_folder(ids, entry.folder_id); return;
+    case MenuCommand::AddTags: _multi_add_csv(ids, QStringLiteral("tags"), QStringLiteral("Add Tags")); return;
+    case MenuCommand::AddBrands: _multi_add_csv(ids, QStringLiteral("brands"), QStringLiteral("Add Brands")); return;
+    default: break;
+  }
+  if (run_item_command) run_item_command(entry.command, ids);
 }
 
 bool LibraryListPane::in_private_section(const QString& key) const {

@@ -18,10 +18,12 @@
 #include "library/sticker_list.h"
 #include "library/tree_drag.h"
 #include "library/tree_item_id.h"
+#include "library/tree_menu.h"
 #include "library/ui/form_dialogs.h"
 #include "library/ui/tab_parts.h"
 
 class QComboBox;
+class QMenu;
 class QVBoxLayout;
 class QLineEdit;
 class QTreeView;
@@ -62,6 +64,12 @@ class LibraryListPane : public QObject {
   StickerFormDialogs* dialogs = nullptr;
   // This tree's drag state; while `dragging`, a selection loads no form.
   TreeDrag drag;
+  // The menu commands that act on the tab's own items (load, print, rename, duplicate, delete ...).
+  std::function<void(MenuCommand command, const std::vector<std::int64_t>& ids)> run_item_command;
+  // After the tags or brands ("tags", "brands") of the ids were written, besides the reload.
+  std::function<void(const QString& field, const std::vector<std::int64_t>& ids)> items_written;
+  // Shows a built menu at a point of the screen and returns when it closes; tests look into it instead.
+  std::function<void(QMenu& menu, const QPoint& global)> show_menu;
 
   // The one place the tree is drawn again: the model takes the nodes and the view opens what is open.
   void show_tree(TreeNodes nodes, bool force_expand);
@@ -99,6 +107,16 @@ class LibraryListPane : public QObject {
   void _delete_folder(std::int64_t folder_id);
   void _move_tree_items(const QStringList& dragged_iids, const QString& target_iid);
   void _set_items_folder(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> folder_id);
+  // `_multi_add_csv(ids, type_, field, title)` of this list's type_: field "tags" or "brands", title "Add Tags"
+  // or "Add Brands". Asks the PIN gate like every store road of the list's items.
+  void _multi_add_csv(const std::vector<std::int64_t>& ids, const QString& field, const QString& title);
+
+  // The right button (`_sticker_tree_context_menu` / `_kit_tree_context_menu`) at a point of the viewport: an
+  // unselected row under it is selected alone first (as a click would), then the menu of that row shows.
+  void _tree_context_menu(const QPoint& pos);
+  // The entries the menu would offer for the row at pos, with the selection as it is.
+  std::vector<MenuEntry> menu_entries(const QString& row_key);
+
   // `_sticker_in_private_section`: the private root and every row below it.
   bool in_private_section(const QString& key) const;
 
@@ -125,6 +143,9 @@ class LibraryListPane : public QObject {
  private:
   // Runs one store write; a failure is shown and ends the action. True when the write went through.
   bool store(const std::function<void()>& write);
+  void add_entries(QMenu& menu, const std::vector<MenuEntry>& entries, const std::vector<std::int64_t>& ids);
+  void run(const MenuEntry& entry, const std::vector<std::int64_t>& ids);
+  TreeItemId::Kind item_kind() const;
   QSet<QString>& active(TagColumn column) { return column == TagColumn::Brands ? active_brands : active_tags; }
   QPointer<QWidget>& pill_frame(TagColumn column) {
     return column == TagColumn::Brands ? brand_btn_frame : tag_btn_frame;

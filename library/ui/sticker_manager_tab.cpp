@@ -19,9 +19,11 @@
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/wrap_frame.h"
+#include "library/item_edits.h"
 #include "library/tag_list.h"
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
+#include "library/ui/multi_edit_dialogs.h"
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
 #include "printing/sticker_preview.h"
@@ -92,6 +94,11 @@ StickerManagerTab::StickerManagerTab(StickerApp& app, PrinterPort& port, Message
   img_edits = _default_edits();
   pane_->load = [this] { load_stickers(); };
   pane_->dialogs = &dialogs_;
+  pane_->run_item_command = [this](MenuCommand c, const std::vector<std::int64_t>& ids) { run_menu_command(c, ids); };
+  pane_->items_written = [this](const QString& field, const std::vector<std::int64_t>& ids) {
+    follow_store(field, ids);
+    if (hooks_.refresh_kit_sticker_dropdown) hooks_.refresh_kit_sticker_dropdown();
+  };
   connect(pane_, &LibraryListPane::selection_changed, this, &StickerManagerTab::_on_sticker_tree_select);
 }
 
@@ -486,6 +493,130 @@ void StickerManagerTab::apply_tree_row_tags() {
   model_->set_tag_style(TreeRowTag::StickerLocked, {TM().color("tree_locked"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::StickerMissing, {TM().color("tree_miss"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::DragTarget, {TM().color("drag_fg"), TM().color("drag_bg"), bold11});
+}
+
+// ---- the tree's menu
+
+void StickerManagerTab::run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids) {
+  switch (command) {
+    case MenuCommand::Load: _on_sticker_tree_select(); break;
+    case MenuCommand::Print:
+      _on_sticker_tree_select();
+      print_sticker();
+      break;
+    case MenuCommand::Rename: _rename_sticker(ids.front()); break;
+    case MenuCommand::Duplicate: _duplicate_sticker(ids.front()); break;
+    case MenuCommand::ChangePrinter: _multi_change_printer(ids); break;
+    case MenuCommand::TogglePrivate: _toggle_sticker_local_only(ids); break;
+    case MenuCommand::DeleteItems: _delete_stickers_by_ids(ids); break;
+    default: break;
+  }
+}
+
+void StickerManagerTab::after_list_write() {
+  load_stickers();
+  if (hooks_.refresh_kit_sticker_dropdown) hooks_.refresh_kit_sticker_dropdown();
+}
+
+void StickerManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
+  if (!app_.current_sticker_id || std::find(ids.begin(), ids.end(), *app_.current_sticker_id) == ids.end()) return;
+  std::optional<StickerRecord> r;
+  try {
+    r = read_sticker(*app_.current_sticker_id);
+  } catch (const DbError&) {
+    return;  // the form keeps what it shows; the store holds the edit
+  }
+  if (!r) return;
+  app_._loading = true;
+  struct Restore {
+    bool& flag;
+    ~Restore() { flag = false; }
+  } restore{app_._loading};
+  if (field == QLatin1String("printer")) {
+    printer_var->set(r->printer);
+    return;
+  }
+  const bool brands = field == QLatin1String("brands");
+  (brands ? app_._sticker_brand_var : app_._sticker_tag_var)->set(brands ? r->brands : r->tags);
+  if (ChipEditor* e = brands ? brand_editor_ : tag_editor_) {
+    e->_refresh_chips();
+    e->_refresh_existing(e->entry()->text());
+  }
+}
+
+void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || !require_pin(app_, PIN_DELETE)) return;
+  // Always asked here, whatever "Confirm before deleting" says.
+  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
+                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("sticker")))))
+    return;
+  try {
+    delete_stickers_by_ids(ids);
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The stickers could not be deleted:\n%1").arg(e.text()));
+    return;
+  }
+  // The form keeps its fields without an id: saving it afterwards stores a new sticker.
+  if (app_.current_sticker_id && std::find(ids.begin(), ids.end(), *app_.current_sticker_id) != ids.end()) {
+    if (app_._autosave_timer) app_._autosave_timer->cancel();
+    app_.current_sticker_id.reset();
+  }
+  after_list_write();
+}
+
+void StickerManagerTab::_multi_change_printer(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || !require_pin(app_, PIN_SAVE)) return;
+  const QStringList printers = printing_.get_printers();
+  if (printers.isEmpty()) {
+    dialogs_.warning(QStringLiteral("No Printers"), QStringLiteral("No printers found."));
+    return;
+  }
+  ChangePrinterDialog dialog(app_.root, ids.size(), printers);
+  if (app_.exec_modal(dialog) != QDialog::Accepted || dialog.printer().isEmpty()) return;
+  try {
+    set_sticker_printer(ids, dialog.printer());
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  follow_store(QStringLiteral("printer"), ids);
+  load_stickers();
+}
+
+void StickerManagerTab::_rename_sticker(std::int64_t sid) {
+  if (!require_pin(app_, PIN_SAVE)) return;
+  const StickerListRow* row = list_.loaded(sid);
+  if (!row) return;
+  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Sticker"), QStringLiteral("New name:"), row->name)
+                                      : std::nullopt;
+  if (!name || name->trimmed().isEmpty()) return;
+  try {
+    rename_item_row(FOLDER_TYPE_STICKER, sid, name->trimmed());
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  // Set by the program, not typed: no autosave follows.
+  if (app_.current_sticker_id == sid && app_.name_entry) app_.name_entry->setText(name->trimmed());
+  after_list_write();
+}
+
+void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
+  if (!require_pin(app_, PIN_SAVE)) return;
+  std::optional<std::int64_t> copy;
+  try {
+    const auto source = read_sticker(sid);
+    if (!source) return;
+    QStringList taken;
+    for (const StickerListRow& r : list_.all_stickers()) taken << r.name;
+    copy = duplicate_sticker_row(sid, copy_name(source->name, taken));
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  after_list_write();
+  // Shown: open its folders, select it alone (which loads it) and scroll to it.
+  if (copy) select_key(sticker_key(*copy));
 }
 
 // ---- tags, brands and the pill rows

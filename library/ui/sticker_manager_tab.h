@@ -120,6 +120,12 @@ class StickerManagerTab : public QObject {
   void _collapse_all_tree();
   void apply_tree_row_tags();
 
+  // The tree menu's operations on stickers.
+  void _delete_stickers_by_ids(const std::vector<std::int64_t>& ids);
+  void _multi_change_printer(const std::vector<std::int64_t>& ids);
+  void _rename_sticker(std::int64_t sid);
+  void _duplicate_sticker(std::int64_t sid);
+
   // Tags, brands and their pills.
   QStringList _get_all_tags() const;
   QStringList _get_all_brands() const;
@@ -193,6 +199,10 @@ class StickerManagerTab : public QObject {
  private:
   QWidget* build_form_pane(QWidget* parent);
   void connect_shell();
+  void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
+  // A field of the form's sticker changed in the store by a many-item edit: the form shows the new value.
+  void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
+  void after_list_write();
   void build_fields(QWidget* fields);
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
