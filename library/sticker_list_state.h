@@ -22,7 +22,8 @@ class StickerListState : public LibraryList {
   void load(ImageCheck check = ImageCheck::OnTheSpot);
   // Every non-empty image path of the last load, for the worker.
   QStringList image_paths() const;
-  void set_image_answers(ImageExistsMap answers) { images_.replace(std::move(answers)); }
+  // Returns whether a row drawn while the answers were pending looks different now.
+  bool set_image_answers(ImageExistsMap answers) { return images_.replace(std::move(answers)); }
 
   // `_render_sticker_tree`: the rows become the shown rows; open_before is the model's open set.
   TreeNodes render(const std::vector<StickerListRow>& rows, bool force_expand, const QSet<QString>& open_before,

@@ -249,8 +249,15 @@ void LibraryListPane::collapse_all() {
 // ---- the pill rows
 
 void LibraryListPane::refresh_pills(TagColumn column) {
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(pill_frame(column).data()), list_.column_texts(column), active(column),
-                       app_._tag_sort, [this, column](const QString& v) { toggle_pill(column, v); });
+  WrapFrame* frame = dynamic_cast<WrapFrame*>(pill_frame(column).data());
+  if (!frame) return;
+  PillInputs inputs{list_.column_texts(column), active(column),
+                    app_._tag_sort + '|' + TM().current_theme_name() + '|' + TM().mode()};
+  std::optional<PillInputs>& drawn = drawn_pills_[column == TagColumn::Brands ? 0 : 1];
+  if (drawn == inputs) return;
+  drawn = std::move(inputs);
+  _rebuild_tag_buttons(frame, drawn->texts, drawn->active, app_._tag_sort,
+                       [this, column](const QString& v) { toggle_pill(column, v); });
 }
 
 void LibraryListPane::toggle_pill(TagColumn column, const QString& value) {

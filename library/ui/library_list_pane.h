@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/observable_vars.h"
@@ -164,6 +165,14 @@ class LibraryListPane : public QObject {
   QLineEdit* search_entry_ = nullptr;
   QComboBox* sort_box_ = nullptr;
   QTimer filter_timer_;
+  // What each pill row was last drawn from: a reload that changes none of it (a move, a rename) keeps the row.
+  struct PillInputs {
+    QStringList texts;
+    QSet<QString> active;
+    QString look;  // tag sort order, palette and mode
+    bool operator==(const PillInputs&) const = default;
+  };
+  std::optional<PillInputs> drawn_pills_[2];
   bool rendering_ = false;  // the model is being replaced: selection and expand signals are ours
   bool last_force_expand_ = false;
 };

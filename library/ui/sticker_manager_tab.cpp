@@ -456,8 +456,8 @@ void StickerManagerTab::load_stickers() {
   start_image_exists_check(this, list_.image_paths(), [this, generation](ImageExistsMap answers) {
     if (generation != load_generation_) return;
     image_check_running_ = false;
-    list_.set_image_answers(std::move(answers));
-    pane_->redraw_shown_rows();
+    // A reload of the same files (after a move, a rename ...) shows the last answers at once: nothing to redraw.
+    if (list_.set_image_answers(std::move(answers))) pane_->redraw_shown_rows();
   });
 }
 
