@@ -9,6 +9,8 @@
 
 #include "core/pin_gate.h"
 #include "core/settings.h"
+#include "core/ui/tree_tooltip.h"
+#include "core/ui/widget_kit.h"
 #include "core/ui/menus.h"
 #include "kit_tab_fixture.h"
 #include "library/ui/library_list_pane.h"
@@ -132,6 +134,20 @@ TEST_F(TreeMenuTabTest, ARightClickOnOneOfThreeSelectedKeepsThemAndOffersTheMany
   EXPECT_EQ(shown, QStringList({"New Folder"}));
   right_click(tab->pane(), "f_1");
   EXPECT_EQ(shown, QStringList({"Add Subfolder", "Rename Folder", "---", "Delete Folder"}));
+  // The row's delayed tooltip never shows over the menu.
+  TreeTooltip* tip = nullptr;
+  for (QObject* o : tab->tree()->children())
+    if (auto* t = dynamic_cast<TreeTooltip*>(o)) tip = t;
+  ASSERT_NE(tip, nullptr);
+  const QPoint over = tab->tree()->visualRect(tab->model()->index_for_key(sticker_key(jar))).center();
+  QMouseEvent hover(QEvent::MouseMove, QPointF(over), tab->tree()->viewport()->mapToGlobal(QPointF(over)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(tab->tree()->viewport(), &hover);
+  ASSERT_TRUE(tip->pending());
+  right_click(tab->pane(), sticker_key(jar));
+  QTest::qWait(600);
+  EXPECT_FALSE(tip->pending());
+  EXPECT_EQ(tip->window(), nullptr);
 }
 
 TEST_F(TreeMenuTabTest, MoveDeleteAndThePrivateToggleActOnEverySelectedSticker) {
