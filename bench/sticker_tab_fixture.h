@@ -64,7 +64,7 @@ struct StickerTabFixture {
     window.resize(1400, 900);
     app = new StickerApp(&window, std::move(ops));
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) qFatal("the window was never shown");
     QTest::qWait(400);
     wait_for_images();
   }

@@ -202,7 +202,7 @@ class KitManagerTab : public QObject {
   void not_available();
   void place_sash_when_shown(std::function<void()> place);
   std::function<void()> pending_sash_;
-  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
+  ThemedSheets sheets_;
 
   StickerApp& app_;
   PrinterPort& port_;

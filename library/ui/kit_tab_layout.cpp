@@ -36,7 +36,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr int FORM_SCROLLBAR_WIDTH = 16;
 constexpr int NOTES_WIDTH_CHARS = 34;
 constexpr int ITEMS_WIDTH_CHARS = 40;
 constexpr int ITEMS_ROWS = 6;
@@ -130,57 +129,15 @@ void KitManagerTab::build_kit_tab() {
 }
 
 QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  pane->setObjectName(QStringLiteral("kit_form_pane"));
-  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_form_pane{background:%1;}").arg(TM().bg())); });
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Create / Edit Kit  "));
-  pl->addWidget(group);
-  auto* gl = new QVBoxLayout(group);
-  gl->setContentsMargins(10, 10, 10, 10);
-
-  auto* scroll_row = new QHBoxLayout;
-  auto* scroll = new QScrollArea(group);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* fields = new FieldGrid(scroll);
-  fields->setObjectName(QStringLiteral("kit_fields"));
-  themed(fields, [=, this] { return QString(QStringLiteral("QWidget#kit_fields{background:%1;}").arg(TM().bg_panel())); });
-  themed(scroll->viewport(), [=, this] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
+  auto* fields = new FieldGrid;
   build_fields(fields);
-  scroll->setWidget(fields);
-  scroll_row->addWidget(scroll, 1);
-  auto* bar = new CanvasVScrollbar(group, FORM_SCROLLBAR_WIDTH);
-  bind_vscrollbar(bar, scroll);
-  app_._kit_vscroll = bar;
-  scroll_row->addWidget(bar);
-  gl->addLayout(scroll_row, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(4);
-  struct Btn {
-    const char* text;
-    const char* colour;
-    int padx;
-    std::function<void()> op;
-  };
-  const Btn row[] = {{"🆕  New Kit", "#7A3568", 16, [this] { clear_kit_form(); }},
-                     {"💾  Save Kit", "#A83060", 16, [this] { save_kit(); }},
-                     {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
-                     {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
-                     {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}};
-  for (const Btn& b : row)
-    buttons->addWidget(_rnd_btn(group, QString::fromUtf8(b.text), b.op, QString::fromLatin1(b.colour), TM().fg_inv(),
-                                11, true, b.padx, 7));
-  buttons->addStretch(1);
-  gl->addLayout(buttons);
-  auto* sep = new QFrame(group);
-  sep->setFrameShape(QFrame::HLine);
-  gl->addWidget(sep);
-  return pane;
+  return form_pane(themer(this), parent, QStringLiteral("kit"), QStringLiteral("  Create / Edit Kit  "), fields,
+                   {{"🆕  New Kit", "#7A3568", 16, [this] { clear_kit_form(); }},
+                    {"💾  Save Kit", "#A83060", 16, [this] { save_kit(); }},
+                    {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
+                    {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
+                    {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}},
+                   4, app_._kit_vscroll);
 }
 
 void KitManagerTab::build_fields(QWidget* fields) {
@@ -345,23 +302,7 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 6, 0);
   v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
-  auto* sizes = new QHBoxLayout;
-  sizes->setSpacing(2);
-  const std::pair<const char*, const char*> size_buttons[] = {{"small", "S"}, {"medium", "M"}, {"large", "L"}};
-  const QString tips[] = {QStringLiteral("Small preview"), QStringLiteral("Medium preview"), QStringLiteral("Large preview")};
-  int i = 0;
-  for (const auto& [size, text] : size_buttons) {
-    auto* b = new QPushButton(QString::fromLatin1(text), col);
-    b->setFont(ui_font(9, true));
-    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
-    const QString sz = QString::fromLatin1(size);
-    connect(b, &QPushButton::clicked, this, [this, sz] { _set_kit_preview_size(sz); });
-    _attach_tooltip(b, tips[i++]);
-    _kit_preview_size_btns[sz] = b;
-    sizes->addWidget(b);
-  }
-  sizes->addStretch(1);
-  v->addLayout(sizes);
+  v->addLayout(tavorin::preview_size_buttons(col, [this](const QString& sz) { _set_kit_preview_size(sz); }, _kit_preview_size_btns));
   auto* lock_frame = new QWidget(col);
   lock_frame->setObjectName(QStringLiteral("kit_lock_frame"));
   lock_frame->setAttribute(Qt::WA_StyledBackground, true);
@@ -448,31 +389,11 @@ void KitManagerTab::_default_kit_sash() {
   _kit_paned->setSizes({pos, std::max(0, w - pos)});
 }
 
-void KitManagerTab::restyle_master_button() {
-  if (!master_btn_) return;
-  master_btn_->setText(_k_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
-                                           : QStringLiteral("⊟ Brands / Tags / Notes"));
-  master_btn_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
-                                 .arg(_k_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
-                                      _k_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none")));
-}
+void KitManagerTab::restyle_master_button() { style_master_button(master_btn_, _k_master_collapsed); }
 
 void KitManagerTab::_apply_kit_master(bool collapsed) {
-  const auto apply = [collapsed](ChipEditor* editor, const SetStateFn& set, const QString& text) {
-    if (!editor || !set) return;
-    if (!collapsed) {
-      editor->_set_minimal(false);
-      set(false);
-    } else if (!text.trimmed().isEmpty()) {
-      editor->_set_minimal(true);
-      set(false);
-    } else {
-      editor->_set_minimal(false);
-      set(true);
-    }
-  };
-  apply(brand_editor_, _set_k_brands, app_._kit_brand_var->get());
-  apply(tag_editor_, _set_k_tags, app_._kit_tag_var->get());
+  apply_master_to_chips(collapsed, brand_editor_, _set_k_brands, app_._kit_brand_var->get(), tag_editor_, _set_k_tags,
+                        app_._kit_tag_var->get());
   if (_set_k_notes) {
     const bool has_notes = kit_notes && !kit_notes->toPlainText().trimmed().isEmpty();
     _set_k_notes(collapsed && !has_notes);
@@ -487,12 +408,7 @@ void KitManagerTab::_toggle_kit_master() {
 }
 
 void KitManagerTab::restyle_size_buttons() {
-  for (auto& [size, b] : _kit_preview_size_btns) {
-    const bool current = size == app_._kit_preview_size_var->get();
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
-                         .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
-                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none")));
-  }
+  style_preview_size_buttons(themer(this), _kit_preview_size_btns, app_._kit_preview_size_var->get());
 }
 
 void KitManagerTab::_set_kit_preview_size(const QString& sz) {
@@ -511,25 +427,10 @@ void KitManagerTab::_set_kit_preview_size(const QString& sz) {
   if (kit_items_list && !kit_items_list->selectedItems().isEmpty()) _on_kit_items_list_select();
 }
 
-void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
-  const QString text = sheet();
-  w->setStyleSheet(text);
-  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
-  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
-  for (auto& [widget, fn] : sheets_)
-    if (widget == w) {
-      fn = std::move(sheet);
-      return;
-    }
-  sheets_.emplace_back(w, std::move(sheet));
-}
+void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) { sheets_.add(w, std::move(sheet)); }
 
 void KitManagerTab::retheme() {
-  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
-  for (auto& [widget, fn] : sheets_) {
-    widget->setStyleSheet(fn());
-    widget->setProperty("tv_base_sheet", QVariant());
-  }
+  sheets_.reapply();
   for (QWidget* w : app_.tab_kits->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
   restyle_master_button();

@@ -246,7 +246,7 @@ class StickerManagerTab : public QObject {
   QPushButton* master_btn_ = nullptr;
   std::map<QString, QPushButton*> _preview_size_btns;
   SetStateFn _set_s_brands, _set_s_tags, _set_s_notes;
-  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
+  ThemedSheets sheets_;
 };
 
 }  // namespace tavorin

@@ -35,7 +35,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr int FORM_SCROLLBAR_WIDTH = 16;
 constexpr int PRINTER_WIDTH_CHARS = 28;
 constexpr int NOTES_WIDTH_CHARS = 34;
 constexpr int QTY_ENTRY_WIDTH_CHARS = 5;
@@ -100,61 +99,15 @@ void StickerManagerTab::build_sticker_tab() {
 }
 
 QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  themed(pane, [=] { return QString(QStringLiteral("QFrame#sticker_form_pane{background:%1;}").arg(TM().bg())); });
-  pane->setObjectName(QStringLiteral("sticker_form_pane"));
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Sticker Details  "));
-  pl->addWidget(group);
-  auto* gl = new QVBoxLayout(group);
-  gl->setContentsMargins(10, 10, 10, 10);
-
-  auto* scroll_row = new QHBoxLayout;
-  auto* scroll = new QScrollArea(group);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* fields = new QWidget(scroll);
-  fields->setObjectName(QStringLiteral("sticker_fields"));
-  themed(fields, [=] { return QString(QStringLiteral("QWidget#sticker_fields{background:%1;}").arg(TM().bg_panel())); });
-  themed(scroll->viewport(), [=] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
+  auto* fields = new QWidget;
   build_fields(fields);
-  scroll->setWidget(fields);
-  scroll_row->addWidget(scroll, 1);
-  auto* bar = new CanvasVScrollbar(group, FORM_SCROLLBAR_WIDTH);
-  bind_vscrollbar(bar, scroll);
-  app_._sticker_vscroll = bar;
-  scroll_row->addWidget(bar);
-  gl->addLayout(scroll_row, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  struct Btn {
-    const char* text;
-    const char* colour;
-    int padx;
-    void (StickerManagerTab::*op)();
-  };
-  const Btn row[] = {{"🆕  New Sticker", "#7A3568", 16, &StickerManagerTab::new_sticker},
-                     {"💾  Save Sticker", "#A83060", 16, nullptr},
-                     {"📋  Save As", "#B84838", 14, &StickerManagerTab::save_sticker_as},
-                     {"🖨️  Print Now", "#C07030", 16, &StickerManagerTab::print_sticker},
-                     {"🗑️  Delete", "#4A3878", 14, &StickerManagerTab::delete_sticker}};
-  for (const Btn& b : row) {
-    auto op = b.op;
-    auto* w = _rnd_btn(group, QString::fromUtf8(b.text),
-                       [this, op] { if (op) (this->*op)(); else save_sticker(); }, QString::fromLatin1(b.colour),
-                       TM().fg_inv(), 11, true, b.padx, 7);
-    buttons->addWidget(w);
-  }
-  buttons->addStretch(1);
-  gl->addLayout(buttons);
-  auto* sep = new QFrame(group);
-  sep->setFrameShape(QFrame::HLine);
-  gl->addWidget(sep);
-  return pane;
+  return form_pane(themer(this), parent, QStringLiteral("sticker"), QStringLiteral("  Sticker Details  "), fields,
+                   {{"🆕  New Sticker", "#7A3568", 16, [this] { new_sticker(); }},
+                    {"💾  Save Sticker", "#A83060", 16, [this] { save_sticker(); }},
+                    {"📋  Save As", "#B84838", 14, [this] { save_sticker_as(); }},
+                    {"🖨️  Print Now", "#C07030", 16, [this] { print_sticker(); }},
+                    {"🗑️  Delete", "#4A3878", 14, [this] { delete_sticker(); }}},
+                   8, app_._sticker_vscroll);
 }
 
 void StickerManagerTab::build_fields(QWidget* fields) {
@@ -364,24 +317,7 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 6, 0);
   v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
-  auto* sizes = new QHBoxLayout;
-  sizes->setSpacing(2);
-  const std::pair<const char*, const char*> size_buttons[] = {
-      {"small", "S"}, {"medium", "M"}, {"large", "L"}};
-  const QString tips[] = {QStringLiteral("Small preview"), QStringLiteral("Medium preview"), QStringLiteral("Large preview")};
-  int i = 0;
-  for (const auto& [size, text] : size_buttons) {
-    auto* b = new QPushButton(QString::fromLatin1(text), col);
-    b->setFont(ui_font(9, true));
-    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
-    const QString sz = QString::fromLatin1(size);
-    connect(b, &QPushButton::clicked, this, [this, sz] { _set_preview_size(sz); });
-    _attach_tooltip(b, tips[i++]);
-    _preview_size_btns[sz] = b;
-    sizes->addWidget(b);
-  }
-  sizes->addStretch(1);
-  v->addLayout(sizes);
+  v->addLayout(preview_size_buttons(col, [this](const QString& sz) { _set_preview_size(sz); }, _preview_size_btns));
   sticker_lock_frame = new QWidget(col);
   auto* lh = new QHBoxLayout(sticker_lock_frame);
   lh->setContentsMargins(0, 4, 0, 4);
@@ -436,32 +372,12 @@ bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
   return QObject::eventFilter(o, e);
 }
 
-void StickerManagerTab::restyle_master_button() {
-  if (!master_btn_) return;
-  master_btn_->setText(_s_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
-                                           : QStringLiteral("⊟ Brands / Tags / Notes"));
-  themed(master_btn_, [=] { return QString(
-      QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
-          .arg(_s_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
-               _s_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none"))); });
-}
+void StickerManagerTab::restyle_master_button() { style_master_button(master_btn_, _s_master_collapsed); }
 
 void StickerManagerTab::_apply_sticker_master(bool collapse) {
-  const auto apply = [collapse](ChipEditor* editor, const SetStateFn& set, const QString& text) {
-    if (!editor || !set) return;
-    if (!collapse) {
-      editor->_set_minimal(false);
-      set(false);
-    } else if (!text.trimmed().isEmpty()) {
-      editor->_set_minimal(true);
-      set(false);
-    } else {
-      editor->_set_minimal(false);
-      set(true);
-    }
-  };
-  apply(brand_editor_, _set_s_brands, app_._sticker_brand_var->get());
-  apply(tag_editor_, _set_s_tags, app_._sticker_tag_var->get());
+  apply_master_to_chips(collapse, brand_editor_, _set_s_brands, app_._sticker_brand_var->get(), tag_editor_, _set_s_tags,
+                        app_._sticker_tag_var->get());
+  // Asked to close, a notes section with text stays open (the header's own rule).
   if (_set_s_notes) _set_s_notes(collapse);
 }
 
@@ -473,12 +389,7 @@ void StickerManagerTab::_toggle_sticker_master() {
 }
 
 void StickerManagerTab::restyle_size_buttons() {
-  for (auto& [size, b] : _preview_size_btns) {
-    const bool current = size == app_._preview_size_var->get();
-    themed(b, [=] { return QString(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
-                         .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
-                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none"))); });
-  }
+  style_preview_size_buttons(themer(this), _preview_size_btns, app_._preview_size_var->get());
 }
 
 void StickerManagerTab::_set_preview_size(const QString& sz) {
@@ -495,26 +406,10 @@ void StickerManagerTab::_set_preview_size(const QString& sz) {
   if (app_.image_path && !app_.image_path->isEmpty()) show_preview(*app_.image_path);
 }
 
-void StickerManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
-  const QString text = sheet();
-  w->setStyleSheet(text);
-  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
-  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
-  for (auto& [widget, fn] : sheets_)
-    if (widget == w) {
-      fn = std::move(sheet);
-      return;
-    }
-  sheets_.emplace_back(w, std::move(sheet));
-}
+void StickerManagerTab::themed(QWidget* w, std::function<QString()> sheet) { sheets_.add(w, std::move(sheet)); }
 
 void StickerManagerTab::retheme() {
-  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
-  for (auto& [widget, fn] : sheets_) {
-    const QString text = fn();
-    widget->setStyleSheet(text);
-    widget->setProperty("tv_base_sheet", QVariant());
-  }
+  sheets_.reapply();
   // A caption and its help icon sit on whatever their pane shows.
   for (QWidget* w : app_.tab_stickers->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
