@@ -189,11 +189,7 @@ void KitManagerTab::delete_kit() {
 
 void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
   {
-    app_._loading = true;
-    struct Restore {
-      bool& flag;
-      ~Restore() { flag = false; }
-    } restore{app_._loading};
+    LoadingGuard loading(app_._loading);
     app_.current_kit_id = k.id;
     if (app_.kit_name_entry) app_.kit_name_entry->setText(k.name);
     if (app_.kit_barcode_entry) app_.kit_barcode_entry->setText(k.barcode.value_or(QString()));
@@ -522,20 +518,12 @@ void KitManagerTab::run_menu_command(MenuCommand command, const std::vector<std:
 }
 
 void KitManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
-  if (!app_.current_kit_id || std::find(ids.begin(), ids.end(), *app_.current_kit_id) == ids.end()) return;
+  if (!form_record_among(app_.current_kit_id, ids)) return;
   const KitListRow* k = list_.loaded(*app_.current_kit_id);
   if (!k) return;
-  app_._loading = true;
-  struct Restore {
-    bool& flag;
-    ~Restore() { flag = false; }
-  } restore{app_._loading};
-  const bool brands = field == QLatin1String("brands");
-  (brands ? app_._kit_brand_var : app_._kit_tag_var)->set(brands ? k->brands : k->tags);
-  if (ChipEditor* e = brands ? brand_editor_ : tag_editor_) {
-    e->_refresh_chips();
-    e->_refresh_existing(e->entry()->text());
-  }
+  LoadingGuard loading(app_._loading);
+  if (field == QLatin1String("brands")) show_chip_text(app_._kit_brand_var, brand_editor_, k->brands);
+  else show_chip_text(app_._kit_tag_var, tag_editor_, k->tags);
 }
 
 void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
@@ -549,7 +537,7 @@ void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
     dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kits could not be deleted:\n%1").arg(e.text()));
     return;
   }
-  if (app_.current_kit_id && std::find(ids.begin(), ids.end(), *app_.current_kit_id) != ids.end()) {
+  if (form_record_among(app_.current_kit_id, ids)) {
     app_.current_kit_id.reset();
     clear_kit_form();
   }

@@ -55,7 +55,7 @@ struct KitStickerChoice {
 
 class KitManagerTab : public QObject {
   Q_OBJECT
-  // First: the spec-named references below are bound to what the pane holds.
+  // Declared first: the references to the pane's state below are bound in the constructor's list.
   KitListState list_;
   LibraryListPane* pane_;
 

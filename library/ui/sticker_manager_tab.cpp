@@ -296,11 +296,7 @@ void StickerManagerTab::delete_sticker() {
 }
 
 void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
-  app_._loading = true;
-  struct Restore {
-    bool& flag;
-    ~Restore() { flag = false; }
-  } restore{app_._loading};
+  LoadingGuard loading(app_._loading);
   app_.current_sticker_id = r.id;
   if (app_.name_entry) app_.name_entry->setText(r.name);
   app_.image_path = r.image_path;
@@ -519,7 +515,7 @@ void StickerManagerTab::after_list_write() {
 }
 
 void StickerManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
-  if (!app_.current_sticker_id || std::find(ids.begin(), ids.end(), *app_.current_sticker_id) == ids.end()) return;
+  if (!form_record_among(app_.current_sticker_id, ids)) return;
   std::optional<StickerRecord> r;
   try {
     r = read_sticker(*app_.current_sticker_id);
@@ -527,21 +523,10 @@ void StickerManagerTab::follow_store(const QString& field, const std::vector<std
     return;  // the form keeps what it shows; the store holds the edit
   }
   if (!r) return;
-  app_._loading = true;
-  struct Restore {
-    bool& flag;
-    ~Restore() { flag = false; }
-  } restore{app_._loading};
-  if (field == QLatin1String("printer")) {
-    printer_var->set(r->printer);
-    return;
-  }
-  const bool brands = field == QLatin1String("brands");
-  (brands ? app_._sticker_brand_var : app_._sticker_tag_var)->set(brands ? r->brands : r->tags);
-  if (ChipEditor* e = brands ? brand_editor_ : tag_editor_) {
-    e->_refresh_chips();
-    e->_refresh_existing(e->entry()->text());
-  }
+  LoadingGuard loading(app_._loading);
+  if (field == QLatin1String("printer")) printer_var->set(r->printer);
+  else if (field == QLatin1String("brands")) show_chip_text(app_._sticker_brand_var, brand_editor_, r->brands);
+  else show_chip_text(app_._sticker_tag_var, tag_editor_, r->tags);
 }
 
 void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>& ids) {
@@ -557,7 +542,7 @@ void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>&
     return;
   }
   // The form keeps its fields without an id: saving it afterwards stores a new sticker.
-  if (app_.current_sticker_id && std::find(ids.begin(), ids.end(), *app_.current_sticker_id) != ids.end()) {
+  if (form_record_among(app_.current_sticker_id, ids)) {
     if (app_._autosave_timer) app_._autosave_timer->cancel();
     app_.current_sticker_id.reset();
   }

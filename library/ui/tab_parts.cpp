@@ -4,11 +4,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/theme_manager.h"
+#include "core/observable_vars.h"
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
@@ -35,6 +38,17 @@ void ThemedSheets::reapply() {
     widget->setStyleSheet(fn());
     widget->setProperty("tv_base_sheet", QVariant());
   }
+}
+
+void show_chip_text(TextVar* var, ChipEditor* editor, const QString& text) {
+  var->set(text);
+  if (!editor) return;
+  editor->_refresh_chips();
+  editor->_refresh_existing(editor->entry()->text());
+}
+
+bool form_record_among(const std::optional<std::int64_t>& current, const std::vector<std::int64_t>& ids) {
+  return current && std::find(ids.begin(), ids.end(), *current) != ids.end();
 }
 
 void style_master_button(QPushButton* button, bool collapsed) {

@@ -3,8 +3,10 @@
 #include <QFont>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,21 @@ class ThemedSheets {
 };
 
 class ChipEditor;
+class TextVar;
+
+// Marks a form as being loaded for the guard's lifetime, so no change it makes schedules an autosave.
+struct LoadingGuard {
+  bool& flag;
+  explicit LoadingGuard(bool& f) : flag(f) { flag = true; }
+  ~LoadingGuard() { flag = false; }
+  LoadingGuard(const LoadingGuard&) = delete;
+  LoadingGuard& operator=(const LoadingGuard&) = delete;
+};
+
+// A form's tags or brands set by the program: the text variable and its chip editor's two rows.
+void show_chip_text(TextVar* var, ChipEditor* editor, const QString& text);
+// Whether the form's record is among the ids an operation changed.
+bool form_record_among(const std::optional<std::int64_t>& current, const std::vector<std::int64_t>& ids);
 
 // The Brands / Tags / Notes master switch of both forms: its button's two looks, and the chip sections it
 // opens and closes. Collapsed: a section with values shows only its chips, an empty one closes; open: both
