@@ -455,11 +455,6 @@ void LibraryListPane::run(const MenuEntry& entry, const std::vector<std::int64_t
   if (run_item_command) run_item_command(entry.command, ids);
 }
 
-bool LibraryListPane::in_private_section(const QString& key) const {
-  const QModelIndex i = model_->index_for_key(key);
-  return i.isValid() && model_->in_private_section(i);
-}
-
 // ---- drag and drop, by hand
 
 QString LibraryListPane::key_at(const QPoint& pos) const {

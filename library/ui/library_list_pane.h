@@ -81,8 +81,6 @@ class LibraryListPane : public QObject {
   // The search text and the pills: after the pause, or at once for a pane without one.
   void filter();
   void do_filter();
-  void stop_filter_timer() { filter_timer_.stop(); }
-  bool filter_pending() const { return filter_timer_.isActive(); }
 
   // `_expand_all_tree` / `_collapse_all_tree` of this pane's tree.
   void expand_all();
@@ -115,19 +113,12 @@ class LibraryListPane : public QObject {
   // The right button (`_sticker_tree_context_menu` / `_kit_tree_context_menu`) at a point of the viewport: an
   // unselected row under it is selected alone first (as a click would), then the menu of that row shows.
   void _tree_context_menu(const QPoint& pos);
-  // The entries the menu would offer for the row at pos, with the selection as it is.
-  std::vector<MenuEntry> menu_entries(const QString& row_key);
-
-  // `_sticker_in_private_section`: the private root and every row below it.
-  bool in_private_section(const QString& key) const;
 
   // The left button over the tree: `_sticker_drag_start`, `_sticker_drag_motion`, `_sticker_drag_end` (and the
   // kit tree's twins), at a point of the tree's viewport.
   void _drag_start(const QPoint& pos);
   void _drag_motion(const QPoint& pos);
   void _drag_end(const QPoint& pos);
-  // The key of the row at a point of the viewport; empty over no row.
-  QString key_at(const QPoint& pos) const;
 
   LibraryTreeModel* model() const { return model_; }
   QTreeView* tree() const { return tree_; }
@@ -144,6 +135,10 @@ class LibraryListPane : public QObject {
  private:
   // Runs one store write; a failure is shown and ends the action. True when the write went through.
   bool store(const std::function<void()>& write);
+  // The key of the row at a point of the viewport; empty over no row.
+  QString key_at(const QPoint& pos) const;
+  // The entries the menu offers for the row, with the selection as it is.
+  std::vector<MenuEntry> menu_entries(const QString& row_key);
   void add_entries(QMenu& menu, const std::vector<MenuEntry>& entries, const std::vector<std::int64_t>& ids);
   void run(const MenuEntry& entry, const std::vector<std::int64_t>& ids);
   TreeItemId::Kind item_kind() const;
