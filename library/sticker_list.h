@@ -64,6 +64,8 @@ const std::vector<SortChoice>& sticker_sort_choices();
 
 // `_sort_sticker_list`: a stable sort, so equal keys stay in database order.
 std::vector<StickerListRow> _sort_sticker_list(std::vector<StickerListRow> rows, StickerSort sort);
+// The same order as positions into rows, for a drawing that must not copy them.
+std::vector<std::size_t> sticker_sort_order(const std::vector<StickerListRow>& rows, StickerSort sort);
 
 using StickerFilter = ListFilter;
 
