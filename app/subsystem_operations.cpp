@@ -10,12 +10,14 @@ StickerAppOps subsystem_operations() {
   add_printing(ops);
   add_image_capture(ops);
   add_statistics(ops);
-  add_archives(ops);
   add_bulk_import(ops);
   // The designer and the sticker form meet only through this link.
   auto designer_link = std::make_shared<LabelBuilderLink>();
-  add_sticker_manager(ops, designer_link);
-  add_kit_manager(ops, connect_kit_printing);
+  auto manager_tabs = std::make_shared<ManagerTabs>();
+  add_archives(ops, manager_tabs);
+  add_sticker_manager(ops, designer_link, manager_tabs);
+  add_kit_manager(ops, manager_tabs, connect_kit_printing);
+  add_manager_autosave(ops, manager_tabs);
   add_label_builder(ops, designer_link);
   add_kit_printing(ops);  // wraps the kit tab builder: stays after the tabs
   return ops;

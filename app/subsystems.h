@@ -24,9 +24,6 @@ void add_statistics(StickerAppOps& ops);
 
 // The printer list of the system's print service for every printer chooser.
 void add_printing(StickerAppOps& ops);
-// Sticker Manager tab: the sticker form, the saved-sticker tree, its search, sort and filter pills.
-// `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
-void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link);
 
 // The image editor and the missing-image finder behind the sticker form's "🎨" and "🔍 Find...",
 // reaching the form through one small link that this wiring fills from the tab.
@@ -36,10 +33,21 @@ void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, std::shared_pt
 // Database Tools > PDF / Image Capture...: a region of a document or picture becomes a new sticker.
 void add_image_capture(StickerAppOps& ops);
 
-// Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit tree. on_built gets the
-// tab once it exists, to connect its kit printing entries (set_print_entries).
+// The two manager tabs once their builders have run.
 class KitManagerTab;
-void add_kit_manager(StickerAppOps& ops, std::function<void(KitManagerTab&)> on_built = {});
+struct ManagerTabs {
+  QPointer<StickerManagerTab> stickers;
+  QPointer<KitManagerTab> kits;
+};
+// Sticker Manager tab: the sticker form, the saved-sticker list pane with its tree, search, sort and pills.
+// `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
+void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link, std::shared_ptr<ManagerTabs> tabs);
+
+// Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit list pane. on_built gets the
+// tab once it exists, to connect its kit printing entries (set_print_entries).
+void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std::function<void(KitManagerTab&)> on_built = {});
+// The shell's one autosave timer: each form is saved and judged ready by its own tab.
+void add_manager_autosave(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs);
 // Joins the kit form's print buttons, its quantity widget and the locked-kit selection to the kit print road.
 void connect_kit_printing(KitManagerTab& tab);
 
@@ -53,7 +61,7 @@ void add_settings_dialogs(StickerAppOps& ops, UpdateServiceConfig update_config 
 
 // Database Tools: the six archive commands (export and import of stickers and kits) and the bulk image
 // import. Each import announces library_changed, which reloads both lists.
-void add_archives(StickerAppOps& ops);
+void add_archives(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs);
 void add_bulk_import(StickerAppOps& ops);
 
 // Kit printing and the scanner: every scan outside text fields runs the kit with that barcode. Wraps

@@ -17,7 +17,7 @@
 #include "library/image_exists.h"
 #include "library/kit_list.h"
 #include "library/sticker_list.h"
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
 #include "library/tag_list.h"
 #include "library/tree_rows.h"
 
@@ -89,7 +89,7 @@ struct LoadedList {
   StickerFoldersCache folders;
 };
 
-void load(LoadedList& list, StickerTreeModel& model) {
+void load(LoadedList& list, LibraryTreeModel& model) {
   list.data = read_sticker_list();
   QStringList paths;
   paths.reserve(qsizetype(list.data.rows.size()));
@@ -100,14 +100,14 @@ void load(LoadedList& list, StickerTreeModel& model) {
                                     [&](const QString& p) { return list.images.missing(p); }));
 }
 
-void filter(LoadedList& list, StickerTreeModel& model, const QString& query) {
+void filter(LoadedList& list, LibraryTreeModel& model, const QString& query) {
   const StickerFilter f{query, {}, {}};
   const auto rows = filter_sticker_rows(list.data.rows, f, list.data.barcode_index);
   model.set_tree(build_sticker_tree(rows, StickerSort::NameAz, list.folders.get(), model.open_keys(),
                                     f.force_expand(), [&](const QString& p) { return list.images.missing(p); }));
 }
 
-void show_open_rows(QTreeView& view, StickerTreeModel& model) {
+void show_open_rows(QTreeView& view, LibraryTreeModel& model) {
   for (const QModelIndex& i : model.open_indexes()) view.expand(i);
   view.viewport()->repaint();
 }
@@ -116,7 +116,7 @@ void show_open_rows(QTreeView& view, StickerTreeModel& model) {
 static void BM_LoadStickersToModel(benchmark::State& state) {
   fixture();
   LoadedList list;
-  StickerTreeModel model;
+  LibraryTreeModel model;
   for (auto _ : state) load(list, model);
   state.counters["rows"] = double(model.tree().nodes.size());
 }
@@ -125,7 +125,7 @@ BENCHMARK(BM_LoadStickersToModel)->Unit(benchmark::kMillisecond);
 static void BM_LoadStickersToShownTree(benchmark::State& state) {
   fixture();
   LoadedList list;
-  StickerTreeModel model;
+  LibraryTreeModel model;
   QTreeView view;
   view.setModel(&model);
   view.setUniformRowHeights(true);
@@ -141,7 +141,7 @@ BENCHMARK(BM_LoadStickersToShownTree)->Unit(benchmark::kMillisecond);
 static void BM_FilterRunToModel(benchmark::State& state) {
   fixture();
   LoadedList list;
-  StickerTreeModel model;
+  LibraryTreeModel model;
   load(list, model);
   for (auto _ : state) filter(list, model, QStringLiteral("box 19"));
   state.counters["rows"] = double(model.tree().nodes.size());
@@ -151,7 +151,7 @@ BENCHMARK(BM_FilterRunToModel)->Unit(benchmark::kMillisecond);
 static void BM_FilterRunToShownTree(benchmark::State& state) {
   fixture();
   LoadedList list;
-  StickerTreeModel model;
+  LibraryTreeModel model;
   QTreeView view;
   view.setModel(&model);
   view.setUniformRowHeights(true);
@@ -179,7 +179,7 @@ BENCHMARK(BM_TagSortRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadKitsToModel(benchmark::State& state) {
   fixture();
-  StickerTreeModel model;
+  LibraryTreeModel model;
   for (auto _ : state) {
     model.set_tree(build_kit_tree(read_kit_rows(), KitSort::NameAz, _get_folders(FOLDER_TYPE_KIT), model.open_keys(),
                                   false));
@@ -219,7 +219,7 @@ static void BM_PartModelReset(benchmark::State& state) {
   const StickerListData data = read_sticker_list();
   const TreeNodes tree = build_sticker_tree(data.rows, StickerSort::NameAz, _get_folders(FOLDER_TYPE_STICKER), {},
                                             false, [](const QString&) { return false; });
-  StickerTreeModel model;
+  LibraryTreeModel model;
   for (auto _ : state) model.set_tree(tree);
 }
 BENCHMARK(BM_PartModelReset)->Unit(benchmark::kMillisecond);

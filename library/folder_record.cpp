@@ -27,4 +27,43 @@ std::vector<FolderRecord> _get_folders(const QString& type_) {
   return out;
 }
 
+std::optional<std::int64_t> insert_folder(const QString& name, std::optional<std::int64_t> parent_id, const QString& type_,
+                                          bool local_only) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  Connection conn = get_conn();
+  conn.exec("INSERT INTO folders (name, parent_id, type, sort_order, local_only) VALUES (?, ?, ?, 0, ?)",
+            {trimmed, parent_id, type_, local_only});
+  return conn.last_insert_rowid();
+}
+
+std::optional<QString> folder_name(std::int64_t folder_id) {
+  Connection conn = get_conn();
+  return conn.query_text("SELECT name FROM folders WHERE id = ?", {folder_id});
+}
+
+bool rename_folder_row(std::int64_t folder_id, const QString& name) {
+  const QString trimmed = name.trimmed();
+  if (trimmed.isEmpty()) return false;
+  Connection conn = get_conn();
+  conn.exec("UPDATE folders SET name = ? WHERE id = ?", {trimmed, folder_id});
+  return conn.changes() > 0;
+}
+
+void delete_folder_row(std::int64_t folder_id, const QString& type_) {
+  Connection conn = get_conn();
+  in_transaction(conn, [&] {
+    std::optional<std::int64_t> parent = conn.query_int("SELECT parent_id FROM folders WHERE id = ?", {folder_id});
+    if (parent == folder_id) parent.reset();  // a folder stored as its own parent stood at the top
+    // Table names come from this fixed pair, never from text.
+    const char* items = type_ == FOLDER_TYPE_KIT ? "UPDATE kits SET folder_id = ? WHERE folder_id = ?"
+                                                 : "UPDATE stickers SET folder_id = ? WHERE folder_id = ?";
+    conn.exec(items, {parent, folder_id});
+    // In a stored cycle the parent may itself be a child of this folder: it goes to the top, not into itself.
+    conn.exec("UPDATE folders SET parent_id = CASE WHEN id = ?1 THEN NULL ELSE ?1 END WHERE parent_id = ?2",
+              {parent, folder_id});
+    conn.exec("DELETE FROM folders WHERE id = ?", {folder_id});
+  });
+}
+
 }  // namespace tavorin

@@ -25,4 +25,17 @@ inline const QString FOLDER_TYPE_KIT = QStringLiteral("kit");
 // The folders of one tree, siblings ordered by sort_order, then name ignoring letter case.
 std::vector<FolderRecord> _get_folders(const QString& type_);
 
+// `_add_folder` step 3: a folder with the trimmed name, sort_order 0; returns its id. A name that is empty
+// after trimming writes nothing.
+std::optional<std::int64_t> insert_folder(const QString& name, std::optional<std::int64_t> parent_id, const QString& type_,
+                                          bool local_only);
+// The stored name, or none when the folder is gone.
+std::optional<QString> folder_name(std::int64_t folder_id);
+// `_rename_folder` step 3: stores the trimmed name; an empty one, or a folder that is gone, changes nothing.
+// Returns whether a row changed.
+bool rename_folder_row(std::int64_t folder_id, const QString& name);
+// `_delete_folder`: in one transaction the folder's items of type_ and its child folders move to its parent
+// (the top level when it has none or is gone), then the folder goes. Nothing inside it is ever deleted.
+void delete_folder_row(std::int64_t folder_id, const QString& type_);
+
 }  // namespace tavorin

@@ -67,10 +67,22 @@ void start_image_exists_check(QObject* context, const QStringList& paths, std::f
   });
 }
 
+bool ImageExistsCache::replace(ImageExistsMap answers) {
+  bool changed = !pending_;
+  if (pending_) {
+    for (auto it = answers.cbegin(); it != answers.cend() && !changed; ++it)
+      changed = *it != provisional_.value(it.key(), true);
+  }
+  map_ = std::move(answers);
+  provisional_.clear();
+  pending_ = false;
+  return changed;
+}
+
 bool ImageExistsCache::exists(const QString& path) {
   const auto it = map_.constFind(path);
   if (it != map_.cend()) return *it;
-  if (pending_) return true;
+  if (pending_) return provisional_.value(path, true);
   const bool there = QFileInfo::exists(path);
   map_.insert(path, there);
   return there;

@@ -24,13 +24,13 @@ void start_image_exists_check(QObject* context, const QStringList& paths, std::f
 // and remembered.
 class ImageExistsCache {
  public:
-  void replace(ImageExistsMap answers) {
-    map_ = std::move(answers);
-    pending_ = false;
-  }
-  // While a worker checks the paths, a path without an answer counts as present and is not tested on
-  // the UI thread; the answers arrive through replace().
+  // Takes the answers of a load. Returns whether any of them differs from what was shown while they were
+  // pending, that is whether rows drawn meanwhile must be drawn again.
+  bool replace(ImageExistsMap answers);
+  // While a worker checks the paths, a path keeps the answer of the load before (a path new since then
+  // counts as present) and is not tested on the UI thread; the answers arrive through replace().
   void set_pending() {
+    provisional_ = std::move(map_);
     map_.clear();
     pending_ = true;
   }
@@ -42,6 +42,7 @@ class ImageExistsCache {
 
  private:
   ImageExistsMap map_;
+  ImageExistsMap provisional_;  // the answers shown while new ones are pending
   bool pending_ = false;
 };
 

@@ -27,12 +27,8 @@ const std::vector<SortChoice>& kit_sort_choices();
 // `_sort_kit_list`: stable, so equal rows keep their order.
 std::vector<KitListRow> _sort_kit_list(std::vector<KitListRow> rows, KitSort sort);
 
-struct KitFilter {
-  QString search_text;  // lower-cased, never trimmed; the barcode is not searched
-  QSet<QString> brands;
-  QSet<QString> tags;
-  bool force_expand() const { return !search_text.isEmpty(); }
-};
+// The barcode is not searched.
+using KitFilter = ListFilter;
 std::vector<KitListRow> filter_kit_rows(const std::vector<KitListRow>& rows, const KitFilter& filter);
 
 }  // namespace tavorin

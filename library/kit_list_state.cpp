@@ -8,7 +8,7 @@ namespace tavorin {
 TreeNodes KitListState::render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
                                KitSort sort) {
   shown_ = rows;
-  return build_kit_tree(shown_, sort, _get_folders(FOLDER_TYPE_KIT), open_before, force_expand);
+  return build_kit_tree(shown_, sort, folders(), open_before, force_expand);
 }
 
 TreeNodes KitListState::filter(const KitFilter& f, const QSet<QString>& open_before, KitSort sort) {
@@ -20,6 +20,38 @@ std::optional<KitListRow> KitListState::shown_kit(std::int64_t id) const {
     if (k.id == id) return k;
   }
   return std::nullopt;
+}
+
+const KitListRow* KitListState::loaded(std::int64_t id) const {
+  for (const KitListRow& k : all_) {
+    if (k.id == id) return &k;
+  }
+  return nullptr;
+}
+
+TreeNodes KitListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
+  return render_all(open_before, kit_sort_from_key(sort_key));
+}
+
+TreeNodes KitListState::draw_filtered(const ListFilter& f, const QSet<QString>& open_before, const QString& sort_key) {
+  return filter(f, open_before, kit_sort_from_key(sort_key));
+}
+
+TreeNodes KitListState::draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) {
+  const std::vector<KitListRow> rows = shown_;
+  return render(rows, force_expand, open_before, kit_sort_from_key(sort_key));
+}
+
+QStringList KitListState::column_texts(TagColumn column) const {
+  QStringList texts;
+  texts.reserve(qsizetype(all_.size()));
+  for (const KitListRow& k : all_) texts << (column == TagColumn::Brands ? k.brands : k.tags);
+  return texts;
+}
+
+const std::vector<FolderRecord>& KitListState::folders() {
+  folders_ = _get_folders(FOLDER_TYPE_KIT);
+  return folders_;
 }
 
 }  // namespace tavorin

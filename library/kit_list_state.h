@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "library/kit_list.h"
+#include "library/library_list.h"
 #include "library/tree_builder.h"
 
 namespace tavorin {
 
-class KitListState {
+class KitListState : public LibraryList {
  public:
   // `load_kits` step 1.
   void load() { all_ = read_kit_rows(); }
@@ -25,10 +26,23 @@ class KitListState {
   const std::vector<KitListRow>& kits() const { return shown_; }
   // Printing, loading and deleting look kits up among the shown rows by id.
   std::optional<KitListRow> shown_kit(std::int64_t id) const;
+  // The row of `all_kits` with that id.
+  const KitListRow* loaded(std::int64_t id) const;
+
+  // The list pane's questions.
+  ListKind kind() const override { return ListKind::Kit; }
+  TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) override;
+  TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
+  TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) override;
+  QStringList column_texts(TagColumn column) const override;
+  // Read afresh: the kit tree keeps no folder cache.
+  const std::vector<FolderRecord>& folders() override;
+  bool item_private(std::int64_t) const override { return false; }
 
  private:
   std::vector<KitListRow> all_;
   std::vector<KitListRow> shown_;
+  std::vector<FolderRecord> folders_;
 };
 
 }  // namespace tavorin

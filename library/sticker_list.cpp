@@ -64,19 +64,7 @@ const std::vector<SortChoice>& sticker_sort_choices() {
 }
 
 namespace {
-// Sorts through an index so each lower-cased key is computed once per row; the rows are moved out only
-// after the sort, so less may look at them.
-template <typename Less>
-std::vector<StickerListRow> stable_by_moved(std::vector<StickerListRow>& rows, Less less) {
-  std::vector<std::size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(a, b); });
-  std::vector<StickerListRow> out;
-  out.reserve(rows.size());
-  for (std::size_t i : order) out.push_back(std::move(rows[i]));
-  return out;
-}
-
+// Each lower-cased key is computed once per row, not once per comparison.
 std::vector<QString> lower_keys(const std::vector<StickerListRow>& rows, QString StickerListRow::*field) {
   std::vector<QString> keys;
   keys.reserve(rows.size());
@@ -85,39 +73,43 @@ std::vector<QString> lower_keys(const std::vector<StickerListRow>& rows, QString
 }
 }  // namespace
 
-std::vector<StickerListRow> _sort_sticker_list(std::vector<StickerListRow> rows, StickerSort sort) {
+std::vector<std::size_t> sticker_sort_order(const std::vector<StickerListRow>& rows, StickerSort sort) {
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto by = [&](auto less) { std::stable_sort(order.begin(), order.end(), less); };
   switch (sort) {
     case StickerSort::NameAz:
     case StickerSort::NameZa:
     case StickerSort::Locked: {
       const auto k = lower_keys(rows, &StickerListRow::name);
-      if (sort == StickerSort::NameAz) return stable_by_moved(rows, [&](auto a, auto b) { return k[a] < k[b]; });
-      if (sort == StickerSort::NameZa) return stable_by_moved(rows, [&](auto a, auto b) { return k[a] > k[b]; });
-      return stable_by_moved(rows, [&](auto a, auto b) {
-        if (rows[a].locked != rows[b].locked) return rows[a].locked;
-        return k[a] < k[b];
-      });
+      if (sort == StickerSort::NameAz) by([&](auto a, auto b) { return k[a] < k[b]; });
+      else if (sort == StickerSort::NameZa) by([&](auto a, auto b) { return k[a] > k[b]; });
+      else
+        by([&](auto a, auto b) {
+          if (rows[a].locked != rows[b].locked) return rows[a].locked;
+          return k[a] < k[b];
+        });
+      break;
     }
     case StickerSort::PrinterAz: {
       const auto k = lower_keys(rows, &StickerListRow::printer);
-      return stable_by_moved(rows, [&](auto a, auto b) { return k[a] < k[b]; });
-    }
-    case StickerSort::QtyDesc:
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.quantity > b.quantity; });
-      return rows;
-    case StickerSort::QtyAsc:
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.quantity < b.quantity; });
-      return rows;
-    case StickerSort::Newest:
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
-      return rows;
-    case StickerSort::Oldest:
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-      return rows;
-    case StickerSort::Database:
+      by([&](auto a, auto b) { return k[a] < k[b]; });
       break;
+    }
+    case StickerSort::QtyDesc: by([&](auto a, auto b) { return rows[a].quantity > rows[b].quantity; }); break;
+    case StickerSort::QtyAsc: by([&](auto a, auto b) { return rows[a].quantity < rows[b].quantity; }); break;
+    case StickerSort::Newest: by([&](auto a, auto b) { return rows[a].id > rows[b].id; }); break;
+    case StickerSort::Oldest: by([&](auto a, auto b) { return rows[a].id < rows[b].id; }); break;
+    case StickerSort::Database: break;
   }
-  return rows;
+  return order;
+}
+
+std::vector<StickerListRow> _sort_sticker_list(std::vector<StickerListRow> rows, StickerSort sort) {
+  std::vector<StickerListRow> out;
+  out.reserve(rows.size());
+  for (std::size_t i : sticker_sort_order(rows, sort)) out.push_back(std::move(rows[i]));
+  return out;
 }
 
 std::vector<StickerListRow> filter_sticker_rows(const std::vector<StickerListRow>& rows, const StickerFilter& filter,

@@ -11,6 +11,7 @@
 #include "core/sqlite_db.h"
 #include "library/design_barcode_index.h"
 #include "library/folder_record.h"
+#include "library/library_list.h"
 
 namespace tavorin {
 
@@ -63,14 +64,10 @@ const std::vector<SortChoice>& sticker_sort_choices();
 
 // `_sort_sticker_list`: a stable sort, so equal keys stay in database order.
 std::vector<StickerListRow> _sort_sticker_list(std::vector<StickerListRow> rows, StickerSort sort);
+// The same order as positions into rows, for a drawing that must not copy them.
+std::vector<std::size_t> sticker_sort_order(const std::vector<StickerListRow>& rows, StickerSort sort);
 
-struct StickerFilter {
-  QString search_text;  // as typed: lower-cased, never trimmed
-  QSet<QString> brands;  // active brand pills
-  QSet<QString> tags;    // active tag pills
-  // A search query opens exactly the folders of the shown stickers.
-  bool force_expand() const { return !search_text.isEmpty(); }
-};
+using StickerFilter = ListFilter;
 
 // The rows of `_do_filter_stickers`: the query in the name, the notes or the design barcode text, then
 // every active brand and every active tag, compared exactly. Keeps the given order.

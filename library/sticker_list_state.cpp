@@ -40,4 +40,40 @@ std::optional<StickerListRow> StickerListState::find_by_name(const QString& quer
   return all_[*i];
 }
 
+const StickerListRow* StickerListState::loaded(std::int64_t id) const {
+  for (const StickerListRow& r : all_) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+TreeNodes StickerListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
+  return render_all(open_before, sticker_sort_from_key(sort_key));
+}
+
+TreeNodes StickerListState::draw_filtered(const ListFilter& f, const QSet<QString>& open_before,
+                                          const QString& sort_key) {
+  return filter(f, open_before, sticker_sort_from_key(sort_key));
+}
+
+TreeNodes StickerListState::draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) {
+  const std::vector<StickerListRow> rows = shown_;
+  return render(rows, force_expand, open_before, sticker_sort_from_key(sort_key));
+}
+
+QStringList StickerListState::column_texts(TagColumn column) const {
+  QStringList texts;
+  texts.reserve(qsizetype(all_.size()));
+  for (const StickerListRow& r : all_) texts << (column == TagColumn::Brands ? r.brands : r.tags);
+  return texts;
+}
+
+bool StickerListState::item_private(std::int64_t id) const {
+  for (const StickerListRow& r : shown_) {
+    if (r.id == id) return r.local_only;
+  }
+  const StickerListRow* r = loaded(id);
+  return r && r->local_only;
+}
+
 }  // namespace tavorin

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "library/image_exists.h"
+#include "library/library_list.h"
 #include "library/sticker_list.h"
 #include "library/tree_builder.h"
 
 namespace tavorin {
 
-class StickerListState {
+class StickerListState : public LibraryList {
  public:
   enum class ImageCheck { OnTheSpot, Worker };
 
@@ -21,7 +22,8 @@ class StickerListState {
   void load(ImageCheck check = ImageCheck::OnTheSpot);
   // Every non-empty image path of the last load, for the worker.
   QStringList image_paths() const;
-  void set_image_answers(ImageExistsMap answers) { images_.replace(std::move(answers)); }
+  // Returns whether a row drawn while the answers were pending looks different now.
+  bool set_image_answers(ImageExistsMap answers) { return images_.replace(std::move(answers)); }
 
   // `_render_sticker_tree`: the rows become the shown rows; open_before is the model's open set.
   TreeNodes render(const std::vector<StickerListRow>& rows, bool force_expand, const QSet<QString>& open_before,
@@ -38,9 +40,20 @@ class StickerListState {
   const DesignBarcodeIndex& barcode_index() const { return index_; }
   // `load_sticker_by_name` step 2.
   std::optional<StickerListRow> find_by_name(const QString& query) const;
+  // The row of `all_stickers` with that id.
+  const StickerListRow* loaded(std::int64_t id) const;
   bool image_missing(const QString& path) { return images_.missing(path); }
   // Lets a folder operation show its change at the next drawing without a full load.
   void forget_folders() { folders_.clear(); }
+
+  // The list pane's questions.
+  ListKind kind() const override { return ListKind::Sticker; }
+  TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) override;
+  TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
+  TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) override;
+  QStringList column_texts(TagColumn column) const override;
+  const std::vector<FolderRecord>& folders() override { return folders_.get(); }
+  bool item_private(std::int64_t id) const override;
 
  private:
   std::vector<StickerListRow> all_;

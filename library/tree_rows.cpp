@@ -51,9 +51,9 @@ TreeNodes build_sticker_tree(const std::vector<StickerListRow>& rows, StickerSor
   in.open_before = open_before;
   in.force_expand = force_expand;
   in.sections = TreeSections::WithPrivate;
-  const std::vector<StickerListRow> sorted = _sort_sticker_list(rows, sort);
-  in.leaves.reserve(sorted.size());
-  for (const StickerListRow& s : sorted) {
+  in.leaves.reserve(rows.size());
+  for (std::size_t i : sticker_sort_order(rows, sort)) {
+    const StickerListRow& s = rows[i];
     const bool missing = !s.image_path.isEmpty() && image_missing(s.image_path);
     in.leaves.push_back({sticker_key(s.id), sticker_row_text(s, missing), s.image_path, sticker_row_tag(s, missing),
                          s.folder_id, s.local_only});

@@ -150,7 +150,6 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
   _style_form_entries();
   last_tab_page_ = notebook->currentWidget();
   connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
-  connect(this, &StickerApp::library_changed, this, [this] { refresh_all(); });
   _enable_tab_drag(notebook);
   bind_keys();
   // Another PC holding the file while the window comes up: the lists stay empty until the next refresh.
@@ -175,7 +174,6 @@ StickerApp::~StickerApp() {
 }
 
 void StickerApp::init_fields() {
-  img_edits = ops._default_edits ? ops._default_edits() : std::any();
   sticker_lock_var = new SwitchVar(false, this);
   sticker_local_only_var = new SwitchVar(false, this);
   sticker_orientation_var = new TextVar(QStringLiteral("portrait"), this);
@@ -362,7 +360,7 @@ void StickerApp::bind_keys() {
 }
 
 void StickerApp::start_up_focus() {
-  if (ops._collapse_all_tree) ops._collapse_all_tree();
+  emit collapse_all_trees();
   if (sticker_search_entry) sticker_search_entry->setFocus();
 }
 
@@ -437,7 +435,7 @@ void StickerApp::_on_tab_changed() {
   if (page == last_tab_page_) return;
   last_tab_page_ = page;
   const auto collapse = [this] {
-    if (tree_collapse_on_clear->get() && ops._collapse_all_tree) ops._collapse_all_tree();
+    if (tree_collapse_on_clear->get()) emit collapse_all_trees();
   };
   if (page == tab_stickers) {
     if (sticker_clear_on_enter->get()) {
@@ -591,10 +589,8 @@ void StickerApp::_apply_theme() {
   apply_widget_style(_widget_style, TM());
   root->setPalette(window_palette(TM()));
   if (_toolbar_frame) _theme_frame_toolbar(_toolbar_frame);
-  if (ops.apply_tree_row_tags) ops.apply_tree_row_tags();
   _update_autosave_btn();
   _update_global_lock_btn();
-  if (ops._update_orientation_btn) ops._update_orientation_btn();
   for (QWidget* tab : {tab_stickers, tab_kits}) {
     if (tab) _theme_frame_recursive(tab, 0);
   }
@@ -602,6 +598,8 @@ void StickerApp::_apply_theme() {
     if (sb) sb->refresh_theme();
   }
   _style_form_entries();
+  // Last: an area's own sheets and row looks win over the shell's walk.
+  emit theme_changed();
 }
 
 void StickerApp::_style_form_entries() {
@@ -692,7 +690,7 @@ void StickerApp::_on_color_theme_change(const QString& name) {
 void StickerApp::_on_tag_sort_change() {
   _tag_sort = _tag_sort_var->get();
   save_setting(QStringLiteral("tag_sort"), _tag_sort);
-  if (ops.redraw_tag_pills) ops.redraw_tag_pills();
+  emit tag_sort_changed();
 }
 
 QStringList StickerApp::_sort_tags(const QStringList& names, bool brands) const {

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,7 +53,6 @@ struct StickerAppOps {
   Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
   Action new_sticker;                 // entering the Sticker Manager with sticker_clear_on_enter
   Action clear_kit_form;              // entering the Kit Manager with kit_clear_on_enter
-  Action _collapse_all_tree;          // every folder of both trees
   Action refresh_statistics;          // entering the Statistics tab
   Action paste_image_from_clipboard;  // Ctrl+V on the Sticker Manager outside text fields
   std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
@@ -64,12 +62,9 @@ struct StickerAppOps {
   Action on_scan_complete;
 
   Action _auto_check_for_update;      // 5 s after start
-  Action _update_orientation_btn;     // re-theming of the sticker form's orientation button
-  Action apply_tree_row_tags;         // re-theming of the trees' row tags (see tree_row_tag_styles)
   Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
   std::function<QStringList()> get_printers;  // refresh_printers
 
-  std::function<std::any()> _default_edits;               // the initial img_edits
   std::function<std::vector<int>()> _load_qty_presets;     // the initial _qty_presets
 
   // Autosave: the form's own save (save_sticker / save_kit with the PIN gate asked), and, when set,
@@ -77,10 +72,8 @@ struct StickerAppOps {
   std::function<void(AutosaveForm)> autosave_save;
   std::function<bool(AutosaveForm)> autosave_ready;
 
-  // Tag sort: the library's sort of tag or brand names, and the redraw of the available-value pills of
-  // the chip editors and then the filter pill rows (sticker brands, kit brands, sticker tags, kit tags).
+  // Tag sort: the library's sort of tag or brand names.
   std::function<QStringList(const QStringList& names, bool brands)> _sort_tags;
-  Action redraw_tag_pills;
 
   // Menu commands served by other areas. An empty entry tells the user the feature is not available yet.
   Action export_stickers, export_all_stickers, import_stickers;
@@ -107,9 +100,6 @@ class StickerApp : public QObject {
   static constexpr int _AUTO_REFRESH_MS = 30000;
   static constexpr int UPDATE_CHECK_DELAY_MS = 5000;
   static constexpr int STARTUP_FOCUS_DELAY_MS = 100;
-  static inline const QStringList _SQL_ALLOWED_TABLES{QStringLiteral("stickers"), QStringLiteral("kits")};
-  static inline const QStringList _SQL_ALLOWED_FIELDS{QStringLiteral("tags"), QStringLiteral("notes"),
-                                                      QStringLiteral("brands")};
 
   StickerApp(QMainWindow* root, StickerAppOps ops = {});
   ~StickerApp() override;
@@ -124,46 +114,28 @@ class StickerApp : public QObject {
   QWidget* tab_label_builder = nullptr;
   QWidget* tab_stats = nullptr;
 
-  // Sticker form state.
+  // Sticker form state other areas read; the form's own state (its ImageEdits, own presets) lives in the tab.
   std::optional<std::int64_t> current_sticker_id;
   std::optional<QString> image_path;
-  std::any img_edits;  // the printing subsystem's ImageEdits
   SwitchVar* sticker_lock_var;
   SwitchVar* sticker_local_only_var;
   TextVar* sticker_orientation_var;
   TextVar* _sticker_brand_var;
   TextVar* _sticker_tag_var;
-  QPointer<QWidget> _sticker_brand_widget, _sticker_tag_widget;
   NumberVar* _sticker_bonus_qty_var;
   SwitchVar* _sticker_bonus_on_var;
-  std::optional<std::vector<int>> _sticker_presets;
 
-  // Kit form state.
+  // Kit form state other areas read; its clipboard and own presets live in the tab.
   std::optional<std::int64_t> current_kit_id;
   std::vector<KitItem> kit_items;
   SwitchVar* kit_lock_var;
   TextVar* _kit_brand_var;
   TextVar* _kit_tag_var;
-  QPointer<QWidget> _kit_brand_widget, _kit_tag_widget;
   NumberVar* _kit_bonus_qty_var;
   SwitchVar* _kit_bonus_on_var;
-  std::optional<std::vector<int>> _kit_presets;
-  std::optional<KitItem> _kit_clipboard;
 
-  // Lists and filters; the row types belong to the library, which keeps them in these holders.
-  std::any all_stickers, stickers, all_kits, kits;
-  QSet<QString> _active_sticker_brands, _active_sticker_tags, _active_kit_brands, _active_kit_tags;
-  QPointer<QWidget> _sticker_brand_btn_frame, _sticker_tag_btn_frame, _kit_brand_btn_frame, _kit_tag_btn_frame;
-  std::any _sticker_folders_cache;  // empty: read again
-  QHash<QString, bool> _img_exists_cache;
-  QPointer<QTimer> _filter_debounce_id;
+  // The lists, their filters, caches and drag state belong to each manager tab's list pane.
   std::optional<QString> _last_browse_dir;
-
-  // Drag and drop of the two trees.
-  QStringList _sticker_drag_items, _kit_drag_items;
-  bool _sticker_dragging = false, _kit_dragging = false;
-  std::optional<QString> _sticker_drag_target, _kit_drag_target;
-  QHash<QString, QString> _sticker_drag_prev_tags, _kit_drag_prev_tags;
 
   // Switches and values read from the settings.
   SwitchVar* global_lock;
@@ -284,11 +256,18 @@ class StickerApp : public QObject {
 
  signals:
   void tab_action(QWidget* page);  // after the action of a tab change ran
-  // Announced after a write that adds or changes many records at once (an import): both lists reload.
+  // What the shell announces to every area; each connects what it must do.
+  // After a write that adds or changes many records at once (an import): both lists reload.
   void library_changed();
   // Announced once the program works on another database file; what still names a record of the old
   // file (a design linked to a sticker id) lets go of it.
   void database_switched();
+  // After a palette or mode change has restyled the shell and walked the tabs: each area restyles its own.
+  void theme_changed();
+  // Every folder of both trees closes (start-up, entering a manager tab, the clears of both forms).
+  void collapse_all_trees();
+  // The tag sort order changed: every list of available values and every pill row is drawn again.
+  void tag_sort_changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,7 +26,8 @@ bool TreeTooltip::eventFilter(QObject*, QEvent* e) {
       hide();
       break;
     case QEvent::MouseButtonPress:
-      if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) hide();
+    case QEvent::ContextMenu:  // a right-click menu is about to cover the row
+      hide();
       break;
     default:
       break;

@@ -24,11 +24,13 @@
 #include "core/ui/fonts.h"
 #include "core/ui/wrap_frame.h"
 #include "library/folder_record.h"
+#include "library/item_edits.h"
 #include "library/sticker_list_state.h"
 #include "library/sticker_record.h"
 #include "library/tag_list.h"
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
+#include "library/ui/multi_edit_dialogs.h"
 #include "platform/printer_port.h"
 #include "printing/image_edits.h"
 #include "printing/sticker_preview.h"
@@ -62,13 +64,43 @@ QString item_row_text(const QString& name, const QString& quantity, bool loaded)
   return QStringLiteral("  %1  %2%3").arg(name, loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
 }
 
+ListPaneSpec kit_pane_spec(StickerApp& app) {
+  ListPaneSpec s;
+  s.title = QStringLiteral("  Saved Kits  ");
+  s.object_prefix = QStringLiteral("kit");
+  s.tree_name = QStringLiteral("kits_tree");
+  s.search_clear_name = QStringLiteral("kit_search_clear");
+  s.search_help = QStringLiteral("Filter the kit list by name.");
+  s.sort_help = QStringLiteral("Change the order kits appear in the saved list.");
+  s.brand_filter_help = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
+  s.tag_filter_help = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
+  s.sort_choices = kit_sort_choices();
+  s.sort_setting = QStringLiteral("kit_sort");
+  s.sort_var = app._kit_sort_var;
+  s.filter_delay_ms = 0;  // the kit list filters at once
+  return s;
+}
+
 }  // namespace
 
 KitManagerTab::KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDialogs dialogs, KitPrintEntries printing)
-    : QObject(&app), app_(app), port_(port), dialogs_(std::move(dialogs)), printing_(std::move(printing)) {
+    : QObject(&app),
+      pane_(new LibraryListPane(app, list_, kit_pane_spec(app), themer(this), this)),
+      kit_search_var(pane_->search_var),
+      _active_kit_brands(pane_->active_brands),
+      _active_kit_tags(pane_->active_tags),
+      _kit_brand_btn_frame(pane_->brand_btn_frame),
+      _kit_tag_btn_frame(pane_->tag_btn_frame),
+      app_(app),
+      port_(port),
+      dialogs_(std::move(dialogs)),
+      printing_(std::move(printing)) {
   _kit_qty_var = new TextVar(QStringLiteral("1"), this);
-  kit_search_var = new TextVar(QString(), this);
-  model_ = new StickerTreeModel(this);
+  pane_->load = [this] { load_kits(); };
+  pane_->dialogs = &dialogs_;
+  pane_->run_item_command = [this](MenuCommand c, const std::vector<std::int64_t>& ids) { run_menu_command(c, ids); };
+  pane_->items_written = [this](const QString& field, const std::vector<std::int64_t>& ids) { follow_store(field, ids); };
+  connect(pane_, &LibraryListPane::selection_changed, this, &KitManagerTab::load_selected_kit);
 }
 
 // ---- the form
@@ -82,7 +114,7 @@ KitFields KitManagerTab::read_form() const {
   f.brands = app_._kit_brand_var->get().trimmed();
   f.notes = kit_notes ? kit_notes->toPlainText().trimmed() : QString();
   f.bonus_qty = std::clamp<std::int64_t>(app_._kit_bonus_qty_var->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
-  if (app_._kit_presets) f.qty_presets = std::vector<std::int64_t>(app_._kit_presets->begin(), app_._kit_presets->end());
+  if (_kit_presets) f.qty_presets = std::vector<std::int64_t>(_kit_presets->begin(), _kit_presets->end());
   f.bonus_on = app_._kit_bonus_on_var->get();
   return f;
 }
@@ -132,16 +164,6 @@ void KitManagerTab::save_kit_as() {
   save_kit(true);
 }
 
-QString KitManagerTab::first_selected_key() const {
-  if (!tree_) return {};
-  QModelIndexList rows = tree_->selectionModel()->selectedRows(StickerTreeModel::TextColumn);
-  if (rows.isEmpty()) return {};
-  std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
-    return tree_->visualRect(a).top() < tree_->visualRect(b).top();
-  });
-  return model_->key(rows.front());
-}
-
 void KitManagerTab::delete_kit() {
   if (!app_._require_pin(PIN_DELETE)) return;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
@@ -167,11 +189,7 @@ void KitManagerTab::delete_kit() {
 
 void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
   {
-    app_._loading = true;
-    struct Restore {
-      bool& flag;
-      ~Restore() { flag = false; }
-    } restore{app_._loading};
+    LoadingGuard loading(app_._loading);
     app_.current_kit_id = k.id;
     if (app_.kit_name_entry) app_.kit_name_entry->setText(k.name);
     if (app_.kit_barcode_entry) app_.kit_barcode_entry->setText(k.barcode.value_or(QString()));
@@ -192,9 +210,9 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
     if (k.qty_presets) {
       std::vector<int> own;
       for (auto v : *k.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
-      app_._kit_presets = own;
+      _kit_presets = own;
     } else {
-      app_._kit_presets.reset();
+      _kit_presets.reset();
     }
     if (kit_items_list) kit_items_list->clear();
     app_.kit_items.clear();
@@ -209,7 +227,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
 }
 
 void KitManagerTab::load_selected_kit() {
-  if (app_._kit_dragging) return;
+  if (pane_->drag.dragging) return;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
   if (id.kind != TreeItemId::Kind::Kit) return;
   const auto kit = list_.shown_kit(id.id);
@@ -249,12 +267,11 @@ void KitManagerTab::clear_kit_form() {
   app_._kit_bonus_on_var->set(false);
   _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
   if (qty_widget_) qty_widget_->refresh_bonus();
-  if (tree_) tree_->selectionModel()->clearSelection();
-  app_._kit_presets.reset();
+  pane_->clear_selection();
+  _kit_presets.reset();
   if (app_._kit_preset_force_render) app_._kit_preset_force_render();
   QTimer::singleShot(POST_CLEAR_MS, this, [this] {
-    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
-    else _collapse_all_tree();
+    emit app_.collapse_all_trees();
     if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
   });
 }
@@ -275,31 +292,29 @@ void KitManagerTab::copy_kit_item() {
     dialogs_.information(QStringLiteral("Copy Sticker"), QStringLiteral("Select a sticker in the list first."));
     return;
   }
-  app_._kit_clipboard = app_.kit_items[std::size_t(row)];
+  _kit_clipboard = app_.kit_items[std::size_t(row)];
   const QString name = kit_items_list->item(row)->text().trimmed();
   dialogs_.information(QStringLiteral("Copied"),
                        QStringLiteral("Copied: %1\n\nSwitch to another kit and click Paste to add it there.").arg(name));
 }
 
 const StickerListRow* KitManagerTab::sticker_in_all(std::int64_t id) const {
-  const auto* rows = std::any_cast<std::vector<StickerListRow>>(&app_.all_stickers);
-  if (!rows) return nullptr;
-  for (const auto& r : *rows)
-    if (r.id == id) return &r;
-  return nullptr;
+  // `all_stickers` is the sticker tab's list as last loaded; the tab is this tab's sibling under the shell.
+  const auto* stickers = app_.findChild<StickerManagerTab*>(QString(), Qt::FindDirectChildrenOnly);
+  return stickers ? stickers->list().loaded(id) : nullptr;
 }
 
 void KitManagerTab::paste_kit_item() {
-  if (!app_._kit_clipboard) {
+  if (!_kit_clipboard) {
     dialogs_.information(QStringLiteral("Paste Sticker"),
                          QStringLiteral("Nothing copied yet. Select a sticker and click Copy first."));
     return;
   }
-  const auto [sticker_id, qty] = *app_._kit_clipboard;
+  const auto [sticker_id, qty] = *_kit_clipboard;
   const StickerListRow* s = sticker_in_all(sticker_id);
   if (!s) {
     dialogs_.error(QStringLiteral("Paste Failed"), QStringLiteral("The copied sticker no longer exists."));
-    app_._kit_clipboard.reset();
+    _kit_clipboard.reset();
     return;
   }
   for (const auto& item : app_.kit_items)
@@ -459,60 +474,109 @@ void KitManagerTab::_print_kit_silent(std::int64_t qty) {
 
 void KitManagerTab::load_kits() {
   list_.load();
-  app_.all_kits = list_.all_kits();
-  _render_kit_tree(list_.all_kits(), false);
+  pane_->show_all_rows();
   refresh_kit_sticker_dropdown();
-  _refresh_kit_brand_filters();
-  _refresh_kit_tag_filters();
 }
 
 void KitManagerTab::_render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand) {
-  const QSet<QString> open_before = model_->open_keys();
-  TreeNodes nodes = list_.render(rows, force_expand, open_before, kit_sort_from_key(app_._kit_sort_var->get()));
-  app_.kits = list_.kits();
-  rendering_ = true;
-  model_->set_tree(std::move(nodes));
-  if (tree_)
-    for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
-  rendering_ = false;
+  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), kit_sort_from_key(app_._kit_sort_var->get())),
+                   force_expand);
 }
 
-void KitManagerTab::_filter_kits() {
-  KitFilter f;
-  f.search_text = kit_search_var->get().toLower();
-  f.brands = app_._active_kit_brands;
-  f.tags = app_._active_kit_tags;
-  _render_kit_tree(filter_kit_rows(list_.all_kits(), f), f.force_expand());
-  if (collapse_after_filter(f.search_text, app_.tree_collapse_on_clear->get())) _collapse_all_tree();
-}
+void KitManagerTab::_filter_kits() { pane_->do_filter(); }
 
-void KitManagerTab::select_key(const QString& key) {
-  if (!tree_) return;
-  const QModelIndex idx = model_->index_for_key(key);
-  if (!idx.isValid()) return;
-  const QModelIndexList above = model_->ancestors(idx);
-  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
-  tree_->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  tree_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-  tree_->scrollTo(idx);
-}
+void KitManagerTab::_expand_all_tree() { pane_->expand_all(); }
 
-void KitManagerTab::_expand_all_tree() {
-  if (!tree_) return;
-  for (const QModelIndex& i : model_->set_all_folders_open(true)) tree_->expand(i);
-}
-
-void KitManagerTab::_collapse_all_tree() {
-  if (!tree_) return;
-  for (const QModelIndex& i : model_->set_all_folders_open(false)) tree_->collapse(i);
-}
+void KitManagerTab::_collapse_all_tree() { pane_->collapse_all(); }
 
 void KitManagerTab::apply_tree_row_tags() {
   QFont bold11 = ui_font(11, true);
+  LibraryTreeModel* model_ = model();
   model_->set_tag_style(TreeRowTag::Folder, {TM().color("tree_folder"), std::nullopt, bold11});
   model_->set_tag_style(TreeRowTag::Kit, {TM().color("fg"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::KitLocked, {TM().color("tree_locked"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::DragTarget, {TM().color("tree_folder"), QColor(QStringLiteral("#BBDEFB")), bold11});
+}
+
+// ---- the tree's menu
+
+void KitManagerTab::run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids) {
+  switch (command) {
+    case MenuCommand::Load: load_selected_kit(); break;
+    case MenuCommand::Print: {
+      // One print_kit either way: a locked kit prints without being loaded first.
+      const auto kit = list_.shown_kit(ids.front());
+      if (kit && !app_.is_effectively_locked(kit->locked)) load_selected_kit();
+      print_kit();
+      break;
+    }
+    case MenuCommand::Rename: _rename_kit(ids.front()); break;
+    case MenuCommand::Duplicate: _duplicate_kit(ids.front()); break;
+    case MenuCommand::DeleteItems: _delete_kits_by_ids(ids); break;
+    default: break;
+  }
+}
+
+void KitManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
+  if (!form_record_among(app_.current_kit_id, ids)) return;
+  const KitListRow* k = list_.loaded(*app_.current_kit_id);
+  if (!k) return;
+  LoadingGuard loading(app_._loading);
+  if (field == QLatin1String("brands")) show_chip_text(app_._kit_brand_var, brand_editor_, k->brands);
+  else show_chip_text(app_._kit_tag_var, tag_editor_, k->tags);
+}
+
+void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || !app_._require_pin(PIN_DELETE)) return;
+  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
+                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("kit")))))
+    return;
+  try {
+    delete_kits_by_ids(ids);
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kits could not be deleted:\n%1").arg(e.text()));
+    return;
+  }
+  if (form_record_among(app_.current_kit_id, ids)) {
+    app_.current_kit_id.reset();
+    clear_kit_form();
+  }
+  load_kits();
+}
+
+void KitManagerTab::_rename_kit(std::int64_t kid) {
+  if (!app_._require_pin(PIN_SAVE)) return;
+  const KitListRow* kit = list_.loaded(kid);
+  if (!kit) return;
+  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Kit"), QStringLiteral("New name:"), kit->name)
+                                      : std::nullopt;
+  if (!name || name->trimmed().isEmpty()) return;
+  try {
+    rename_item_row(FOLDER_TYPE_KIT, kid, name->trimmed());
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  if (app_.current_kit_id == kid && app_.kit_name_entry) app_.kit_name_entry->setText(name->trimmed());
+  load_kits();
+}
+
+void KitManagerTab::_duplicate_kit(std::int64_t kid) {
+  if (!app_._require_pin(PIN_SAVE)) return;
+  std::optional<std::int64_t> copy;
+  try {
+    const auto source = read_kit(kid);
+    if (!source) return;
+    QStringList taken;
+    for (const KitListRow& k : list_.all_kits()) taken << k.name;
+    copy = duplicate_kit_row(kid, copy_name(source->name, taken));
+  } catch (const DbError& e) {
+    dialogs_.error(QStringLiteral("Duplicate Failed"), e.text());
+    return;
+  }
+  load_kits();
+  // As a click: a copy of a locked kit (or any copy under the global lock) prints at once.
+  if (copy) select_key(kit_key(*copy));
 }
 
 // ---- tags, brands and the pill rows
@@ -525,57 +589,31 @@ QStringList KitManagerTab::_get_all_brands() const {
   return all_tag_values(read_tag_catalog(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
-void KitManagerTab::_refresh_kit_brand_filters() {
-  QStringList texts;
-  for (const auto& k : list_.all_kits()) texts << k.brands;
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._kit_brand_btn_frame.data()), texts, app_._active_kit_brands,
-                       app_._tag_sort, [this](const QString& v) {
-                         toggle_active_value(app_._active_kit_brands, v);
-                         _refresh_kit_brand_filters();
-                         _filter_kits();
-                       });
-}
+void KitManagerTab::_refresh_kit_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
 
-void KitManagerTab::_refresh_kit_tag_filters() {
-  QStringList texts;
-  for (const auto& k : list_.all_kits()) texts << k.tags;
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._kit_tag_btn_frame.data()), texts, app_._active_kit_tags,
-                       app_._tag_sort, [this](const QString& v) {
-                         toggle_active_value(app_._active_kit_tags, v);
-                         _refresh_kit_tag_filters();
-                         _filter_kits();
-                       });
-}
+void KitManagerTab::_refresh_kit_tag_filters() { pane_->refresh_pills(TagColumn::Tags); }
 
-void KitManagerTab::_clear_kit_brand_filters() {
-  app_._active_kit_brands.clear();
-  _refresh_kit_brand_filters();
-  _filter_kits();
-}
+void KitManagerTab::_clear_kit_brand_filters() { pane_->clear_pills(TagColumn::Brands); }
 
-void KitManagerTab::_clear_kit_tag_filters() {
-  app_._active_kit_tags.clear();
-  _refresh_kit_tag_filters();
-  _filter_kits();
-}
+void KitManagerTab::_clear_kit_tag_filters() { pane_->clear_pills(TagColumn::Tags); }
 
 // ---- the quantity widget's hooks
 
 QtyPresets KitManagerTab::shown_presets() const {
-  return to_presets(app_._kit_presets ? *app_._kit_presets : app_._qty_presets);
+  return to_presets(_kit_presets ? *_kit_presets : app_._qty_presets);
 }
 
 void KitManagerTab::_on_kit_preset_change(int index, std::int64_t value) {
   if (app_._loading) return;
   std::optional<QtyPresets> own;
-  if (app_._kit_presets) own = to_presets(*app_._kit_presets);
+  if (_kit_presets) own = to_presets(*_kit_presets);
   apply_preset_change(own, to_presets(app_._qty_presets), index, value);
-  app_._kit_presets = to_ints(*own);
+  _kit_presets = to_ints(*own);
   app_._schedule_autosave_kit();
 }
 
 void KitManagerTab::_reset_kit_presets() {
-  app_._kit_presets.reset();
+  _kit_presets.reset();
   if (app_._kit_preset_force_render) app_._kit_preset_force_render();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The Kit Manager tab: the kit form on the left (one kit and its ordered sticker items), the saved-kit
-// tree with its search, sort and filter pills on the right. The window shell owns the shared state
-// (StickerApp); this object holds the kit form's own variables and widgets and every operation of the
-// form, the kit list and the tab.
+// list pane on the right. The window shell owns the state other areas read (StickerApp); this object
+// holds the kit form's own state and widgets, the kit list and every operation of the form, the kit list
+// and the tab.
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -18,7 +18,8 @@
 #include "library/kit_list_state.h"
 #include "library/kit_record.h"
 #include "library/sticker_list.h"
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
+#include "library/ui/library_list_pane.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/qty_presets.h"
 
@@ -54,6 +55,10 @@ struct KitStickerChoice {
 
 class KitManagerTab : public QObject {
   Q_OBJECT
+  // Declared first: the references to the pane's state below are bound in the constructor's list.
+  KitListState list_;
+  LibraryListPane* pane_;
+
  public:
   static constexpr int POST_CLEAR_MS = 0;
   static constexpr int MASTER_APPLY_MS = 50;
@@ -105,6 +110,11 @@ class KitManagerTab : public QObject {
   void _collapse_all_tree();
   void apply_tree_row_tags();
 
+  // The tree menu's operations on kits.
+  void _delete_kits_by_ids(const std::vector<std::int64_t>& ids);
+  void _rename_kit(std::int64_t kid);
+  void _duplicate_kit(std::int64_t kid);
+
   // Tags, brands and their pills.
   QStringList _get_all_tags() const;
   QStringList _get_all_brands() const;
@@ -128,13 +138,12 @@ class KitManagerTab : public QObject {
   // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
   void retheme();
 
-  // What the folder and menu area does behind controls of this tab; empty: the control does nothing.
-  std::function<void()> add_folder;                        // "📁  New Folder"
-  std::function<void(const QPoint& global)> context_menu;  // right button over the tree
-
   // Form state this object owns (the rest lives on StickerApp).
   TextVar* _kit_qty_var;
-  TextVar* kit_search_var;
+  // The kit's own QtyPresets list; none: the global list applies.
+  std::optional<std::vector<int>> _kit_presets;
+  // One copied kit item (Copy / Paste).
+  std::optional<KitItem> _kit_clipboard;
   bool _k_master_collapsed = false;
   QPointer<QListWidget> kit_items_list;
   QPointer<QPlainTextEdit> kit_notes;
@@ -142,20 +151,30 @@ class KitManagerTab : public QObject {
   QPointer<QCheckBox> kit_lock_check;
   QPointer<QWidget> kit_lock_frame;
 
+  // The list pane and what it holds under this tree's names.
+  LibraryListPane* pane() const { return pane_; }
+  TextVar* kit_search_var;
+  QSet<QString>& _active_kit_brands;
+  QSet<QString>& _active_kit_tags;
+  QPointer<QWidget>& _kit_brand_btn_frame;
+  QPointer<QWidget>& _kit_tag_btn_frame;
+
   // Widgets and state other areas and the tests reach.
-  StickerTreeModel* model() const { return model_; }
-  QTreeView* tree() const { return tree_; }
+  LibraryTreeModel* model() const { return pane_->model(); }
+  QTreeView* tree() const { return pane_->tree(); }
   QSplitter* paned() const { return _kit_paned; }
-  QComboBox* sort_box() const { return sort_box_; }
+  QComboBox* sort_box() const { return pane_->sort_box(); }
   QtyWidget* qty_widget() const { return qty_widget_; }
   ChipEditor* brand_editor() const { return brand_editor_; }
   ChipEditor* tag_editor() const { return tag_editor_; }
   QPushButton* master_button() const { return master_btn_; }
   const KitListState& list() const { return list_; }
+  // The kits selected in the tree, in tree order.
+  std::vector<std::int64_t> selected_kit_ids() const { return pane_->selected_ids(TreeItemId::Kind::Kit); }
   const std::map<QString, QPushButton*>& preview_size_buttons() const { return _kit_preview_size_btns; }
-  void select_key(const QString& key);
+  void select_key(const QString& key) { pane_->select_key(key); }
   // The key of the first selected tree row in tree order ("k_12", "f_3" ...), empty when none.
-  QString first_selected_key() const;
+  QString first_selected_key() const { return pane_->first_selected_key(); }
   StickerApp& app() const { return app_; }
   // The preview's last drawing: "image", "missing", "blank" or "none".
   QString preview_state() const { return preview_state_; }
@@ -165,7 +184,10 @@ class KitManagerTab : public QObject {
 
  private:
   QWidget* build_form_pane(QWidget* parent);
-  QWidget* build_list_pane(QWidget* parent);
+  void connect_shell();
+  void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
+  // The tags or brands of the form's kit changed in the store by a many-item edit: the form shows them.
+  void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
   void build_fields(QWidget* fields);
   void build_items_header(QWidget* fields);
   void build_preview_cell(QWidget* fields);
@@ -180,16 +202,12 @@ class KitManagerTab : public QObject {
   void not_available();
   void place_sash_when_shown(std::function<void()> place);
   std::function<void()> pending_sash_;
-  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
+  ThemedSheets sheets_;
 
   StickerApp& app_;
   PrinterPort& port_;
   StickerFormDialogs dialogs_;
   KitPrintEntries printing_;
-  KitListState list_;
-  StickerTreeModel* model_ = nullptr;
-  QTreeView* tree_ = nullptr;
-  bool rendering_ = false;  // the model is being replaced: selection and expand signals are ours
   std::vector<KitStickerChoice> stickers_for_kit_;
   std::optional<DesignBarcodeIndex> _lb_barcode_index;
   QString preview_state_ = QStringLiteral("none");
@@ -200,7 +218,6 @@ class KitManagerTab : public QObject {
   ChipEditor* tag_editor_ = nullptr;
   QPushButton* master_btn_ = nullptr;
   std::map<QString, QPushButton*> _kit_preview_size_btns;
-  QComboBox* sort_box_ = nullptr;
   SetStateFn _set_k_brands, _set_k_tags, _set_k_notes;
 };
 

@@ -36,9 +36,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr int FORM_SCROLLBAR_WIDTH = 16;
-constexpr int SEARCH_WIDTH_CHARS = 27;
-constexpr int SORT_WIDTH_CHARS = 16;
 constexpr int NOTES_WIDTH_CHARS = 34;
 constexpr int ITEMS_WIDTH_CHARS = 40;
 constexpr int ITEMS_ROWS = 6;
@@ -53,10 +50,6 @@ const QString HELP_TAGS = QStringLiteral("Tags assigned to this kit for grouping
 const QString HELP_NOTES = QStringLiteral("Internal notes for this kit. Visible here only — not printed.");
 const QString HELP_PREVIEW = QStringLiteral("A preview of the selected sticker in this kit. Click a sticker in the list above to preview it.");
 const QString HELP_LOCK = QStringLiteral("When locked, clicking this kit silently prints all its stickers without a confirmation prompt. Ideal for barcode scanner workflows.");
-const QString HELP_SEARCH = QStringLiteral("Filter the kit list by name.");
-const QString HELP_SORT = QStringLiteral("Change the order kits appear in the saved list.");
-const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
-const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
 
 // The field grid takes the width of its scrolling area even below its natural width, so the boxes
 // narrow and their ✕ buttons stay in sight instead of the whole grid running off the right edge.
@@ -104,7 +97,10 @@ void KitManagerTab::build_kit_tab() {
   _kit_paned->setObjectName(QStringLiteral("kit_paned"));
   outer->addWidget(_kit_paned);
   _kit_paned->addWidget(build_form_pane(_kit_paned));
-  _kit_paned->addWidget(build_list_pane(_kit_paned));
+  _kit_paned->addWidget(pane_->build(_kit_paned));
+  app_.kit_search_entry = pane_->search_entry();
+  app_.kits_tree = pane_->tree();
+  connect_shell();
   _kit_paned->setStretchFactor(0, 0);
   _kit_paned->setStretchFactor(1, 1);
   _kit_paned->handle(1)->installEventFilter(this);
@@ -133,57 +129,15 @@ void KitManagerTab::build_kit_tab() {
 }
 
 QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  pane->setObjectName(QStringLiteral("kit_form_pane"));
-  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_form_pane{background:%1;}").arg(TM().bg())); });
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Create / Edit Kit  "));
-  pl->addWidget(group);
-  auto* gl = new QVBoxLayout(group);
-  gl->setContentsMargins(10, 10, 10, 10);
-
-  auto* scroll_row = new QHBoxLayout;
-  auto* scroll = new QScrollArea(group);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* fields = new FieldGrid(scroll);
-  fields->setObjectName(QStringLiteral("kit_fields"));
-  themed(fields, [=, this] { return QString(QStringLiteral("QWidget#kit_fields{background:%1;}").arg(TM().bg_panel())); });
-  themed(scroll->viewport(), [=, this] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
+  auto* fields = new FieldGrid;
   build_fields(fields);
-  scroll->setWidget(fields);
-  scroll_row->addWidget(scroll, 1);
-  auto* bar = new CanvasVScrollbar(group, FORM_SCROLLBAR_WIDTH);
-  bind_vscrollbar(bar, scroll);
-  app_._kit_vscroll = bar;
-  scroll_row->addWidget(bar);
-  gl->addLayout(scroll_row, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(4);
-  struct Btn {
-    const char* text;
-    const char* colour;
-    int padx;
-    std::function<void()> op;
-  };
-  const Btn row[] = {{"🆕  New Kit", "#7A3568", 16, [this] { clear_kit_form(); }},
-                     {"💾  Save Kit", "#A83060", 16, [this] { save_kit(); }},
-                     {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
-                     {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
-                     {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}};
-  for (const Btn& b : row)
-    buttons->addWidget(_rnd_btn(group, QString::fromUtf8(b.text), b.op, QString::fromLatin1(b.colour), TM().fg_inv(),
-                                11, true, b.padx, 7));
-  buttons->addStretch(1);
-  gl->addLayout(buttons);
-  auto* sep = new QFrame(group);
-  sep->setFrameShape(QFrame::HLine);
-  gl->addWidget(sep);
-  return pane;
+  return form_pane(themer(this), parent, QStringLiteral("kit"), QStringLiteral("  Create / Edit Kit  "), fields,
+                   {{"🆕  New Kit", "#7A3568", 16, [this] { clear_kit_form(); }},
+                    {"💾  Save Kit", "#A83060", 16, [this] { save_kit(); }},
+                    {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
+                    {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
+                    {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}},
+                   4, app_._kit_vscroll);
 }
 
 void KitManagerTab::build_fields(QWidget* fields) {
@@ -283,14 +237,12 @@ void KitManagerTab::build_fields(QWidget* fields) {
   brand_editor_ = new ChipEditor(fields, app_._kit_brand_var, [this] { return _get_all_brands(); },
                                  QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
   grid->addWidget(brand_editor_, 10, 1);
-  app_._kit_brand_widget = brand_editor_;
   _set_k_brands = brands(brand_editor_);
 
   WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 11, QStringLiteral("kit_tags_collapsed"), PadY(2),
                                    [this] { return app_._kit_tag_var->get(); }, HELP_TAGS);
   tag_editor_ = new ChipEditor(fields, app_._kit_tag_var, [this] { return _get_all_tags(); });
   grid->addWidget(tag_editor_, 11, 1);
-  app_._kit_tag_widget = tag_editor_;
   _set_k_tags = tags(tag_editor_);
 
   WireFn notes = _collapsible_label(grid, QStringLiteral("Notes:"), 12, QStringLiteral("kit_notes_collapsed"), PadY(3, 2),
@@ -350,23 +302,7 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 6, 0);
   v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
-  auto* sizes = new QHBoxLayout;
-  sizes->setSpacing(2);
-  const std::pair<const char*, const char*> size_buttons[] = {{"small", "S"}, {"medium", "M"}, {"large", "L"}};
-  const QString tips[] = {QStringLiteral("Small preview"), QStringLiteral("Medium preview"), QStringLiteral("Large preview")};
-  int i = 0;
-  for (const auto& [size, text] : size_buttons) {
-    auto* b = new QPushButton(QString::fromLatin1(text), col);
-    b->setFont(ui_font(9, true));
-    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
-    const QString sz = QString::fromLatin1(size);
-    connect(b, &QPushButton::clicked, this, [this, sz] { _set_kit_preview_size(sz); });
-    _attach_tooltip(b, tips[i++]);
-    _kit_preview_size_btns[sz] = b;
-    sizes->addWidget(b);
-  }
-  sizes->addStretch(1);
-  v->addLayout(sizes);
+  v->addLayout(tavorin::preview_size_buttons(col, [this](const QString& sz) { _set_kit_preview_size(sz); }, _kit_preview_size_btns));
   auto* lock_frame = new QWidget(col);
   lock_frame->setObjectName(QStringLiteral("kit_lock_frame"));
   lock_frame->setAttribute(Qt::WA_StyledBackground, true);
@@ -397,130 +333,19 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
   grid->addWidget(preview, 13, 1, Qt::AlignTop | Qt::AlignLeft);
 }
 
-QWidget* KitManagerTab::build_list_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  pane->setObjectName(QStringLiteral("kit_list_pane"));
-  themed(pane, [=, this] { return QString(QStringLiteral("QFrame#kit_list_pane{background:%1;}").arg(TM().bg())); });
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Saved Kits  "));
-  pl->addWidget(group);
-  auto* v = new QVBoxLayout(group);
-  v->setContentsMargins(10, 10, 10, 10);
-
-  // Search row.
-  auto* search_row = new QHBoxLayout;
-  search_row->addWidget(label_with_help(this, group, QStringLiteral("Search:"), HELP_SEARCH));
-  search_row->addSpacing(8);
-  auto* search = new QLineEdit(group);
-  search->setObjectName(QStringLiteral("kit_search_entry"));
-  search->setFont(ui_font(11));
-  search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
-  app_.kit_search_entry = search;
-  themed(search, search_entry_sheet);
-  search_row->addWidget(search);
-  auto* search_x = flat_x(this, group, "bg_alt", "fg");
-  search_x->setObjectName(QStringLiteral("kit_search_clear"));
-  search_row->addWidget(search_x);
-  search_row->addStretch(1);
-  v->addLayout(search_row);
-  connect(search, &QLineEdit::textChanged, kit_search_var, &TextVar::set);
-  connect(kit_search_var, &TextVar::changed, search, [search](const QString& t) {
-    if (search->text() != t) search->setText(t);
+void KitManagerTab::connect_shell() {
+  connect(&app_, &StickerApp::theme_changed, this, [this] {
+    apply_tree_row_tags();
+    retheme();
   });
-  connect(kit_search_var, &TextVar::changed, this, &KitManagerTab::_filter_kits);
-  connect(search_x, &QPushButton::clicked, this, [this] {
-    kit_search_var->set(QString());
-    _filter_kits();
-    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
-    else _collapse_all_tree();
-    if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
+  connect(&app_, &StickerApp::collapse_all_trees, this, &KitManagerTab::_collapse_all_tree);
+  connect(&app_, &StickerApp::tag_sort_changed, this, [this] {
+    for (ChipEditor* e : {brand_editor_, tag_editor_})
+      if (e) e->_refresh_existing();
+    _refresh_kit_brand_filters();
+    _refresh_kit_tag_filters();
   });
-
-  // Folder bar.
-  v->addLayout(tree_folder_bar(group, QStringLiteral("kit"), [this] {
-    if (add_folder) add_folder();
-  }, [this] { _expand_all_tree(); }, [this] { _collapse_all_tree(); }));
-
-  // Sort row.
-  auto* sort_row = new QHBoxLayout;
-  sort_row->addWidget(label_with_help(this, group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
-  sort_box_ = new QComboBox(group);
-  sort_box_->setObjectName(QStringLiteral("kit_sort_box"));
-  sort_box_->setFont(ui_font(9));
-  sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
-  int start = 0, i = 0;
-  for (const SortChoice& c : kit_sort_choices()) {
-    sort_box_->addItem(QString::fromUtf8(c.label), QString::fromLatin1(c.key));
-    if (QString::fromLatin1(c.key) == app_._kit_sort_var->get()) start = i;
-    ++i;
-  }
-  sort_box_->setCurrentIndex(start);
-  sort_row->addWidget(sort_box_);
-  sort_row->addStretch(1);
-  v->addLayout(sort_row);
-  connect(sort_box_, &QComboBox::activated, this, [this](int index) {
-    const QString key = sort_box_->itemData(index).toString();
-    app_._kit_sort_var->set(key);
-    save_setting(QStringLiteral("kit_sort"), key);
-    _filter_kits();
-  });
-
-  // The tree.
-  tree_ = new LibraryTreeView(group);
-  tree_->setObjectName(QStringLiteral("kits_tree"));
-  tree_->setModel(model_);
-  tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
-  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tree_->setFont(ui_font(11));
-  themed(tree_, [=, this] { return QString(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
-                                      "QTreeView::item{height:%3px;}"
-                                      "QTreeView::item:selected{background:%4;color:%5;}")
-                           .arg(TM().bg_tree(), TM().fg())
-                           .arg(LibraryTreeView::ROW_HEIGHT_PX)
-                           .arg(TM().tree_sel(), TM().tree_sel_fg())); });
-  app_.kits_tree = tree_;
-  new TreeTooltip(tree_);
-  v->addWidget(tree_, 1);
-  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& idx) { model_->set_open(idx, true); });
-  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& idx) { model_->set_open(idx, false); });
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!rendering_) load_selected_kit();
-  });
-  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    if (context_menu) context_menu(tree_->viewport()->mapToGlobal(pos));
-  });
-
-  // The two filter rows.
-  const auto filter_row = [&](const QString& text, const QString& help, void (KitManagerTab::*clear)(),
-                              QPointer<QWidget>& frame_slot) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(label_with_help(this, group, text, help, true, 9));
-    auto* x = new QPushButton(QStringLiteral("✕"), group);
-    x->setFlat(true);
-    x->setFont(ui_font(9, true));
-    themed(x, [=, this] { return QString(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted())); });
-    connect(x, &QPushButton::clicked, this, clear);
-    row->addWidget(x);
-    row->addStretch(1);
-    v->addLayout(row);
-    auto* pills = new WrapFrame(group);
-    v->addWidget(pills);
-    frame_slot = pills;
-  };
-  filter_row(QStringLiteral("Filter by brand:"), HELP_BRAND_FILTER, &KitManagerTab::_clear_kit_brand_filters,
-             app_._kit_brand_btn_frame);
-  filter_row(QStringLiteral("Filter by tag:"), HELP_TAG_FILTER, &KitManagerTab::_clear_kit_tag_filters,
-             app_._kit_tag_btn_frame);
-
-  auto* refresh_row = new QHBoxLayout;
-  refresh_row->addStretch(1);
-  refresh_row->addWidget(_rnd_btn(group, QStringLiteral("🔄  Refresh"), [this] { load_kits(); }, TM().slate(),
-                                  TM().fg_inv(), 9, true, 14, 5));
-  refresh_row->addStretch(1);
-  v->addLayout(refresh_row);
-  return pane;
+  connect(&app_, &StickerApp::library_changed, this, &KitManagerTab::load_kits);
 }
 
 // The tab starts hidden behind the sticker tab, and a hidden splitter has no real width yet: the
@@ -564,31 +389,11 @@ void KitManagerTab::_default_kit_sash() {
   _kit_paned->setSizes({pos, std::max(0, w - pos)});
 }
 
-void KitManagerTab::restyle_master_button() {
-  if (!master_btn_) return;
-  master_btn_->setText(_k_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
-                                           : QStringLiteral("⊟ Brands / Tags / Notes"));
-  master_btn_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
-                                 .arg(_k_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
-                                      _k_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none")));
-}
+void KitManagerTab::restyle_master_button() { style_master_button(master_btn_, _k_master_collapsed); }
 
 void KitManagerTab::_apply_kit_master(bool collapsed) {
-  const auto apply = [collapsed](ChipEditor* editor, const SetStateFn& set, const QString& text) {
-    if (!editor || !set) return;
-    if (!collapsed) {
-      editor->_set_minimal(false);
-      set(false);
-    } else if (!text.trimmed().isEmpty()) {
-      editor->_set_minimal(true);
-      set(false);
-    } else {
-      editor->_set_minimal(false);
-      set(true);
-    }
-  };
-  apply(brand_editor_, _set_k_brands, app_._kit_brand_var->get());
-  apply(tag_editor_, _set_k_tags, app_._kit_tag_var->get());
+  apply_master_to_chips(collapsed, brand_editor_, _set_k_brands, app_._kit_brand_var->get(), tag_editor_, _set_k_tags,
+                        app_._kit_tag_var->get());
   if (_set_k_notes) {
     const bool has_notes = kit_notes && !kit_notes->toPlainText().trimmed().isEmpty();
     _set_k_notes(collapsed && !has_notes);
@@ -603,12 +408,7 @@ void KitManagerTab::_toggle_kit_master() {
 }
 
 void KitManagerTab::restyle_size_buttons() {
-  for (auto& [size, b] : _kit_preview_size_btns) {
-    const bool current = size == app_._kit_preview_size_var->get();
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
-                         .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
-                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none")));
-  }
+  style_preview_size_buttons(themer(this), _kit_preview_size_btns, app_._kit_preview_size_var->get());
 }
 
 void KitManagerTab::_set_kit_preview_size(const QString& sz) {
@@ -627,25 +427,10 @@ void KitManagerTab::_set_kit_preview_size(const QString& sz) {
   if (kit_items_list && !kit_items_list->selectedItems().isEmpty()) _on_kit_items_list_select();
 }
 
-void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
-  const QString text = sheet();
-  w->setStyleSheet(text);
-  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
-  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
-  for (auto& [widget, fn] : sheets_)
-    if (widget == w) {
-      fn = std::move(sheet);
-      return;
-    }
-  sheets_.emplace_back(w, std::move(sheet));
-}
+void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) { sheets_.add(w, std::move(sheet)); }
 
 void KitManagerTab::retheme() {
-  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
-  for (auto& [widget, fn] : sheets_) {
-    widget->setStyleSheet(fn());
-    widget->setProperty("tv_base_sheet", QVariant());
-  }
+  sheets_.reapply();
   for (QWidget* w : app_.tab_kits->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
   restyle_master_button();

@@ -10,6 +10,7 @@
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/sticker_manager_tab.h"
+#include "library/ui/tab_parts.h"
 #include "printing/ui/qty_widget.h"
 
 namespace tavorin {
@@ -28,12 +29,6 @@ QString select_printer_text(const QString& name) {
       .arg(name);
 }
 
-// Marks the form as being loaded for the lifetime of the guard, so no edit schedules an autosave.
-struct LoadingGuard {
-  bool& flag;
-  explicit LoadingGuard(bool& f) : flag(f) { flag = true; }
-  ~LoadingGuard() { flag = false; }
-};
 }  // namespace
 
 void StickerManagerTab::_on_label_builder_load(const QString& image_path, const QString& design_json,
@@ -68,9 +63,9 @@ void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
   if (r.qty_presets) {
     std::vector<int> own;
     for (auto v : *r.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
-    app_._sticker_presets = own;
+    _sticker_presets = own;
   } else {
-    app_._sticker_presets.reset();
+    _sticker_presets.reset();
   }
   if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
 }

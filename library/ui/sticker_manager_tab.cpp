@@ -19,9 +19,11 @@
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/wrap_frame.h"
+#include "library/item_edits.h"
 #include "library/tag_list.h"
 #include "library/tree_item_id.h"
 #include "library/ui/chip_editor.h"
+#include "library/ui/multi_edit_dialogs.h"
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
 #include "printing/sticker_preview.h"
@@ -54,44 +56,51 @@ bool require_pin(StickerApp& app, const QString& action) { return app._require_p
 
 void schedule_sticker_autosave(StickerApp& app) { app._schedule_autosave_sticker(); }
 
-StickerFormDialogs StickerFormDialogs::message_boxes(QWidget* owner) {
-  QPointer<QWidget> o(owner);
-  const auto box = [o](QMessageBox::Icon icon, const QString& title, const QString& text,
-                       QMessageBox::StandardButtons buttons) {
-    QMessageBox mb(icon, title, text, buttons, o);
-    mb.setTextFormat(Qt::PlainText);
-    return mb.exec();
-  };
-  StickerFormDialogs d;
-  d.warning = [box](const QString& t, const QString& x) { box(QMessageBox::Warning, t, x, QMessageBox::Ok); };
-  d.error = [box](const QString& t, const QString& x) { box(QMessageBox::Critical, t, x, QMessageBox::Ok); };
-  d.information = [box](const QString& t, const QString& x) { box(QMessageBox::Information, t, x, QMessageBox::Ok); };
-  d.ask_yes_no = [box](const QString& t, const QString& x) {
-    return box(QMessageBox::Question, t, x, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-  };
-  return d;
+namespace {
+ListPaneSpec sticker_pane_spec(StickerApp& app) {
+  ListPaneSpec s;
+  s.title = QStringLiteral("  Saved Stickers  ");
+  s.object_prefix = QStringLiteral("sticker");
+  s.tree_name = QStringLiteral("sticker_tree");
+  s.search_clear_name = QStringLiteral("clear_search");
+  s.search_help = QStringLiteral("Filter the sticker list by name.");
+  s.sort_help = QStringLiteral("Change the order stickers appear in the saved list.");
+  s.brand_filter_help = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
+  s.tag_filter_help = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
+  s.sort_choices = sticker_sort_choices();
+  s.sort_setting = QStringLiteral("sticker_sort");
+  s.sort_var = app._sticker_sort_var;
+  s.filter_delay_ms = StickerManagerTab::FILTER_DELAY_MS;
+  return s;
 }
+}  // namespace
 
 StickerManagerTab::StickerManagerTab(StickerApp& app, PrinterPort& port, MessageReporter& print_messages,
                                      StickerFormDialogs dialogs, StickerTabHooks hooks)
-    : QObject(&app), app_(app), port_(port),
+    : QObject(&app),
+      pane_(new LibraryListPane(app, list_, sticker_pane_spec(app), themer(this), this)),
+      search_var(pane_->search_var),
+      _active_sticker_brands(pane_->active_brands),
+      _active_sticker_tags(pane_->active_tags),
+      _sticker_brand_btn_frame(pane_->brand_btn_frame),
+      _sticker_tag_btn_frame(pane_->tag_btn_frame),
+      app_(app),
+      port_(port),
       printing_(port, print_messages, [&app](const QString& action) { return require_pin(app, action); }),
-      dialogs_(std::move(dialogs)), hooks_(std::move(hooks)) {
+      dialogs_(std::move(dialogs)),
+      hooks_(std::move(hooks)) {
   printer_var = new TextVar(QString(), this);
   _sticker_qty_var = new TextVar(QStringLiteral("1"), this);
-  search_var = new TextVar(QString(), this);
-  model_ = new StickerTreeModel(this);
-  filter_timer_.setSingleShot(true);
-  connect(&filter_timer_, &QTimer::timeout, this, &StickerManagerTab::_do_filter_stickers);
-  if (!app_.img_edits.has_value() || !std::any_cast<ImageEdits>(&app_.img_edits)) app_.img_edits = _default_edits();
+  img_edits = _default_edits();
+  pane_->load = [this] { load_stickers(); };
+  pane_->dialogs = &dialogs_;
+  pane_->run_item_command = [this](MenuCommand c, const std::vector<std::int64_t>& ids) { run_menu_command(c, ids); };
+  pane_->items_written = [this](const QString& field, const std::vector<std::int64_t>& ids) {
+    follow_store(field, ids);
+    if (hooks_.refresh_kit_sticker_dropdown) hooks_.refresh_kit_sticker_dropdown();
+  };
+  connect(pane_, &LibraryListPane::selection_changed, this, &StickerManagerTab::_on_sticker_tree_select);
 }
-
-ImageEdits StickerManagerTab::edits() const {
-  if (const auto* e = std::any_cast<ImageEdits>(&app_.img_edits)) return *e;
-  return _default_edits();
-}
-
-void StickerManagerTab::set_edits(const ImageEdits& e) { app_.img_edits = e; }
 
 // ---- the form's values
 
@@ -104,15 +113,14 @@ StickerFields StickerManagerTab::read_form(bool* quantity_ok) const {
   *quantity_ok = q.ok();
   f.quantity = q.value;
   f.locked = app_.sticker_lock_var->get();
-  f.edits = image_edits_to_text(edits());
+  f.edits = image_edits_to_text(img_edits);
   f.tags = app_._sticker_tag_var->get().trimmed();
   f.brands = app_._sticker_brand_var->get().trimmed();
   f.notes = sticker_notes ? sticker_notes->toPlainText().trimmed() : QString();
   f.bonus_qty = std::clamp<std::int64_t>(app_._sticker_bonus_qty_var->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
   f.orientation = app_.sticker_orientation_var->get();
   f.local_only = app_.sticker_local_only_var->get();
-  if (app_._sticker_presets)
-    f.qty_presets = std::vector<std::int64_t>(app_._sticker_presets->begin(), app_._sticker_presets->end());
+  if (_sticker_presets) f.qty_presets = std::vector<std::int64_t>(_sticker_presets->begin(), _sticker_presets->end());
   f.bonus_on = app_._sticker_bonus_on_var->get();
   if (_current_lb_data && !_current_lb_data->isEmpty()) f.label_builder_data = _current_lb_data;
   return f;
@@ -207,9 +215,9 @@ void StickerManagerTab::reset_form(bool keep_bonus_and_presets) {
   _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
   if (qty_widget_) qty_widget_->refresh_bonus();
   preview_text(QStringLiteral("No image"), TM().fg_muted());
-  if (tree_) tree_->selectionModel()->clearSelection();
+  pane_->clear_selection();
   if (!keep_bonus_and_presets) {
-    app_._sticker_presets.reset();
+    _sticker_presets.reset();
     if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
   }
 }
@@ -219,8 +227,7 @@ void StickerManagerTab::new_sticker() { reset_form(false); }
 void StickerManagerTab::_clear_sticker_details() {
   reset_form(true);
   QTimer::singleShot(POST_CLEAR_MS, this, [this] {
-    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
-    else _collapse_all_tree();
+    emit app_.collapse_all_trees();
     if (app_.sticker_search_entry) app_.sticker_search_entry->setFocus();
   });
 }
@@ -261,27 +268,6 @@ void StickerManagerTab::_apply_image_status(const std::optional<QString>& path) 
   }
 }
 
-QString StickerManagerTab::first_selected_key() const {
-  if (!tree_) return {};
-  QModelIndexList rows = tree_->selectionModel()->selectedRows(StickerTreeModel::TextColumn);
-  if (rows.isEmpty()) return {};
-  // Tree order: compare the visual positions.
-  std::sort(rows.begin(), rows.end(), [this](const QModelIndex& a, const QModelIndex& b) {
-    return tree_->visualRect(a).top() < tree_->visualRect(b).top();
-  });
-  return model_->key(rows.front());
-}
-
-std::vector<std::int64_t> StickerManagerTab::selected_sticker_ids() const {
-  std::vector<std::int64_t> out;
-  if (!tree_) return out;
-  for (const QModelIndex& i : tree_->selectionModel()->selectedRows()) {
-    const TreeItemId id = TreeItemId::parse(model_->key(i));
-    if (id.kind == TreeItemId::Kind::Sticker) out.push_back(id.id);
-  }
-  return out;
-}
-
 void StickerManagerTab::delete_sticker() {
   if (!require_pin(app_, PIN_DELETE)) return;
   // The form's record is the one deleted: the user sees its name and fields, not the tree's highlight.
@@ -310,11 +296,7 @@ void StickerManagerTab::delete_sticker() {
 }
 
 void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
-  app_._loading = true;
-  struct Restore {
-    bool& flag;
-    ~Restore() { flag = false; }
-  } restore{app_._loading};
+  LoadingGuard loading(app_._loading);
   app_.current_sticker_id = r.id;
   if (app_.name_entry) app_.name_entry->setText(r.name);
   app_.image_path = r.image_path;
@@ -329,7 +311,7 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
 }
 
 void StickerManagerTab::_on_sticker_tree_select() {
-  if (app_._sticker_dragging) return;
+  if (pane_->drag.dragging) return;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
   if (id.kind != TreeItemId::Kind::Sticker) return;
   const auto record = read_sticker(id.id);
@@ -415,7 +397,7 @@ void StickerManagerTab::show_preview(const QString& path) {
   if (!app_.preview_label) return;
   PreviewRequest req;
   req.path = path;
-  req.edits = edits();
+  req.edits = img_edits;
   if (!printer_var->get().isEmpty()) {
     const PageResult page = port_.printable_page(printer_var->get());
     if (page.ok()) req.printable = QSize(page.page.width, page.page.height);
@@ -447,7 +429,7 @@ StickerPrintForm StickerManagerTab::print_form() const {
 
 ComposePage StickerManagerTab::composer() const {
   const QString path = app_.image_path.value_or(QString());
-  const ImageEdits e = edits();
+  const ImageEdits e = img_edits;
   const int dpi = int(app_._import_dpi);
   return [path, e, dpi](int w, int h) { return apply_image_edits(_load_image_any(path, dpi), w, h, e); };
 }
@@ -463,75 +445,26 @@ void StickerManagerTab::_print_sticker_silent(std::int64_t qty) {
 void StickerManagerTab::load_stickers() {
   const int generation = ++load_generation_;
   list_.load(StickerListState::ImageCheck::Worker);
-  app_.all_stickers = list_.all_stickers();
-  _render_sticker_tree(list_.all_stickers(), false);
-  _refresh_sticker_brand_filters();
-  _refresh_sticker_tag_filters();
+  pane_->show_all_rows();
   // The file checks may wait on a network share: a worker does them and the tree is drawn again
   // with the answers. An answer of an earlier load is dropped.
   image_check_running_ = true;
   start_image_exists_check(this, list_.image_paths(), [this, generation](ImageExistsMap answers) {
     if (generation != load_generation_) return;
     image_check_running_ = false;
-    list_.set_image_answers(std::move(answers));
-    // Only the row looks change here: the user's selection stays and loads nothing again.
-    QStringList selected;
-    if (tree_)
-      for (const QModelIndex& i : tree_->selectionModel()->selectedRows()) selected << model_->key(i);
-    _render_sticker_tree(list_.stickers(), last_force_expand_);
-    if (!tree_ || selected.isEmpty()) return;
-    rendering_ = true;
-    for (const QString& key : selected) {
-      const QModelIndex i = model_->index_for_key(key);
-      if (i.isValid()) tree_->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    rendering_ = false;
+    // A reload of the same files (after a move, a rename ...) shows the last answers at once: nothing to redraw.
+    if (list_.set_image_answers(std::move(answers))) pane_->redraw_shown_rows();
   });
 }
 
 void StickerManagerTab::_render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand) {
-  last_force_expand_ = force_expand;
-  const QSet<QString> open_before = model_->open_keys();
-  TreeNodes nodes = list_.render(rows, force_expand, open_before, sticker_sort_from_key(app_._sticker_sort_var->get()));
-  app_.stickers = list_.stickers();
-  rendering_ = true;
-  model_->set_tree(std::move(nodes));
-  if (tree_) {
-    for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
-  }
-  rendering_ = false;
+  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), sticker_sort_from_key(app_._sticker_sort_var->get())),
+                   force_expand);
 }
 
-void StickerManagerTab::filter_stickers() { filter_timer_.start(FILTER_DELAY_MS); }
+void StickerManagerTab::filter_stickers() { pane_->filter(); }
 
-void StickerManagerTab::_do_filter_stickers() {
-  filter_timer_.stop();
-  StickerFilter f;
-  f.search_text = search_var->get().toLower();
-  f.brands = app_._active_sticker_brands;
-  f.tags = app_._active_sticker_tags;
-  const QSet<QString> open_before = model_->open_keys();
-  TreeNodes nodes = list_.filter(f, open_before, sticker_sort_from_key(app_._sticker_sort_var->get()));
-  last_force_expand_ = f.force_expand();
-  app_.stickers = list_.stickers();
-  rendering_ = true;
-  model_->set_tree(std::move(nodes));
-  if (tree_)
-    for (const QModelIndex& i : model_->open_indexes()) tree_->expand(i);
-  rendering_ = false;
-  if (collapse_after_filter(f.search_text, app_.tree_collapse_on_clear->get())) _collapse_all_tree();
-}
-
-void StickerManagerTab::select_key(const QString& key) {
-  if (!tree_) return;
-  const QModelIndex idx = model_->index_for_key(key);
-  if (!idx.isValid()) return;
-  const QModelIndexList above = model_->ancestors(idx);
-  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
-  tree_->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  tree_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-  tree_->scrollTo(idx);
-}
+void StickerManagerTab::_do_filter_stickers() { pane_->do_filter(); }
 
 void StickerManagerTab::load_sticker_by_name() {
   if (!app_.name_entry) return;
@@ -543,24 +476,132 @@ void StickerManagerTab::load_sticker_by_name() {
   copy_record_into_form(*record);
 }
 
-void StickerManagerTab::_expand_all_tree() {
-  if (!tree_) return;
-  for (const QModelIndex& i : model_->set_all_folders_open(true)) tree_->expand(i);
-}
+void StickerManagerTab::_expand_all_tree() { pane_->expand_all(); }
 
-void StickerManagerTab::_collapse_all_tree() {
-  if (!tree_) return;
-  for (const QModelIndex& i : model_->set_all_folders_open(false)) tree_->collapse(i);
-}
+void StickerManagerTab::_collapse_all_tree() { pane_->collapse_all(); }
 
 void StickerManagerTab::apply_tree_row_tags() {
   QFont bold11 = ui_font(11, true);
+  LibraryTreeModel* model_ = model();
   model_->set_tag_style(TreeRowTag::Folder, {TM().color("tree_folder"), std::nullopt, bold11});
   model_->set_tag_style(TreeRowTag::FolderPrivate, {TM().color("purple"), std::nullopt, bold11});
   model_->set_tag_style(TreeRowTag::Sticker, {TM().color("fg"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::StickerLocked, {TM().color("tree_locked"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::StickerMissing, {TM().color("tree_miss"), std::nullopt, std::nullopt});
   model_->set_tag_style(TreeRowTag::DragTarget, {TM().color("drag_fg"), TM().color("drag_bg"), bold11});
+}
+
+// ---- the tree's menu
+
+void StickerManagerTab::run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids) {
+  switch (command) {
+    case MenuCommand::Load: _on_sticker_tree_select(); break;
+    case MenuCommand::Print:
+      _on_sticker_tree_select();
+      print_sticker();
+      break;
+    case MenuCommand::Rename: _rename_sticker(ids.front()); break;
+    case MenuCommand::Duplicate: _duplicate_sticker(ids.front()); break;
+    case MenuCommand::ChangePrinter: _multi_change_printer(ids); break;
+    case MenuCommand::TogglePrivate: _toggle_sticker_local_only(ids); break;
+    case MenuCommand::DeleteItems: _delete_stickers_by_ids(ids); break;
+    default: break;
+  }
+}
+
+void StickerManagerTab::after_list_write() {
+  load_stickers();
+  if (hooks_.refresh_kit_sticker_dropdown) hooks_.refresh_kit_sticker_dropdown();
+}
+
+void StickerManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
+  if (!form_record_among(app_.current_sticker_id, ids)) return;
+  std::optional<StickerRecord> r;
+  try {
+    r = read_sticker(*app_.current_sticker_id);
+  } catch (const DbError&) {
+    return;  // the form keeps what it shows; the store holds the edit
+  }
+  if (!r) return;
+  LoadingGuard loading(app_._loading);
+  if (field == QLatin1String("printer")) printer_var->set(r->printer);
+  else if (field == QLatin1String("brands")) show_chip_text(app_._sticker_brand_var, brand_editor_, r->brands);
+  else show_chip_text(app_._sticker_tag_var, tag_editor_, r->tags);
+}
+
+void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || !require_pin(app_, PIN_DELETE)) return;
+  // Always asked here, whatever "Confirm before deleting" says.
+  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
+                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("sticker")))))
+    return;
+  try {
+    delete_stickers_by_ids(ids);
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The stickers could not be deleted:\n%1").arg(e.text()));
+    return;
+  }
+  // The form keeps its fields without an id: saving it afterwards stores a new sticker.
+  if (form_record_among(app_.current_sticker_id, ids)) {
+    if (app_._autosave_timer) app_._autosave_timer->cancel();
+    app_.current_sticker_id.reset();
+  }
+  after_list_write();
+}
+
+void StickerManagerTab::_multi_change_printer(const std::vector<std::int64_t>& ids) {
+  if (ids.empty() || !require_pin(app_, PIN_SAVE)) return;
+  const QStringList printers = printing_.get_printers();
+  if (printers.isEmpty()) {
+    dialogs_.warning(QStringLiteral("No Printers"), QStringLiteral("No printers found."));
+    return;
+  }
+  ChangePrinterDialog dialog(app_.root, ids.size(), printers);
+  if (app_.exec_modal(dialog) != QDialog::Accepted || dialog.printer().isEmpty()) return;
+  try {
+    set_sticker_printer(ids, dialog.printer());
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  follow_store(QStringLiteral("printer"), ids);
+  load_stickers();
+}
+
+void StickerManagerTab::_rename_sticker(std::int64_t sid) {
+  if (!require_pin(app_, PIN_SAVE)) return;
+  const StickerListRow* row = list_.loaded(sid);
+  if (!row) return;
+  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Sticker"), QStringLiteral("New name:"), row->name)
+                                      : std::nullopt;
+  if (!name || name->trimmed().isEmpty()) return;
+  try {
+    rename_item_row(FOLDER_TYPE_STICKER, sid, name->trimmed());
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  // Set by the program, not typed: no autosave follows.
+  if (app_.current_sticker_id == sid && app_.name_entry) app_.name_entry->setText(name->trimmed());
+  after_list_write();
+}
+
+void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
+  if (!require_pin(app_, PIN_SAVE)) return;
+  std::optional<std::int64_t> copy;
+  try {
+    const auto source = read_sticker(sid);
+    if (!source) return;
+    QStringList taken;
+    for (const StickerListRow& r : list_.all_stickers()) taken << r.name;
+    copy = duplicate_sticker_row(sid, copy_name(source->name, taken));
+  } catch (const DbError& e) {
+    dialogs_.error(WRITE_FAILED_TITLE, e.text());
+    return;
+  }
+  after_list_write();
+  // Shown: open its folders, select it alone (which loads it) and scroll to it.
+  if (copy) select_key(sticker_key(*copy));
 }
 
 // ---- tags, brands and the pill rows
@@ -573,61 +614,35 @@ QStringList StickerManagerTab::_get_all_brands() const {
   return all_tag_values(read_tag_catalog(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
-void StickerManagerTab::_refresh_sticker_brand_filters() {
-  QStringList texts;
-  for (const auto& r : list_.all_stickers()) texts << r.brands;
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._sticker_brand_btn_frame.data()), texts,
-                       app_._active_sticker_brands, app_._tag_sort, [this](const QString& v) { _toggle_sticker_brand(v); });
-}
+void StickerManagerTab::_refresh_sticker_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
 
-void StickerManagerTab::_refresh_sticker_tag_filters() {
-  QStringList texts;
-  for (const auto& r : list_.all_stickers()) texts << r.tags;
-  _rebuild_tag_buttons(dynamic_cast<WrapFrame*>(app_._sticker_tag_btn_frame.data()), texts, app_._active_sticker_tags,
-                       app_._tag_sort, [this](const QString& v) { _toggle_sticker_tag(v); });
-}
+void StickerManagerTab::_refresh_sticker_tag_filters() { pane_->refresh_pills(TagColumn::Tags); }
 
-void StickerManagerTab::_toggle_sticker_brand(const QString& value) {
-  toggle_active_value(app_._active_sticker_brands, value);
-  _refresh_sticker_brand_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_toggle_sticker_brand(const QString& value) { pane_->toggle_pill(TagColumn::Brands, value); }
 
-void StickerManagerTab::_toggle_sticker_tag(const QString& value) {
-  toggle_active_value(app_._active_sticker_tags, value);
-  _refresh_sticker_tag_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_toggle_sticker_tag(const QString& value) { pane_->toggle_pill(TagColumn::Tags, value); }
 
-void StickerManagerTab::_clear_sticker_brand_filters() {
-  app_._active_sticker_brands.clear();
-  _refresh_sticker_brand_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_clear_sticker_brand_filters() { pane_->clear_pills(TagColumn::Brands); }
 
-void StickerManagerTab::_clear_sticker_tag_filters() {
-  app_._active_sticker_tags.clear();
-  _refresh_sticker_tag_filters();
-  filter_stickers();
-}
+void StickerManagerTab::_clear_sticker_tag_filters() { pane_->clear_pills(TagColumn::Tags); }
 
 // ---- the quantity widget's hooks
 
 QtyPresets StickerManagerTab::shown_presets() const {
-  return to_presets(app_._sticker_presets ? *app_._sticker_presets : app_._qty_presets);
+  return to_presets(_sticker_presets ? *_sticker_presets : app_._qty_presets);
 }
 
 void StickerManagerTab::_on_sticker_preset_change(int index, std::int64_t value) {
   if (app_._loading) return;
   std::optional<QtyPresets> own;
-  if (app_._sticker_presets) own = to_presets(*app_._sticker_presets);
+  if (_sticker_presets) own = to_presets(*_sticker_presets);
   apply_preset_change(own, to_presets(app_._qty_presets), index, value);
-  app_._sticker_presets = to_ints(*own);
+  _sticker_presets = to_ints(*own);
   schedule_sticker_autosave(app_);
 }
 
 void StickerManagerTab::_reset_sticker_presets() {
-  app_._sticker_presets.reset();
+  _sticker_presets.reset();
   if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
 }
 

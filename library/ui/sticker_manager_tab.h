@@ -1,8 +1,8 @@
 #pragma once
 // The Sticker Manager tab: the sticker form on the left (one sticker at a time, stored as one row of
-// `stickers`), the saved-sticker tree with its search, sort and filter pills on the right. The window
-// shell owns the shared state (StickerApp); this object holds the form's own variables and widgets and
-// every operation of the form, the list and the tab.
+// `stickers`), the saved-sticker list pane on the right. The window shell owns the state other areas read
+// (StickerApp); this object holds the form's own state and widgets, the sticker list and every operation of
+// the form, the list and the tab.
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -16,7 +16,9 @@
 #include "core/ui/widget_kit.h"
 #include "library/sticker_record.h"
 #include "library/sticker_list_state.h"
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
+#include "library/ui/form_dialogs.h"
+#include "library/ui/library_list_pane.h"
 #include "printing/image_edits.h"
 #include "printing/qty_presets.h"
 #include "printing/sticker_printing.h"
@@ -43,27 +45,22 @@ class MessageReporter;
 bool require_pin(StickerApp& app, const QString& action);
 void schedule_sticker_autosave(StickerApp& app);
 
-// The message boxes of the form; tests record them instead.
-struct StickerFormDialogs {
-  std::function<void(const QString& title, const QString& text)> warning, error, information;
-  std::function<bool(const QString& title, const QString& text)> ask_yes_no;
-  static StickerFormDialogs message_boxes(QWidget* owner);
-};
-
 // What other areas do behind controls of this tab; an empty hook leaves its control without effect.
 struct StickerTabHooks {
   std::function<void()> open_image_editor;              // "🎨"
   std::function<void()> find_missing_image;             // "🔍 Find..."
-  std::function<void()> add_folder;                     // "📁  New Folder"
-  std::function<void(const QPoint& global)> context_menu;  // right button over the tree
   std::function<void()> open_in_designer;               // the pencil "✏"
   std::function<void()> refresh_kit_sticker_dropdown;   // after every write of a sticker
 };
 
 class StickerManagerTab : public QObject {
   Q_OBJECT
+  // Declared first: the references to the pane's state below are bound in the constructor's list.
+  StickerListState list_;
+  LibraryListPane* pane_;
+
  public:
-  static constexpr int FILTER_DELAY_MS = 150;
+  static constexpr int FILTER_DELAY_MS = 150;  // the sticker list filters after this pause
   static constexpr int POST_CLEAR_MS = 200;
   static constexpr int MASTER_APPLY_MS = 50;
   static constexpr int SASH_RESTORE_MS = 150;
@@ -123,6 +120,12 @@ class StickerManagerTab : public QObject {
   void _collapse_all_tree();
   void apply_tree_row_tags();
 
+  // The tree menu's operations on stickers.
+  void _delete_stickers_by_ids(const std::vector<std::int64_t>& ids);
+  void _multi_change_printer(const std::vector<std::int64_t>& ids);
+  void _rename_sticker(std::int64_t sid);
+  void _duplicate_sticker(std::int64_t sid);
+
   // Tags, brands and their pills.
   QStringList _get_all_tags() const;
   QStringList _get_all_brands() const;
@@ -150,15 +153,25 @@ class StickerManagerTab : public QObject {
   // Form state this object owns (the rest lives on StickerApp).
   TextVar* printer_var;
   TextVar* _sticker_qty_var;
-  TextVar* search_var;
+  ImageEdits img_edits;
+  // The sticker's own QtyPresets list; none: the global list applies.
+  std::optional<std::vector<int>> _sticker_presets;
   std::optional<QString> _current_lb_data;
   bool _s_master_collapsed = false;
   QPointer<QLineEdit> qty_entry;
   QPointer<QPlainTextEdit> sticker_notes;
 
+  // The list pane and what it holds under this tree's names.
+  LibraryListPane* pane() const { return pane_; }
+  TextVar* search_var;
+  QSet<QString>& _active_sticker_brands;
+  QSet<QString>& _active_sticker_tags;
+  QPointer<QWidget>& _sticker_brand_btn_frame;
+  QPointer<QWidget>& _sticker_tag_btn_frame;
+
   // Widgets other areas and the tests reach.
-  StickerTreeModel* model() const { return model_; }
-  QTreeView* tree() const { return tree_; }
+  LibraryTreeModel* model() const { return pane_->model(); }
+  QTreeView* tree() const { return pane_->tree(); }
   QtyWidget* qty_widget() const { return qty_widget_; }
   ChipEditor* brand_editor() const { return brand_editor_; }
   ChipEditor* tag_editor() const { return tag_editor_; }
@@ -168,15 +181,15 @@ class StickerManagerTab : public QObject {
   QLabel* image_name_label() const { return image_name_; }
   QPushButton* image_browse_button() const { return image_browse_; }
   QPushButton* find_button() const { return find_btn_; }
-  QComboBox* sort_box() const { return sort_box_; }
+  QComboBox* sort_box() const { return pane_->sort_box(); }
   QSplitter* paned() const { return paned_; }
   QLabel* pencil() const { return _lb_pencil_btn; }
   const StickerListState& list() const { return list_; }
-  ImageEdits edits() const;
-  void set_edits(const ImageEdits& e);
-  // The stickers the tree shows now and those selected, in tree order.
-  std::vector<std::int64_t> selected_sticker_ids() const;
-  void select_key(const QString& key);
+  ImageEdits edits() const { return img_edits; }
+  void set_edits(const ImageEdits& e) { img_edits = e; }
+  // The stickers selected in the tree, in tree order.
+  std::vector<std::int64_t> selected_sticker_ids() const { return pane_->selected_ids(TreeItemId::Kind::Sticker); }
+  void select_key(const QString& key) { pane_->select_key(key); }
   // Whether the image check of the last load is still running on its worker.
   bool image_check_pending() const { return image_check_running_; }
 
@@ -185,7 +198,11 @@ class StickerManagerTab : public QObject {
 
  private:
   QWidget* build_form_pane(QWidget* parent);
-  QWidget* build_list_pane(QWidget* parent);
+  void connect_shell();
+  void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
+  // A field of the form's sticker changed in the store by a many-item edit: the form shows the new value.
+  void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
+  void after_list_write();
   void build_fields(QWidget* fields);
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
@@ -202,20 +219,14 @@ class StickerManagerTab : public QObject {
   StickerPrintForm print_form() const;
   ComposePage composer() const;
   QtyPresets shown_presets() const;
-  QString first_selected_key() const;
+  QString first_selected_key() const { return pane_->first_selected_key(); }
 
   StickerApp& app_;
   PrinterPort& port_;
   StickerPrinting printing_;
   StickerFormDialogs dialogs_;
   StickerTabHooks hooks_;
-  StickerListState list_;
-  StickerTreeModel* model_ = nullptr;
-  QTreeView* tree_ = nullptr;
-  QTimer filter_timer_;
   bool image_check_running_ = false;
-  bool last_force_expand_ = false;
-  bool rendering_ = false;  // the model is being replaced: selection and expand signals are ours
   int load_generation_ = 0;
 
   QSplitter* paned_ = nullptr;
@@ -234,9 +245,8 @@ class StickerManagerTab : public QObject {
   QLabel* _lb_pencil_btn = nullptr;
   QPushButton* master_btn_ = nullptr;
   std::map<QString, QPushButton*> _preview_size_btns;
-  QComboBox* sort_box_ = nullptr;
   SetStateFn _set_s_brands, _set_s_tags, _set_s_notes;
-  std::vector<std::pair<QPointer<QWidget>, std::function<QString()>>> sheets_;
+  ThemedSheets sheets_;
 };
 
 }  // namespace tavorin

@@ -33,14 +33,9 @@
 
 namespace tavorin {
 
-static_assert(int(StickerTreeModel::ValueRole) == TREE_VALUE_ROLE, "the tree tooltip reads the row's value");
-
 namespace {
 
-constexpr int FORM_SCROLLBAR_WIDTH = 16;
 constexpr int PRINTER_WIDTH_CHARS = 28;
-constexpr int SEARCH_WIDTH_CHARS = 27;
-constexpr int SORT_WIDTH_CHARS = 16;
 constexpr int NOTES_WIDTH_CHARS = 34;
 constexpr int QTY_ENTRY_WIDTH_CHARS = 5;
 
@@ -54,25 +49,13 @@ const QString HELP_TAGS = QStringLiteral("Tags assigned to this sticker for grou
 const QString HELP_NOTES = QStringLiteral("Internal notes for this sticker. Visible here only — not printed.");
 const QString HELP_PREVIEW = QStringLiteral("A live preview of the sticker image. Use S/M/L buttons to change the preview size.");
 const QString HELP_LOCK = QStringLiteral("When locked, clicking this sticker silently prints it without a confirmation prompt. Ideal for use with a barcode scanner.");
-const QString HELP_SEARCH = QStringLiteral("Filter the sticker list by name.");
-const QString HELP_SORT = QStringLiteral("Change the order stickers appear in the saved list.");
-const QString HELP_BRAND_FILTER = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
-const QString HELP_TAG_FILTER = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
 
 
 
 
 QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString& text, const QString& bg,
-                         const QString& fg, int size = 10, bool bold = true) {
-  auto* b = new QPushButton(text, parent);
-  b->setFlat(true);
-  b->setFont(ui_font(size, bold));
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
-  tab->themed(b, [bg, fg] {
-    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}").arg(colour(bg), colour(fg));
-  });
-  return b;
+                         const QString& fg) {
+  return tavorin::flat_button(themer(tab), parent, text, bg, fg);
 }
 
 
@@ -87,7 +70,10 @@ void StickerManagerTab::build_sticker_tab() {
   paned_->setObjectName(QStringLiteral("sticker_paned"));
   outer->addWidget(paned_);
   paned_->addWidget(build_form_pane(paned_));
-  paned_->addWidget(build_list_pane(paned_));
+  paned_->addWidget(pane_->build(paned_));
+  app_.sticker_search_entry = pane_->search_entry();
+  app_.sticker_tree = pane_->tree();
+  connect_shell();
   paned_->setStretchFactor(0, 0);
   paned_->setStretchFactor(1, 1);
   paned_->handle(1)->installEventFilter(this);
@@ -113,61 +99,15 @@ void StickerManagerTab::build_sticker_tab() {
 }
 
 QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  themed(pane, [=] { return QString(QStringLiteral("QFrame#sticker_form_pane{background:%1;}").arg(TM().bg())); });
-  pane->setObjectName(QStringLiteral("sticker_form_pane"));
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Sticker Details  "));
-  pl->addWidget(group);
-  auto* gl = new QVBoxLayout(group);
-  gl->setContentsMargins(10, 10, 10, 10);
-
-  auto* scroll_row = new QHBoxLayout;
-  auto* scroll = new QScrollArea(group);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* fields = new QWidget(scroll);
-  fields->setObjectName(QStringLiteral("sticker_fields"));
-  themed(fields, [=] { return QString(QStringLiteral("QWidget#sticker_fields{background:%1;}").arg(TM().bg_panel())); });
-  themed(scroll->viewport(), [=] { return QString(QStringLiteral("background:%1;").arg(TM().bg_panel())); });
+  auto* fields = new QWidget;
   build_fields(fields);
-  scroll->setWidget(fields);
-  scroll_row->addWidget(scroll, 1);
-  auto* bar = new CanvasVScrollbar(group, FORM_SCROLLBAR_WIDTH);
-  bind_vscrollbar(bar, scroll);
-  app_._sticker_vscroll = bar;
-  scroll_row->addWidget(bar);
-  gl->addLayout(scroll_row, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  struct Btn {
-    const char* text;
-    const char* colour;
-    int padx;
-    void (StickerManagerTab::*op)();
-  };
-  const Btn row[] = {{"🆕  New Sticker", "#7A3568", 16, &StickerManagerTab::new_sticker},
-                     {"💾  Save Sticker", "#A83060", 16, nullptr},
-                     {"📋  Save As", "#B84838", 14, &StickerManagerTab::save_sticker_as},
-                     {"🖨️  Print Now", "#C07030", 16, &StickerManagerTab::print_sticker},
-                     {"🗑️  Delete", "#4A3878", 14, &StickerManagerTab::delete_sticker}};
-  for (const Btn& b : row) {
-    auto op = b.op;
-    auto* w = _rnd_btn(group, QString::fromUtf8(b.text),
-                       [this, op] { if (op) (this->*op)(); else save_sticker(); }, QString::fromLatin1(b.colour),
-                       TM().fg_inv(), 11, true, b.padx, 7);
-    buttons->addWidget(w);
-  }
-  buttons->addStretch(1);
-  gl->addLayout(buttons);
-  auto* sep = new QFrame(group);
-  sep->setFrameShape(QFrame::HLine);
-  gl->addWidget(sep);
-  return pane;
+  return form_pane(themer(this), parent, QStringLiteral("sticker"), QStringLiteral("  Sticker Details  "), fields,
+                   {{"🆕  New Sticker", "#7A3568", 16, [this] { new_sticker(); }},
+                    {"💾  Save Sticker", "#A83060", 16, [this] { save_sticker(); }},
+                    {"📋  Save As", "#B84838", 14, [this] { save_sticker_as(); }},
+                    {"🖨️  Print Now", "#C07030", 16, [this] { print_sticker(); }},
+                    {"🗑️  Delete", "#4A3878", 14, [this] { delete_sticker(); }}},
+                   8, app_._sticker_vscroll);
 }
 
 void StickerManagerTab::build_fields(QWidget* fields) {
@@ -269,14 +209,12 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   brand_editor_ = new ChipEditor(fields, app_._sticker_brand_var, [this] { return _get_all_brands(); },
                                  QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
   grid->addWidget(brand_editor_, 6, 1);
-  app_._sticker_brand_widget = brand_editor_;
   _set_s_brands = brands(brand_editor_);
 
   WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 7, QStringLiteral("sticker_tags_collapsed"),
                                    PadY(2), [this] { return app_._sticker_tag_var->get(); }, HELP_TAGS);
   tag_editor_ = new ChipEditor(fields, app_._sticker_tag_var, [this] { return _get_all_tags(); });
   grid->addWidget(tag_editor_, 7, 1);
-  app_._sticker_tag_widget = tag_editor_;
   _set_s_tags = tags(tag_editor_);
 
   WireFn notes = _collapsible_label(grid, QStringLiteral("Notes:"), 8, QStringLiteral("sticker_notes_collapsed"), PadY(2),
@@ -379,24 +317,7 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
   auto* v = new QVBoxLayout(col);
   v->setContentsMargins(0, 0, 6, 0);
   v->addWidget(label_with_help(this, col, QStringLiteral("Preview:"), HELP_PREVIEW));
-  auto* sizes = new QHBoxLayout;
-  sizes->setSpacing(2);
-  const std::pair<const char*, const char*> size_buttons[] = {
-      {"small", "S"}, {"medium", "M"}, {"large", "L"}};
-  const QString tips[] = {QStringLiteral("Small preview"), QStringLiteral("Medium preview"), QStringLiteral("Large preview")};
-  int i = 0;
-  for (const auto& [size, text] : size_buttons) {
-    auto* b = new QPushButton(QString::fromLatin1(text), col);
-    b->setFont(ui_font(9, true));
-    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
-    const QString sz = QString::fromLatin1(size);
-    connect(b, &QPushButton::clicked, this, [this, sz] { _set_preview_size(sz); });
-    _attach_tooltip(b, tips[i++]);
-    _preview_size_btns[sz] = b;
-    sizes->addWidget(b);
-  }
-  sizes->addStretch(1);
-  v->addLayout(sizes);
+  v->addLayout(preview_size_buttons(col, [this](const QString& sz) { _set_preview_size(sz); }, _preview_size_btns));
   sticker_lock_frame = new QWidget(col);
   auto* lh = new QHBoxLayout(sticker_lock_frame);
   lh->setContentsMargins(0, 4, 0, 4);
@@ -421,134 +342,20 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
   grid->addWidget(col, 9, 0, Qt::AlignTop);
 }
 
-QWidget* StickerManagerTab::build_list_pane(QWidget* parent) {
-  auto* pane = new QFrame(parent);
-  pane->setObjectName(QStringLiteral("sticker_list_pane"));
-  themed(pane, [=] { return QString(QStringLiteral("QFrame#sticker_list_pane{background:%1;}").arg(TM().bg())); });
-  auto* pl = new QVBoxLayout(pane);
-  pl->setContentsMargins(15, 15, 15, 15);
-  auto* group = labelled_frame(this, pane, QStringLiteral("  Saved Stickers  "));
-  pl->addWidget(group);
-  auto* v = new QVBoxLayout(group);
-  v->setContentsMargins(10, 10, 10, 10);
-
-  // Search row.
-  auto* search_row = new QHBoxLayout;
-  search_row->addWidget(label_with_help(this, group, QStringLiteral("Search:"), HELP_SEARCH));
-  search_row->addSpacing(8);
-  auto* search = new QLineEdit(group);
-  search->setFont(ui_font(11));
-  themed(search, [=] { return QString(search_entry_sheet()); });
-  search->setFixedWidth(chars_px(search->font(), SEARCH_WIDTH_CHARS));
-  app_.sticker_search_entry = search;
-  search_row->addWidget(search);
-  auto* search_clear = flat_button(this, group, QStringLiteral("✕"), "bg_alt", "fg");
-  search_clear->setObjectName(QStringLiteral("clear_search"));
-  search_row->addWidget(search_clear);
-  search_row->addStretch(1);
-  v->addLayout(search_row);
-  connect(search, &QLineEdit::textChanged, search_var, &TextVar::set);
-  connect(search_var, &TextVar::changed, search, [search](const QString& t) {
-    if (search->text() != t) search->setText(t);
+void StickerManagerTab::connect_shell() {
+  connect(&app_, &StickerApp::theme_changed, this, [this] {
+    apply_tree_row_tags();
+    retheme();
   });
-  connect(search_var, &TextVar::changed, this, &StickerManagerTab::filter_stickers);
-  connect(search_clear, &QPushButton::clicked, this, [this] {
-    search_var->set(QString());
-    filter_stickers();
-    if (app_.ops._collapse_all_tree) app_.ops._collapse_all_tree();
-    else _collapse_all_tree();
-    if (app_.sticker_search_entry) app_.sticker_search_entry->setFocus();
+  connect(&app_, &StickerApp::collapse_all_trees, this, &StickerManagerTab::_collapse_all_tree);
+  // A new tag sort order: the chip editors' value pills, then the filter rows.
+  connect(&app_, &StickerApp::tag_sort_changed, this, [this] {
+    for (ChipEditor* e : {brand_editor_, tag_editor_})
+      if (e) e->_refresh_existing();
+    _refresh_sticker_brand_filters();
+    _refresh_sticker_tag_filters();
   });
-
-  // Folder bar.
-  v->addLayout(tree_folder_bar(group, QStringLiteral("sticker"), [this] {
-    if (hooks_.add_folder) hooks_.add_folder();
-  }, [this] { _expand_all_tree(); }, [this] { _collapse_all_tree(); }));
-
-  // Sort bar.
-  auto* sort_row = new QHBoxLayout;
-  sort_row->addWidget(label_with_help(this, group, QStringLiteral("Sort:"), HELP_SORT, true, 9));
-  sort_box_ = new QComboBox(group);
-  sort_box_->setFont(ui_font(9));
-  sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
-  int start = 0, i = 0;
-  for (const SortChoice& c : sticker_sort_choices()) {
-    sort_box_->addItem(QString::fromUtf8(c.label), QString::fromLatin1(c.key));
-    if (QString::fromLatin1(c.key) == app_._sticker_sort_var->get()) start = i;
-    ++i;
-  }
-  sort_box_->setCurrentIndex(start);
-  sort_row->addWidget(sort_box_);
-  sort_row->addStretch(1);
-  v->addLayout(sort_row);
-  connect(sort_box_, &QComboBox::activated, this, [this](int index) {
-    const QString key = sort_box_->itemData(index).toString();
-    app_._sticker_sort_var->set(key);
-    save_setting(QStringLiteral("sticker_sort"), key);
-    filter_stickers();
-  });
-
-  // The tree.
-  auto* tree_frame = new QFrame(group);
-  themed(tree_frame, [=] { return QString(QStringLiteral("QFrame{background:%1;}").arg(TM().bg_panel())); });
-  auto* th = new QHBoxLayout(tree_frame);
-  th->setContentsMargins(0, 0, 0, 0);
-  tree_ = new LibraryTreeView(tree_frame);
-  tree_->setObjectName(QStringLiteral("sticker_tree"));
-  tree_->setModel(model_);
-  tree_->setColumnHidden(StickerTreeModel::ValueColumn, true);
-  tree_->setFont(ui_font(11));
-  themed(tree_, [=] { return QString(QStringLiteral("QTreeView{background:%1;color:%2;border:none;}"
-                                      "QTreeView::item{height:%3px;}"
-                                      "QTreeView::item:selected{background:%4;color:%5;}")
-                           .arg(TM().bg_tree(), TM().fg())
-                           .arg(LibraryTreeView::ROW_HEIGHT_PX)
-                           .arg(TM().tree_sel(), TM().tree_sel_fg())); });
-  th->addWidget(tree_);
-  app_.sticker_tree = tree_;
-  new TreeTooltip(tree_);
-  v->addWidget(tree_frame, 1);
-  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& i) { model_->set_open(i, true); });
-  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->set_open(i, false); });
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (!rendering_) _on_sticker_tree_select();
-  });
-  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    if (hooks_.context_menu) hooks_.context_menu(tree_->viewport()->mapToGlobal(pos));
-  });
-
-  // The two filter rows.
-  const auto filter_row = [&](const QString& text, const QString& help, void (StickerManagerTab::*clear)(),
-                              QPointer<QWidget>& frame_slot) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(label_with_help(this, group, text, help, true, 9));
-    auto* x = new QPushButton(QStringLiteral("✕"), group);
-    x->setFlat(true);
-    x->setFont(ui_font(9, true));
-    themed(x, [=] { return QString(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(TM().fg_muted())); });
-    connect(x, &QPushButton::clicked, this, clear);
-    row->addWidget(x);
-    row->addStretch(1);
-    v->addLayout(row);
-    auto* pills = new WrapFrame(group);
-    const QString id = QStringLiteral("pills_%1").arg(text.section(' ', -1).chopped(1));
-    pills->setObjectName(id);
-    themed(pills, [id] { return QStringLiteral("QFrame#%1{background:%2;}").arg(id, TM().bg_panel()); });
-    v->addWidget(pills);
-    frame_slot = pills;
-  };
-  filter_row(QStringLiteral("Filter by brand:"), HELP_BRAND_FILTER, &StickerManagerTab::_clear_sticker_brand_filters,
-             app_._sticker_brand_btn_frame);
-  filter_row(QStringLiteral("Filter by tag:"), HELP_TAG_FILTER, &StickerManagerTab::_clear_sticker_tag_filters,
-             app_._sticker_tag_btn_frame);
-
-  auto* refresh_row = new QHBoxLayout;
-  refresh_row->addStretch(1);
-  refresh_row->addWidget(_rnd_btn(group, QStringLiteral("🔄  Refresh"), [this] { load_stickers(); }, TM().slate(),
-                                  TM().fg_inv(), 9, true, 14, 5));
-  refresh_row->addStretch(1);
-  v->addLayout(refresh_row);
-  return pane;
+  connect(&app_, &StickerApp::library_changed, this, &StickerManagerTab::load_stickers);
 }
 
 bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
@@ -565,32 +372,12 @@ bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
   return QObject::eventFilter(o, e);
 }
 
-void StickerManagerTab::restyle_master_button() {
-  if (!master_btn_) return;
-  master_btn_->setText(_s_master_collapsed ? QStringLiteral("⊞ Brands / Tags / Notes")
-                                           : QStringLiteral("⊟ Brands / Tags / Notes"));
-  themed(master_btn_, [=] { return QString(
-      QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
-          .arg(_s_master_collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
-               _s_master_collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none"))); });
-}
+void StickerManagerTab::restyle_master_button() { style_master_button(master_btn_, _s_master_collapsed); }
 
 void StickerManagerTab::_apply_sticker_master(bool collapse) {
-  const auto apply = [collapse](ChipEditor* editor, const SetStateFn& set, const QString& text) {
-    if (!editor || !set) return;
-    if (!collapse) {
-      editor->_set_minimal(false);
-      set(false);
-    } else if (!text.trimmed().isEmpty()) {
-      editor->_set_minimal(true);
-      set(false);
-    } else {
-      editor->_set_minimal(false);
-      set(true);
-    }
-  };
-  apply(brand_editor_, _set_s_brands, app_._sticker_brand_var->get());
-  apply(tag_editor_, _set_s_tags, app_._sticker_tag_var->get());
+  apply_master_to_chips(collapse, brand_editor_, _set_s_brands, app_._sticker_brand_var->get(), tag_editor_, _set_s_tags,
+                        app_._sticker_tag_var->get());
+  // Asked to close, a notes section with text stays open (the header's own rule).
   if (_set_s_notes) _set_s_notes(collapse);
 }
 
@@ -602,12 +389,7 @@ void StickerManagerTab::_toggle_sticker_master() {
 }
 
 void StickerManagerTab::restyle_size_buttons() {
-  for (auto& [size, b] : _preview_size_btns) {
-    const bool current = size == app_._preview_size_var->get();
-    themed(b, [=] { return QString(QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
-                         .arg(current ? TM().info() : TM().bg_alt(), current ? TM().fg_inv() : TM().fg(),
-                              current ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none"))); });
-  }
+  style_preview_size_buttons(themer(this), _preview_size_btns, app_._preview_size_var->get());
 }
 
 void StickerManagerTab::_set_preview_size(const QString& sz) {
@@ -624,26 +406,10 @@ void StickerManagerTab::_set_preview_size(const QString& sz) {
   if (app_.image_path && !app_.image_path->isEmpty()) show_preview(*app_.image_path);
 }
 
-void StickerManagerTab::themed(QWidget* w, std::function<QString()> sheet) {
-  const QString text = sheet();
-  w->setStyleSheet(text);
-  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
-  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
-  for (auto& [widget, fn] : sheets_)
-    if (widget == w) {
-      fn = std::move(sheet);
-      return;
-    }
-  sheets_.emplace_back(w, std::move(sheet));
-}
+void StickerManagerTab::themed(QWidget* w, std::function<QString()> sheet) { sheets_.add(w, std::move(sheet)); }
 
 void StickerManagerTab::retheme() {
-  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
-  for (auto& [widget, fn] : sheets_) {
-    const QString text = fn();
-    widget->setStyleSheet(text);
-    widget->setProperty("tv_base_sheet", QVariant());
-  }
+  sheets_.reapply();
   // A caption and its help icon sit on whatever their pane shows.
   for (QWidget* w : app_.tab_stickers->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);

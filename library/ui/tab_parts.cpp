@@ -4,12 +4,163 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/theme_manager.h"
+#include "core/observable_vars.h"
+#include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
+#include "library/ui/chip_editor.h"
 
 namespace tavorin {
+
+void ThemedSheets::add(QWidget* w, std::function<QString()> sheet) {
+  const QString text = sheet();
+  w->setStyleSheet(text);
+  // The shell's theme walk rebuilds some buttons' sheets from this base; keep it current.
+  if (w->property("tv_base_sheet").isValid()) w->setProperty("tv_base_sheet", text);
+  for (auto& [widget, fn] : sheets_)
+    if (widget == w) {
+      fn = std::move(sheet);
+      return;
+    }
+  sheets_.emplace_back(w, std::move(sheet));
+}
+
+void ThemedSheets::reapply() {
+  std::erase_if(sheets_, [](const auto& e) { return !e.first; });
+  for (auto& [widget, fn] : sheets_) {
+    widget->setStyleSheet(fn());
+    widget->setProperty("tv_base_sheet", QVariant());
+  }
+}
+
+void show_chip_text(TextVar* var, ChipEditor* editor, const QString& text) {
+  var->set(text);
+  if (!editor) return;
+  editor->_refresh_chips();
+  editor->_refresh_existing(editor->entry()->text());
+}
+
+bool form_record_among(const std::optional<std::int64_t>& current, const std::vector<std::int64_t>& ids) {
+  return current && std::find(ids.begin(), ids.end(), *current) != ids.end();
+}
+
+void style_master_button(QPushButton* button, bool collapsed) {
+  if (!button) return;
+  button->setText(collapsed ? QStringLiteral("⊞ Brands / Tags / Notes") : QStringLiteral("⊟ Brands / Tags / Notes"));
+  button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;padding:1px 6px;border:%2;}")
+                            .arg(collapsed ? QStringLiteral("#5E2750") : QStringLiteral("#7A3568"),
+                                 collapsed ? QStringLiteral("2px inset #3E1730") : QStringLiteral("none")));
+}
+
+void apply_master_to_chips(bool collapse, ChipEditor* brands, const SetStateFn& set_brands, const QString& brand_text,
+                           ChipEditor* tags, const SetStateFn& set_tags, const QString& tag_text) {
+  const auto apply = [collapse](ChipEditor* editor, const SetStateFn& set, const QString& text) {
+    if (!editor || !set) return;
+    if (!collapse) {
+      editor->_set_minimal(false);
+      set(false);
+    } else if (!text.trimmed().isEmpty()) {
+      editor->_set_minimal(true);
+      set(false);
+    } else {
+      editor->_set_minimal(false);
+      set(true);
+    }
+  };
+  apply(brands, set_brands, brand_text);
+  apply(tags, set_tags, tag_text);
+}
+
+QHBoxLayout* preview_size_buttons(QWidget* parent, const std::function<void(const QString&)>& pick,
+                                  std::map<QString, QPushButton*>& buttons) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(2);
+  const struct {
+    const char* size;
+    const char* text;
+    const char* tip;
+  } sizes[] = {{"small", "S", "Small preview"}, {"medium", "M", "Medium preview"}, {"large", "L", "Large preview"}};
+  for (const auto& s : sizes) {
+    auto* b = new QPushButton(QString::fromLatin1(s.text), parent);
+    b->setFont(ui_font(9, true));
+    b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 14);
+    const QString size = QString::fromLatin1(s.size);
+    QObject::connect(b, &QPushButton::clicked, parent, [pick, size] { pick(size); });
+    _attach_tooltip(b, QString::fromLatin1(s.tip));
+    buttons[size] = b;
+    row->addWidget(b);
+  }
+  row->addStretch(1);
+  return row;
+}
+
+void style_preview_size_buttons(const ThemedFn& themed, const std::map<QString, QPushButton*>& buttons,
+                                const QString& current) {
+  for (const auto& [size, b] : buttons) {
+    const bool on = size == current;
+    themed(b, [on] {
+      return QStringLiteral("QPushButton{background:%1;color:%2;border:%3;}")
+          .arg(on ? TM().info() : TM().bg_alt(), on ? TM().fg_inv() : TM().fg(),
+               on ? QStringLiteral("2px inset %1").arg(TM().info_dark()) : QStringLiteral("none"));
+    });
+  }
+}
+
+QHBoxLayout* form_button_row(QWidget* parent, const std::vector<FormButton>& buttons, int spacing) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(spacing);
+  for (const FormButton& b : buttons)
+    row->addWidget(_rnd_btn(parent, QString::fromUtf8(b.text), b.run, QString::fromLatin1(b.colour), TM().fg_inv(), 11,
+                            true, b.padx, 7));
+  row->addStretch(1);
+  return row;
+}
+
+QWidget* form_pane(const ThemedFn& themed, QWidget* parent, const QString& prefix, const QString& title, QWidget* fields,
+                   const std::vector<FormButton>& buttons, int spacing, QPointer<CanvasVScrollbar>& scrollbar) {
+  constexpr int SCROLLBAR_WIDTH = 16;
+  auto* pane = new QFrame(parent);
+  const QString pane_name = prefix + QStringLiteral("_form_pane");
+  pane->setObjectName(pane_name);
+  themed(pane, [pane_name] { return QStringLiteral("QFrame#%1{background:%2;}").arg(pane_name, TM().bg()); });
+  auto* pl = new QVBoxLayout(pane);
+  pl->setContentsMargins(15, 15, 15, 15);
+  auto* group = labelled_frame(themed, pane, title);
+  pl->addWidget(group);
+  auto* gl = new QVBoxLayout(group);
+  gl->setContentsMargins(10, 10, 10, 10);
+
+  auto* scroll_row = new QHBoxLayout;
+  auto* scroll = new QScrollArea(group);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const QString fields_name = prefix + QStringLiteral("_fields");
+  fields->setObjectName(fields_name);
+  themed(fields, [fields_name] { return QStringLiteral("QWidget#%1{background:%2;}").arg(fields_name, TM().bg_panel()); });
+  themed(scroll->viewport(), [] { return QStringLiteral("background:%1;").arg(TM().bg_panel()); });
+  scroll->setWidget(fields);
+  scroll_row->addWidget(scroll, 1);
+  auto* bar = new CanvasVScrollbar(group, SCROLLBAR_WIDTH);
+  bind_vscrollbar(bar, scroll);
+  scrollbar = bar;
+  scroll_row->addWidget(bar);
+  gl->addLayout(scroll_row, 1);
+
+  gl->addLayout(form_button_row(group, buttons, spacing));
+  auto* sep = new QFrame(group);
+  sep->setFrameShape(QFrame::HLine);
+  gl->addWidget(sep);
+  return pane;
+}
 
 int chars_px(const QFont& f, int n) { return QFontMetrics(f).averageCharWidth() * n + 12; }
 
@@ -41,6 +192,19 @@ QGroupBox* labelled_frame(const ThemedFn& themed, QWidget* parent, const QString
         .arg(TM().bg_panel(), TM().border(), TM().fg());
   });
   return g;
+}
+
+QPushButton* flat_button(const ThemedFn& themed, QWidget* parent, const QString& text, const QString& bg,
+                         const QString& fg, int size, bool bold) {
+  auto* b = new QPushButton(text, parent);
+  b->setFlat(true);
+  b->setFont(ui_font(size, bold));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedWidth(QFontMetrics(b->font()).averageCharWidth() * 2 + 18);
+  themed(b, [bg, fg] {
+    return QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px;}").arg(colour(bg), colour(fg));
+  });
+  return b;
 }
 
 QString search_entry_sheet() {

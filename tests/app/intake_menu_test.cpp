@@ -23,7 +23,7 @@
 #include "core/theme_manager.h"
 #include "core/ui/menus.h"
 #include "library/imported_images.h"
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/bulk_review_model.h"
 #include "printing/ui/bulk_import_dialog.h"
@@ -83,14 +83,14 @@ class IntakeMenuTest : public ::testing::Test {
     ADD_FAILURE() << "no menu item " << text.toStdString();
   }
   void select_stickers(const QStringList& keys) {
-    auto* model = static_cast<StickerTreeModel*>(app->sticker_tree->model());
+    auto* model = static_cast<LibraryTreeModel*>(app->sticker_tree->model());
     app->sticker_tree->selectionModel()->clearSelection();
     for (const QString& k : keys)
       app->sticker_tree->selectionModel()->select(model->index_for_key(k),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   bool tree_has(QTreeView* tree, const QString& key) {
-    return static_cast<StickerTreeModel*>(tree->model())->index_for_key(key).isValid();
+    return static_cast<LibraryTreeModel*>(tree->model())->index_for_key(key).isValid();
   }
   QString sql(const QString& q) { return sqlite3_cli(env.db_path(), q); }
 

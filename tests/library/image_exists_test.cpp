@@ -89,3 +89,24 @@ TEST(ImageExists, WorkerHandsTheAnswerToTheMainThread) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(late);
 }
+
+TEST(ImageExists, WhileNewAnswersArePendingTheLastOnesShowAndOnlyAChangeAsksForARedraw) {
+  ImageExistsCache cache;
+  EXPECT_TRUE(cache.replace({{"/a.png", false}, {"/b.png", true}})) << "a first answer is always news";
+  cache.set_pending();
+  EXPECT_TRUE(cache.missing("/a.png")) << "the last load's answer stands in";
+  EXPECT_FALSE(cache.missing("/new.png")) << "a path new since then counts as present, untested";
+  EXPECT_FALSE(cache.replace({{"/a.png", false}, {"/b.png", true}, {"/new.png", true}}))
+      << "the same files: the rows drawn meanwhile are right";
+  struct Case {
+    const char* what;
+    ImageExistsMap answers;
+  } changes[] = {{"a missing file came back", {{"/a.png", true}, {"/b.png", true}}},
+                 {"a present file went", {{"/a.png", false}, {"/b.png", false}}},
+                 {"a new path is missing", {{"/a.png", false}, {"/b.png", true}, {"/c.png", false}}}};
+  for (const Case& c : changes) {
+    cache.replace({{"/a.png", false}, {"/b.png", true}});
+    cache.set_pending();
+    EXPECT_TRUE(cache.replace(c.answers)) << c.what;
+  }
+}

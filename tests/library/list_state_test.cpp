@@ -4,7 +4,7 @@
 
 #include "library/kit_list_state.h"
 #include "library/sticker_list_state.h"
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
 #include "support/test_env.h"
 #include "tree_shape.h"
 
@@ -29,7 +29,7 @@ TEST(ListState, StickerOpenStatesAcrossLoadsSearchesAndClears) {
   TestEnv env;
   sqlite3_cli(env.db_path(), STICKERS);
   StickerListState list;
-  StickerTreeModel model;
+  LibraryTreeModel model;
   list.load();
   model.set_tree(list.render_all(model.open_keys(), StickerSort::NameAz));
   EXPECT_EQ(tree_shape(model.tree()),
@@ -90,7 +90,7 @@ TEST(ListState, KitTreeReadsItsFoldersOnEveryDrawing) {
   TestEnv env;
   sqlite3_cli(env.db_path(), STICKERS);
   KitListState kits;
-  StickerTreeModel model;
+  LibraryTreeModel model;
   kits.load();
   model.set_tree(kits.render_all(model.open_keys(), KitSort::NameAz));
   EXPECT_EQ(tree_shape(model.tree()), "f_6 +\n  k_1\nk_2");

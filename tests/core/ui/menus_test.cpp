@@ -239,9 +239,8 @@ TEST_F(Menus, ToolbarLockAndMenuCheckShowOneSwitch) {
 
 TEST_F(Menus, TagSortRadioSavesAndRedraws) {
   int redraws = 0;
-  StickerAppOps ops;
-  ops.redraw_tag_pills = [&] { ++redraws; };
-  build(ops);
+  build();
+  QObject::connect(app.get(), &StickerApp::tag_sort_changed, [&] { ++redraws; });
   QAction* usage = find({"Settings", "Tag Sort Order", "Most Used First"});
   QAction* alpha = find({"Settings", "Tag Sort Order", QStringLiteral("Alphabetical (A \u2192 Z)")});
   EXPECT_TRUE(alpha->isChecked());  // "alpha" when the key is absent

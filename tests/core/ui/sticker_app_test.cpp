@@ -66,7 +66,6 @@ class StickerAppTest : public ::testing::Test {
     ops.load_kits = rec("load_kits");
     ops.new_sticker = rec("new_sticker");
     ops.clear_kit_form = rec("clear_kit_form");
-    ops._collapse_all_tree = rec("_collapse_all_tree");
     ops.refresh_statistics = rec("refresh_statistics");
     ops.paste_image_from_clipboard = rec("paste_image_from_clipboard");
     return ops;
@@ -76,6 +75,7 @@ class StickerAppTest : public ::testing::Test {
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
     app.reset(new StickerApp(window.get(), std::move(ops)));
+    QObject::connect(app.get(), &StickerApp::collapse_all_trees, [this] { calls.push_back("_collapse_all_tree"); });
   }
   void build() { build(recording_ops()); }
   void show() {
@@ -309,7 +309,6 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   QLineEdit *search = nullptr, *kit_name = nullptr, *plain = nullptr;
   QTreeView* tree = nullptr;
   int tags_applied = 0;
-  ops.apply_tree_row_tags = [&] { ++tags_applied; };
   ops.build_sticker_tab = [&](StickerApp& a) {
     auto* lay = new QVBoxLayout(a.tab_stickers);
     auto* inner = new QFrame(a.tab_stickers);
@@ -337,6 +336,7 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
     a.kit_name_entry = kit_name;
   };
   build(ops);
+  QObject::connect(app.get(), &StickerApp::theme_changed, [&] { ++tags_applied; });
   show();
   app->_toggle_theme();
   EXPECT_EQ(TM().mode(), "dark");

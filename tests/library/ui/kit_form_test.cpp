@@ -180,7 +180,7 @@ TEST_F(KitFormTest, SelectingAKitLoadsItAndItsItemsReadWithTheLetterX) {
   EXPECT_EQ(kit->kit_notes->toPlainText(), "n1");
   EXPECT_EQ(app->_kit_bonus_qty_var->get(), 1);
   EXPECT_TRUE(app->_kit_bonus_on_var->get());
-  EXPECT_EQ(app->_kit_presets, std::optional<std::vector<int>>(std::vector<int>{3, 7}));
+  EXPECT_EQ(kit->_kit_presets, std::optional<std::vector<int>>(std::vector<int>{3, 7}));
   EXPECT_EQ(item_texts(), QStringList({"  Box label  x4", "  Crate  x1"}));
   // An item added now shows the multiplication sign; after a save and a reload it reads x again.
   kit->append_kit_item(crate, "Crate", "2");
@@ -297,7 +297,7 @@ TEST_F(KitFormTest, TheTreeShowsKitsInFoldersWithTheirTexts) {
                                      QStringLiteral("k_%1").arg(top)}));
   const QModelIndex d = kit->model()->index_for_key(kit_key(deep));
   EXPECT_EQ(d.data().toString(), "  📦  Deep   |   D1  🔒");
-  EXPECT_EQ(d.data(StickerTreeModel::ValueRole).toString(), "Deep  —  Barcode: D1");
+  EXPECT_EQ(d.data(LibraryTreeModel::ValueRole).toString(), "Deep  —  Barcode: D1");
   EXPECT_EQ(kit->model()->index_for_key(kit_key(top)).data().toString(), "  📦  Top   |   ");
   EXPECT_EQ(kit->model()->index_for_key("f_1").data().toString(), "  📁  Line A");
   // Typing in the name box filters the tree and opens only the folders of the matches.

@@ -14,7 +14,6 @@ class KitTabTest : public StickerTabTest {
  protected:
   void build_both() {
     StickerAppOps ops;
-    ops._default_edits = [] { return std::any(_default_edits()); };
     ops._load_qty_presets = [] { return std::vector<int>{1, 2, 4}; };
     ops.build_sticker_tab = [this](StickerApp& a) {
       tab = new StickerManagerTab(a, port, reporter, recording_dialogs());
@@ -30,14 +29,6 @@ class KitTabTest : public StickerTabTest {
       kit->build_kit_tab();
       a.ops.load_kits = [this] { kit->load_kits(); };
       a.ops.clear_kit_form = [this] { kit->clear_kit_form(); };
-      a.ops._collapse_all_tree = [this] {
-        kit->_collapse_all_tree();
-        tab->_collapse_all_tree();
-      };
-      a.ops.apply_tree_row_tags = [this] {
-        kit->apply_tree_row_tags();
-        QTimer::singleShot(0, kit, [this] { kit->retheme(); });
-      };
       a.ops.autosave_save = [this](AutosaveForm f) {
         if (f == AutosaveForm::Kit) kit->save_kit(false);
       };
@@ -76,7 +67,7 @@ class KitTabTest : public StickerTabTest {
 
   QStringList kit_keys(const QModelIndex& parent = {}, int depth = 0) {
     QStringList out;
-    StickerTreeModel* m = kit->model();
+    LibraryTreeModel* m = kit->model();
     for (int r = 0; r < m->rowCount(parent); ++r) {
       const QModelIndex i = m->index(r, 0, parent);
       out << QString(depth * 2, ' ') + m->key(i);

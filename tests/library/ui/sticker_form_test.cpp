@@ -23,7 +23,7 @@ TEST_F(StickerTabTest, SaveStoresEveryColumnOfTheFormAndTheTreeShowsIt) {
   tab->sticker_notes->setPlainText(QStringLiteral("\n first\nsecond \n"));
   app->_sticker_bonus_qty_var->set(150);
   app->_sticker_bonus_on_var->set(true);
-  app->_sticker_presets = std::vector<int>{2, 5, 9};
+  tab->_sticker_presets = std::vector<int>{2, 5, 9};
   app->sticker_lock_var->set(true);
   tab->save_sticker();
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
@@ -199,7 +199,7 @@ TEST_F(StickerTabTest, SelectingARowLoadsItWithTheLoadRules) {
   EXPECT_EQ(tab->sticker_notes->toPlainText(), "two\nlines");
   EXPECT_EQ(app->_sticker_bonus_qty_var->get(), 1);
   EXPECT_EQ(app->sticker_orientation_var->get(), "portrait");
-  EXPECT_EQ(app->_sticker_presets, (std::vector<int>{5, 7}));
+  EXPECT_EQ(tab->_sticker_presets, (std::vector<int>{5, 7}));
   EXPECT_EQ(tab->edits(), _default_edits());
   EXPECT_TRUE(tab->_current_lb_data);
   EXPECT_FALSE(tab->pencil()->isHidden());
@@ -226,12 +226,12 @@ TEST_F(StickerTabTest, ClearKeepsBonusAndPresetsWhileNewStickerResetsThem) {
   EXPECT_FALSE(app->current_sticker_id);
   EXPECT_TRUE(app->name_entry->text().isEmpty());
   EXPECT_TRUE(app->_sticker_bonus_on_var->get());
-  EXPECT_EQ(app->_sticker_presets, (std::vector<int>{3, 4}));
+  EXPECT_EQ(tab->_sticker_presets, (std::vector<int>{3, 4}));
   EXPECT_TRUE(tab->tag_editor()->entry()->text().isEmpty());
   EXPECT_EQ(app->preview_label->text(), "No image");
   tab->new_sticker();
   EXPECT_FALSE(app->_sticker_bonus_on_var->get());
-  EXPECT_FALSE(app->_sticker_presets);
+  EXPECT_FALSE(tab->_sticker_presets);
   EXPECT_FALSE(tab->image_browse_button()->isHidden());
 }
 

@@ -39,7 +39,7 @@ TEST_F(StickerListTabTest, TreeShowsFoldersThePrivateSectionAndEveryRow) {
                                  "s_5"}));
   const QModelIndex glass = tab->model()->index_for_key("s_1");
   EXPECT_EQ(glass.data().toString(), QStringLiteral("  🖼  Deep glass   |   %1   |   ×1").arg(QUEUE));
-  EXPECT_EQ(glass.data(StickerTreeModel::ValueRole).toString(), image);
+  EXPECT_EQ(glass.data(LibraryTreeModel::ValueRole).toString(), image);
   EXPECT_EQ(tab->model()->index_for_key("s_3").data().toString(),
             QStringLiteral("  🖼  Secret  👁️   |   %1   |   ×1").arg(QUEUE));
 }
@@ -77,7 +77,7 @@ TEST_F(StickerListTabTest, SearchFiltersOnlyAfter150msAndOpensTheFoldersOfTheMat
 TEST_F(StickerListTabTest, BrandAndTagPillsFilterWithExactCaseAndKeepAGoneValue) {
   make_library();
   build();
-  QWidget* brands = app->_sticker_brand_btn_frame;
+  QWidget* brands = tab->_sticker_brand_btn_frame;
   QStringList names;
   for (auto* p : pills(brands)) names << p->text();
   EXPECT_EQ(names, QStringList({"Acme", "acme", "Northwind"}));
@@ -87,7 +87,7 @@ TEST_F(StickerListTabTest, BrandAndTagPillsFilterWithExactCaseAndKeepAGoneValue)
   ASSERT_TRUE(acme);
   QTest::mouseClick(acme, Qt::LeftButton);
   QTest::qWait(250);
-  EXPECT_EQ(app->_active_sticker_brands, QSet<QString>{"Acme"});
+  EXPECT_EQ(tab->_active_sticker_brands, QSet<QString>{"Acme"});
   EXPECT_TRUE(tab->model()->index_for_key("s_1").isValid());
   EXPECT_TRUE(tab->model()->index_for_key("s_3").isValid());
   EXPECT_FALSE(tab->model()->index_for_key("s_2").isValid()) << "'acme' is not 'Acme'";
@@ -101,13 +101,13 @@ TEST_F(StickerListTabTest, BrandAndTagPillsFilterWithExactCaseAndKeepAGoneValue)
   tab->load_stickers();
   settle();
   QStringList tag_pills;
-  for (auto* p : pills(app->_sticker_tag_btn_frame)) tag_pills << p->text() + (p->active() ? "*" : "");
+  for (auto* p : pills(tab->_sticker_tag_btn_frame)) tag_pills << p->text() + (p->active() ? "*" : "");
   EXPECT_EQ(tag_pills, QStringList({"new*"}));
   tab->_clear_sticker_tag_filters();
   tab->_clear_sticker_brand_filters();
   QTest::qWait(250);
   EXPECT_TRUE(tab->model()->index_for_key("s_2").isValid());
-  const auto labels = app->_sticker_tag_btn_frame->findChildren<QLabel*>();
+  const auto labels = tab->_sticker_tag_btn_frame->findChildren<QLabel*>();
   ASSERT_FALSE(labels.isEmpty());
   EXPECT_EQ(labels.last()->text(), "No tags yet");
 }

@@ -40,7 +40,6 @@ TEST_F(StickerTabCupsTest, PrintNowSendsTheFormsQuantityToTheLabelQueue) {
   ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
   CupsPrinterPort cups(cupsd.socket_path());
   StickerAppOps ops;
-  ops._default_edits = [] { return std::any(_default_edits()); };
   ops.build_sticker_tab = [&](StickerApp& a) {
     tab = new StickerManagerTab(a, cups, reporter, recording_dialogs());
     tab->build_sticker_tab();

@@ -58,7 +58,6 @@ class StickerTabTest : public ::testing::Test {
 
   void build() {
     StickerAppOps ops;
-    ops._default_edits = [] { return std::any(_default_edits()); };
     ops._load_qty_presets = [] {
       std::vector<int> out;
       for (auto v : _load_qty_presets()) out.push_back(int(v));
@@ -68,7 +67,6 @@ class StickerTabTest : public ::testing::Test {
       tab = new StickerManagerTab(a, port, reporter, recording_dialogs());
       tab->build_sticker_tab();
       a.ops.load_stickers = [this] { tab->load_stickers(); };
-      a.ops._collapse_all_tree = [this] { tab->_collapse_all_tree(); };
     };
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
@@ -109,7 +107,7 @@ class StickerTabTest : public ::testing::Test {
   // Every row key of the model, depth first, indented by depth.
   QStringList keys(const QModelIndex& parent = {}, int depth = 0) {
     QStringList out;
-    StickerTreeModel* m = tab->model();
+    LibraryTreeModel* m = tab->model();
     for (int r = 0; r < m->rowCount(parent); ++r) {
       const QModelIndex i = m->index(r, 0, parent);
       out << QString(depth * 2, ' ') + m->key(i);

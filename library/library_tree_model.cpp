@@ -1,12 +1,12 @@
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
 
 #include "library/tree_item_id.h"
 
 namespace tavorin {
 
-StickerTreeModel::StickerTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+LibraryTreeModel::LibraryTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void StickerTreeModel::set_tree(TreeNodes tree) {
+void LibraryTreeModel::set_tree(TreeNodes tree) {
   beginResetModel();
   tree_ = std::move(tree);
   by_key_.clear();
@@ -15,7 +15,7 @@ void StickerTreeModel::set_tree(TreeNodes tree) {
   endResetModel();
 }
 
-QModelIndexList StickerTreeModel::open_indexes() const {
+QModelIndexList LibraryTreeModel::open_indexes() const {
   QModelIndexList out;
   for (int i = 0; i < int(tree_.nodes.size()); ++i) {
     if (tree_.nodes[i].open) out << index_of(i);
@@ -23,17 +23,17 @@ QModelIndexList StickerTreeModel::open_indexes() const {
   return out;
 }
 
-void StickerTreeModel::set_open(const QModelIndex& index, bool open) {
+void LibraryTreeModel::set_open(const QModelIndex& index, bool open) {
   const int n = node_index(index);
   if (n >= 0 && tree_.nodes[n].is_folder_row()) tree_.nodes[n].open = open;
 }
 
-bool StickerTreeModel::is_open(const QModelIndex& index) const {
+bool LibraryTreeModel::is_open(const QModelIndex& index) const {
   const TreeNode* n = node(index);
   return n && n->open;
 }
 
-QModelIndexList StickerTreeModel::set_all_folders_open(bool open) {
+QModelIndexList LibraryTreeModel::set_all_folders_open(bool open) {
   QModelIndexList out;
   for (int i = 0; i < int(tree_.nodes.size()); ++i) {
     TreeNode& n = tree_.nodes[i];
@@ -44,42 +44,42 @@ QModelIndexList StickerTreeModel::set_all_folders_open(bool open) {
   return out;
 }
 
-QModelIndex StickerTreeModel::index_for_key(const QString& key) const {
+QModelIndex LibraryTreeModel::index_for_key(const QString& key) const {
   const auto it = by_key_.constFind(key);
   return it == by_key_.cend() ? QModelIndex() : index_of(*it);
 }
 
-QString StickerTreeModel::key(const QModelIndex& index) const {
+QString LibraryTreeModel::key(const QModelIndex& index) const {
   const TreeNode* n = node(index);
   return n ? n->key : QString();
 }
 
-QModelIndexList StickerTreeModel::ancestors(const QModelIndex& index) const {
+QModelIndexList LibraryTreeModel::ancestors(const QModelIndex& index) const {
   QModelIndexList out;
   for (QModelIndex p = parent(index); p.isValid(); p = parent(p)) out << p;
   return out;
 }
 
-bool StickerTreeModel::in_private_section(const QModelIndex& index) const {
+bool LibraryTreeModel::in_private_section(const QModelIndex& index) const {
   for (int n = node_index(index); n >= 0; n = tree_.nodes[n].parent) {
     if (tree_.nodes[n].key == PRIVATE_ROOT_KEY) return true;
   }
   return false;
 }
 
-TreeRowTag StickerTreeModel::tag(const QModelIndex& index) const {
+TreeRowTag LibraryTreeModel::tag(const QModelIndex& index) const {
   const TreeNode* n = node(index);
   return n ? n->tag : TreeRowTag::Sticker;
 }
 
-void StickerTreeModel::set_tag(const QModelIndex& index, TreeRowTag tag) {
+void LibraryTreeModel::set_tag(const QModelIndex& index, TreeRowTag tag) {
   const int n = node_index(index);
   if (n < 0 || tree_.nodes[n].tag == tag) return;
   tree_.nodes[n].tag = tag;
   emit dataChanged(index_of(n, TextColumn), index_of(n, ValueColumn));
 }
 
-void StickerTreeModel::set_tag_style(TreeRowTag tag, const TreeRowStyle& style) {
+void LibraryTreeModel::set_tag_style(TreeRowTag tag, const TreeRowStyle& style) {
   styles_.insert(int(tag), style);
   // Every row may change its look; an empty layout change repaints the views without moving a row.
   if (tree_.nodes.empty()) return;
@@ -87,7 +87,7 @@ void StickerTreeModel::set_tag_style(TreeRowTag tag, const TreeRowStyle& style) 
   emit layoutChanged();
 }
 
-QModelIndex StickerTreeModel::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex LibraryTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= ColumnCount || row < 0) return {};
   const std::vector<int>* siblings = &tree_.top;
   if (parent.isValid()) {
@@ -99,24 +99,24 @@ QModelIndex StickerTreeModel::index(int row, int column, const QModelIndex& pare
   return createIndex(row, column, quintptr((*siblings)[row]));
 }
 
-QModelIndex StickerTreeModel::parent(const QModelIndex& child) const {
+QModelIndex LibraryTreeModel::parent(const QModelIndex& child) const {
   const TreeNode* n = node(child);
   if (!n || n->parent < 0) return {};
   return index_of(n->parent);
 }
 
-int StickerTreeModel::rowCount(const QModelIndex& parent) const {
+int LibraryTreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return int(tree_.top.size());
   if (parent.column() != TextColumn) return 0;
   const TreeNode* n = node(parent);
   return n ? int(n->children.size()) : 0;
 }
 
-int StickerTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
+int LibraryTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
-bool StickerTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+bool LibraryTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
-QVariant StickerTreeModel::data(const QModelIndex& index, int role) const {
+QVariant LibraryTreeModel::data(const QModelIndex& index, int role) const {
   const TreeNode* n = node(index);
   if (!n) return {};
   switch (role) {
@@ -144,23 +144,23 @@ QVariant StickerTreeModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-Qt::ItemFlags StickerTreeModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags LibraryTreeModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-const TreeNode* StickerTreeModel::node(const QModelIndex& index) const {
+const TreeNode* LibraryTreeModel::node(const QModelIndex& index) const {
   const int n = node_index(index);
   return n < 0 ? nullptr : &tree_.nodes[n];
 }
 
-int StickerTreeModel::node_index(const QModelIndex& index) const {
+int LibraryTreeModel::node_index(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this) return -1;
   const auto n = qsizetype(index.internalId());
   return n < qsizetype(tree_.nodes.size()) ? int(n) : -1;
 }
 
-QModelIndex StickerTreeModel::index_of(int node, int column) const {
+QModelIndex LibraryTreeModel::index_of(int node, int column) const {
   return createIndex(tree_.nodes[node].row, column, quintptr(node));
 }
 

@@ -20,14 +20,14 @@ struct TreeRowStyle {
   std::optional<QFont> font;
 };
 
-class StickerTreeModel : public QAbstractItemModel {
+class LibraryTreeModel : public QAbstractItemModel {
   Q_OBJECT
  public:
   enum Column { TextColumn = 0, ValueColumn = 1, ColumnCount = 2 };
   // ValueRole is what the tree's hover tooltip reads (the widget layer's value role).
   enum Role { ValueRole = Qt::UserRole + 1, KeyRole, TagRole, OpenRole };
 
-  explicit StickerTreeModel(QObject* parent = nullptr);
+  explicit LibraryTreeModel(QObject* parent = nullptr);
 
   // Replaces every row (a model reset); the view then opens the rows of open_indexes().
   void set_tree(TreeNodes tree);
@@ -46,6 +46,8 @@ class StickerTreeModel : public QAbstractItemModel {
 
   QModelIndex index_for_key(const QString& key) const;
   QString key(const QModelIndex& index) const;
+  // A row's place in tree order (depth first, closed branches included); -1 for no row.
+  int tree_order(const QModelIndex& index) const { return node_index(index); }
   // Rows above index, nearest first.
   QModelIndexList ancestors(const QModelIndex& index) const;
   // `_sticker_in_private_section`: the private root and every row below it.

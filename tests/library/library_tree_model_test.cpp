@@ -2,7 +2,7 @@
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
-#include "library/sticker_tree_model.h"
+#include "library/library_tree_model.h"
 #include "library/tree_item_id.h"
 #include "library/tree_rows.h"
 
@@ -32,8 +32,8 @@ TreeNodes sample_tree() {
 }
 }  // namespace
 
-TEST(StickerTreeModel, StructureOpenFlagsAndKeys) {
-  StickerTreeModel model;
+TEST(LibraryTreeModel, StructureOpenFlagsAndKeys) {
+  LibraryTreeModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.set_tree(sample_tree());
   ASSERT_EQ(model.rowCount(), 4);  // private root, f_1, s_3, s_4
@@ -63,8 +63,8 @@ TEST(StickerTreeModel, StructureOpenFlagsAndKeys) {
   EXPECT_TRUE(model.open_keys().isEmpty());
 }
 
-TEST(StickerTreeModel, TagsAndStylesReachTheView) {
-  StickerTreeModel model;
+TEST(LibraryTreeModel, TagsAndStylesReachTheView) {
+  LibraryTreeModel model;
   model.set_tree(sample_tree());
   TreeRowStyle folder_style;
   folder_style.foreground = QColor("#336699");

@@ -1,0 +1,50 @@
+#pragma once
+// What the list pane of either manager tab asks of its list: the tree drawn from every loaded row, from the
+// rows a filter passes or from the rows shown now, the texts its pill rows are made of, and its folders.
+// The sticker list and the kit list answer it; the pane knows nothing else of their rows.
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "library/folder_record.h"
+#include "library/tag_list.h"
+#include "library/tree_builder.h"
+
+namespace tavorin {
+
+enum class ListKind { Sticker, Kit };
+
+// The folder type of a list's tree ("sticker" or "kit").
+const QString& folder_type(ListKind kind);
+
+// The search text and the active pills of one list.
+struct ListFilter {
+  QString search_text;   // lower-cased, never trimmed: a blank typed at the end is part of the query
+  QSet<QString> brands;  // active brand pills
+  QSet<QString> tags;    // active tag pills
+  // A search query opens exactly the folders of the shown rows.
+  bool force_expand() const { return !search_text.isEmpty(); }
+};
+
+class LibraryList {
+ public:
+  virtual ~LibraryList() = default;
+  virtual ListKind kind() const = 0;
+  // A load's drawing: every loaded row; the search and the pills wait for the next filter run.
+  virtual TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) = 0;
+  // The rows the filter passes.
+  virtual TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before,
+                                  const QString& sort_key) = 0;
+  // The rows shown now once more, when only their looks changed.
+  virtual TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) = 0;
+  // One text per loaded row: what the pill rows offer.
+  virtual QStringList column_texts(TagColumn column) const = 0;
+  // This tree's folders in folder order (the sticker list keeps them from one load to the next).
+  virtual const std::vector<FolderRecord>& folders() = 0;
+  // Whether a shown item is a Private/Local one (only stickers can be).
+  virtual bool item_private(std::int64_t id) const = 0;
+};
+
+}  // namespace tavorin
