@@ -329,6 +329,20 @@ void fill_row(const BlackDots& page, const cups_page_header2_t& h, QPoint offset
   }
 }
 
+// libcups adds the reason of each raster failure to one text it keeps for the thread, so the part
+// added after a mark is the reason of this failure alone.
+size_t raster_error_mark() {
+  const char* text = cupsRasterErrorString();
+  return text ? std::strlen(text) : 0;
+}
+
+QString raster_error_since(size_t mark, const QString& fallback) {
+  const char* text = cupsRasterErrorString();
+  if (!text) return fallback;
+  const QString added = QString::fromUtf8(std::strlen(text) >= mark ? text + mark : text).trimmed();
+  return added.isEmpty() ? fallback : added;
+}
+
 ssize_t append_bytes(void* ctx, unsigned char* buffer, size_t length) {
   static_cast<QByteArray*>(ctx)->append(reinterpret_cast<const char*>(buffer), qsizetype(length));
   return ssize_t(length);
@@ -338,25 +352,32 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
   cups_page_header2_t h = info.header;
   QPoint offset;
   cups_mode_t mode = CUPS_RASTER_WRITE;
+  const QString cannot_write = QStringLiteral("The raster page cannot be written.");
   if (info.road == Road::PwgRaster) {
+    const QString no_media = QStringLiteral("The printer's media cannot be described in PWG raster.");
     const int w = int(std::lround(info.media_pt.width() * HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH));
     const int l = int(std::lround(info.media_pt.height() * HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH));
     pwg_media_t* media = pwgMediaForSize(w, l);
-    if (!media || !cupsRasterInitPWGHeader(&h, media, info.pwg_type.toLatin1().constData(), info.page.dpi_x,
-                                           info.page.dpi_y, "one-sided", nullptr)) {
-      *error = QString::fromUtf8(cupsRasterErrorString());
-      if (error->isEmpty()) *error = QStringLiteral("The printer's media cannot be described in PWG raster.");
+    if (!media) {
+      *error = no_media;
+      return {};
+    }
+    const size_t mark = raster_error_mark();
+    if (!cupsRasterInitPWGHeader(&h, media, info.pwg_type.toLatin1().constData(), info.page.dpi_x, info.page.dpi_y,
+                                 "one-sided", nullptr)) {
+      *error = raster_error_since(mark, no_media);
       return {};
     }
     offset = info.offset;
     mode = CUPS_RASTER_WRITE_PWG;
   }
   QByteArray bytes;
+  size_t mark = raster_error_mark();
   cups_raster_t* raster = cupsRasterOpenIO(append_bytes, &bytes, mode);
+  if (raster) mark = raster_error_mark();  // a new stream starts the text afresh
   if (!raster || !cupsRasterWriteHeader2(raster, &h)) {
     if (raster) cupsRasterClose(raster);
-    *error = QString::fromUtf8(cupsRasterErrorString());
-    if (error->isEmpty()) *error = QStringLiteral("The raster page cannot be written.");
+    *error = raster_error_since(mark, cannot_write);
     return {};
   }
   const BlackDots page(image);
@@ -365,8 +386,7 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
     fill_row(page, h, offset, y, row);
     if (cupsRasterWritePixels(raster, row.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
       cupsRasterClose(raster);
-      *error = QString::fromUtf8(cupsRasterErrorString());
-      if (error->isEmpty()) *error = QStringLiteral("The raster page cannot be written.");
+      *error = raster_error_since(mark, cannot_write);
       return {};
     }
   }
