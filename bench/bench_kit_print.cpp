@@ -1,10 +1,11 @@
 // The main road: from the scan's Return to the last job the scheduler accepted, for a locked kit whose
-// items print on three queues of a private cupsd. Arguments: items, labels in all. The time should
-// follow the items (one composed page each), not the labels (one more job of the same bitmap).
-#include <QElapsedTimer>
+// items print on three queues of a private cupsd. Arguments: items, labels in all. The first scan's
+// time should follow the items (one composed page each), not the labels (one more job of the same
+// bitmap); a second scan of the unchanged kit finds its pages kept and costs its jobs only.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
 #include "printing/kit_printing.h"
+#include "printing/page_cache.h"
 #include "printing/raster.h"
 #include "printing/scanner_trigger.h"
 #include "support/cupsd_harness.h"
@@ -63,18 +65,31 @@ QString make_kit(int items, int labels) {
   return barcode;
 }
 
-void BM_ScanToLastJob(benchmark::State& state) {
+enum class Scan { First, Second };
+
+// Scans of one kit. First: the page cache is emptied before each scan, as at the first scan of a day.
+// Second: the images are older than the cache's two seconds of distrust and one scan went before.
+void scan_to_last_job(benchmark::State& state, Scan scan) {
   const int items = int(state.range(0)), labels = int(state.range(1));
   const QString barcode = make_kit(items, labels);
   test::RecordingReporter messages;
-  KitPrinting printing(*station->port, messages);
+  PageCache pages;
+  KitPrinting printing(*station->port, messages, {}, {}, pages);
   ScannerTrigger trigger;
   QObject::connect(&trigger, &ScannerTrigger::scanned, [&](const QString& scan) { printing.on_scan_complete(scan); });
+  auto type_barcode = [&] {
+    for (const QChar c : barcode) trigger.on_key(QString(c));
+  };
+  if (scan == Scan::Second) {
+    QThread::msleep(PageCache::Limits{}.recent_change_ns / 1'000'000 + 100);
+    type_barcode();
+    trigger.on_scan_complete();
+  }
   const QString before = test::sqlite3_cli(station->env.db_path(), "SELECT ifnull(sum(quantity), 0) FROM print_history");
-  QElapsedTimer clock;
   for (auto _ : state) {
     state.PauseTiming();
-    for (const QChar c : barcode) trigger.on_key(QString(c));
+    if (scan == Scan::First) pages.clear();
+    type_barcode();
     state.ResumeTiming();
     trigger.on_scan_complete();  // Return: the run ends when the scheduler accepted its last job
   }
@@ -82,7 +97,12 @@ void BM_ScanToLastJob(benchmark::State& state) {
   if (after.toLongLong() - before.toLongLong() != std::int64_t(labels) * state.iterations())
     state.SkipWithError("not every label was printed and recorded");
   if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.toStdString().c_str());
+  if (scan == Scan::Second && pages.size() != items) state.SkipWithError("the kit's pages were not kept");
 }
+
+void BM_ScanToLastJob(benchmark::State& state) { scan_to_last_job(state, Scan::First); }
+void BM_SecondScanToLastJob(benchmark::State& state) { scan_to_last_job(state, Scan::Second); }
+
 BENCHMARK(BM_ScanToLastJob)
     ->ArgNames({"items", "labels"})
     ->Args({10, 30})
@@ -93,6 +113,14 @@ BENCHMARK(BM_ScanToLastJob)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK(BM_SecondScanToLastJob)
+    ->ArgNames({"items", "labels"})
+    ->Args({10, 30})
+    ->Args({10, 120})
+    ->Args({20, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // What one item costs on the label queue's page, step by step: 0 = read the image, 1 = compose, 2 = dither.
 void BM_OneItemStep(benchmark::State& state) {
