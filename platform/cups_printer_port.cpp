@@ -12,11 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <functional>
+#include <list>
 #include <map>
 #include <vector>
 
@@ -441,6 +445,34 @@ PortResult send_document(http_t* http, const QString& queue, const QString& titl
   return {QString(), job};
 }
 
+// A page in hand goes as one Print-Job: one request, where Create-Job and Send-Document take two and
+// the scheduler answers each before the next may go. libcups sends a request's document from a file,
+// so the page is handed over through one that lives in memory.
+PortResult print_document(http_t* http, const QString& queue, const QString& title, const char* format,
+                          const QByteArray& document) {
+  const int fd = ::memfd_create("tavorin-page", MFD_CLOEXEC);
+  if (fd < 0) return {QStringLiteral("The page cannot be handed to the print service: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+  const bool written = ::write(fd, document.constData(), size_t(document.size())) == ssize_t(document.size()) &&
+                       ::lseek(fd, 0, SEEK_SET) == 0;
+  if (!written) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return {QStringLiteral("The page cannot be handed to the print service: %1").arg(reason)};
+  }
+  const QByteArray job_title = ipp_job_title(title);
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_title.constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, job_title.constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+  Ipp response(cupsDoIORequest(http, request, "/", fd, -1));  // takes the request
+  ::close(fd);
+  if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return {last_cups_error()};
+  ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  return {QString(), id ? ippGetInteger(id, 0) : 0};
+}
+
 }  // namespace
 
 struct CupsPrinterPort::Impl {
@@ -450,7 +482,9 @@ struct CupsPrinterPort::Impl {
     std::shared_ptr<const QueueInfo> info;  // parsed from this copy of the PPD
     bool changed = true;
   };
-  // The last document made, so every copy of one page is encoded once.
+  // The documents of the last pages sent, so every copy of one page is encoded once, and so are the
+  // pages of a kit scanned again (the print roads keep their pages, and with them their cache keys).
+  static constexpr std::size_t KEPT_DOCUMENTS = 16;
   struct CachedDocument {
     QString queue;
     qint64 image_key = 0;
@@ -467,7 +501,7 @@ struct CupsPrinterPort::Impl {
   QTemporaryDir ppd_dir;
   std::map<QString, CachedPpd> ppds;
   std::map<QString, FreshInfo> fresh;
-  CachedDocument last_document;
+  std::list<CachedDocument> documents;  // the most recent first
 
   // The queue's driver description, fetched again only when the scheduler's copy changed. libcups
   // empties the file it is handed before it asks, so it always gets a fresh name and the answer is
@@ -531,8 +565,13 @@ struct CupsPrinterPort::Impl {
 
   QByteArray document_for(const QString& queue, const std::shared_ptr<const QueueInfo>& info, const QImage& page,
                           QString* error) {
-    CachedDocument& last = last_document;
-    if (last.queue == queue && last.image_key == page.cacheKey() && last.info == info) return last.bytes;
+    const auto same = [&](const CachedDocument& d) {
+      return d.queue == queue && d.image_key == page.cacheKey() && d.info == info;
+    };
+    if (auto it = std::find_if(documents.begin(), documents.end(), same); it != documents.end()) {
+      documents.splice(documents.begin(), documents, it);
+      return it->bytes;
+    }
     QByteArray bytes = info->road == Road::Pdf
                            ? one_page_pdf(page, info->media_pt, info->offset, info->page.dpi_x, info->page.dpi_y)
                            : encode_raster(page, *info, error);
@@ -540,7 +579,8 @@ struct CupsPrinterPort::Impl {
       if (error->isEmpty()) *error = QStringLiteral("The page cannot be written for this printer.");
       return {};
     }
-    last = {queue, page.cacheKey(), info, bytes};
+    documents.push_front({queue, page.cacheKey(), info, bytes});
+    if (documents.size() > KEPT_DOCUMENTS) documents.pop_back();
     return bytes;
   }
 };
@@ -597,9 +637,7 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
   const QByteArray document = impl_->document_for(queue, info, page, &result.error);
   // A page that could not be encoded fails the copy with the encoder's reason; no job is made for it.
   if (document.isEmpty()) return result;
-  return send_document(http.get(), queue, title, info->mime, [&](const auto& write, QString*) {
-    return write(document.constData(), size_t(document.size()));
-  });
+  return print_document(http.get(), queue, title, info->mime, document);
 }
 
 PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {
