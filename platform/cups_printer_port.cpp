@@ -14,11 +14,12 @@
 #include <QTemporaryDir>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <functional>
 #include <list>
 #include <map>
@@ -445,20 +446,30 @@ PortResult send_document(http_t* http, const QString& queue, const QString& titl
   return {QString(), job};
 }
 
+// libcups sends a request's document from a file: this one lives in memory and is read from its start.
+// -1, with the reason, when there is none.
+int memory_file_of(const QByteArray& data, QString* error) {
+  const int fd = ::memfd_create("tavorin-page", MFD_CLOEXEC);
+  qsizetype done = 0;
+  while (fd >= 0 && done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+    if (n <= 0) break;
+    done += n;
+  }
+  if (fd >= 0 && done == data.size() && ::lseek(fd, 0, SEEK_SET) == 0) return fd;
+  *error = QStringLiteral("The page cannot be handed to the print service: %1")
+               .arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 // A page in hand goes as one Print-Job: one request, where Create-Job and Send-Document take two and
-// the scheduler answers each before the next may go. libcups sends a request's document from a file,
-// so the page is handed over through one that lives in memory.
+// the scheduler answers each before the next may go.
 PortResult print_document(http_t* http, const QString& queue, const QString& title, const char* format,
                           const QByteArray& document) {
-  const int fd = ::memfd_create("tavorin-page", MFD_CLOEXEC);
-  if (fd < 0) return {QStringLiteral("The page cannot be handed to the print service: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
-  const bool written = ::write(fd, document.constData(), size_t(document.size())) == ssize_t(document.size()) &&
-                       ::lseek(fd, 0, SEEK_SET) == 0;
-  if (!written) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    return {QStringLiteral("The page cannot be handed to the print service: %1").arg(reason)};
-  }
+  PortResult result;
+  const int fd = memory_file_of(document, &result.error);
+  if (fd < 0) return result;
   const QByteArray job_title = ipp_job_title(title);
   ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());

@@ -33,7 +33,7 @@ struct PageSource {
   std::optional<PageRecipe> recipe;
   // A bare composer (any callable of width and height) is never kept.
   template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<QImage, F&, int, int>>>
-  PageSource(F&& c) : compose(std::forward<F>(c)) {}  // NOLINT(google-explicit-constructor)
+  PageSource(F&& c) : compose(std::forward<F>(c)) {}
   PageSource(ComposePage c, PageRecipe r) : compose(std::move(c)), recipe(std::move(r)) {}
 };
 
