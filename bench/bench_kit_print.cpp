@@ -1,10 +1,12 @@
 // The main road: from the scan's Return to the last job the scheduler accepted, for a locked kit whose
-// items print on three queues of a private cupsd. Arguments: items, labels in all. The time should
-// follow the items (one composed page each), not the labels (one more job of the same bitmap).
+// items print on three queues of a private cupsd. Arguments: items, labels in all. The first scan's
+// time should follow the items (one composed page each), not the labels (one more job of the same
+// bitmap); a second scan of the unchanged kit finds its pages kept and costs its jobs only.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -12,6 +14,7 @@
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
 #include "printing/kit_printing.h"
+#include "printing/page_cache.h"
 #include "printing/raster.h"
 #include "printing/scanner_trigger.h"
 #include "support/cupsd_harness.h"
@@ -63,26 +66,76 @@ QString make_kit(int items, int labels) {
   return barcode;
 }
 
-void BM_ScanToLastJob(benchmark::State& state) {
+// The station's port with a clock on it: when the scheduler accepted the latest job.
+class ClockedPort : public PrinterPort {
+ public:
+  explicit ClockedPort(PrinterPort& port) : port_(port) { clock.start(); }
+  QStringList list_printers() override { return port_.list_printers(); }
+  PageResult printable_page(const QString& queue) override { return port_.printable_page(queue); }
+  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page) override {
+    return noted(port_.submit_raster(queue, title, page));
+  }
+  PortResult submit_file(const QString& queue, const QString& title, const QString& path) override {
+    return noted(port_.submit_file(queue, title, path));
+  }
+  QElapsedTimer clock;
+  qint64 last_accepted_ns = 0;
+
+ private:
+  PortResult noted(PortResult r) {
+    if (r.ok()) last_accepted_ns = clock.nsecsElapsed();
+    return r;
+  }
+  PrinterPort& port_;
+};
+
+enum class Scan { First, Second };
+
+// Scans of one kit, timed from the scan's Return to the last job the scheduler accepted (the whole
+// scan, with its history rows, is the counter scan_ms). First: the page cache is emptied before each
+// scan, as at the first scan of a day. Second: the images are older than the cache's two seconds of
+// distrust, one scan went before, and scans are far enough apart that the port asks the scheduler
+// for each queue's description again, as between two real scans.
+void scan_to_last_job(benchmark::State& state, Scan scan) {
+  constexpr unsigned long QUEUE_DESCRIPTION_STALE_MS = 2100;
   const int items = int(state.range(0)), labels = int(state.range(1));
   const QString barcode = make_kit(items, labels);
   test::RecordingReporter messages;
-  KitPrinting printing(*station->port, messages);
+  PageCache pages;
+  ClockedPort port(*station->port);
+  KitPrinting printing(port, messages, {}, {}, pages);
   ScannerTrigger trigger;
   QObject::connect(&trigger, &ScannerTrigger::scanned, [&](const QString& scan) { printing.on_scan_complete(scan); });
-  const QString before = test::sqlite3_cli(station->env.db_path(), "SELECT ifnull(sum(quantity), 0) FROM print_history");
-  QElapsedTimer clock;
-  for (auto _ : state) {
-    state.PauseTiming();
+  auto type_barcode = [&] {
     for (const QChar c : barcode) trigger.on_key(QString(c));
-    state.ResumeTiming();
-    trigger.on_scan_complete();  // Return: the run ends when the scheduler accepted its last job
+  };
+  if (scan == Scan::Second) {
+    QThread::msleep(PageCache::Limits{}.recent_change_ns / 1'000'000 + 100);
+    type_barcode();
+    trigger.on_scan_complete();
   }
+  const QString before = test::sqlite3_cli(station->env.db_path(), "SELECT ifnull(sum(quantity), 0) FROM print_history");
+  double scan_ms = 0;
+  for (auto _ : state) {
+    if (scan == Scan::First) pages.clear();
+    else QThread::msleep(QUEUE_DESCRIPTION_STALE_MS);
+    type_barcode();
+    const qint64 start = port.clock.nsecsElapsed();
+    trigger.on_scan_complete();  // Return
+    scan_ms += (port.clock.nsecsElapsed() - start) / 1e6;
+    state.SetIterationTime((port.last_accepted_ns - start) / 1e9);
+  }
+  state.counters["scan_ms"] = benchmark::Counter(scan_ms / double(state.iterations()));
   const QString after = test::sqlite3_cli(station->env.db_path(), "SELECT ifnull(sum(quantity), 0) FROM print_history");
   if (after.toLongLong() - before.toLongLong() != std::int64_t(labels) * state.iterations())
     state.SkipWithError("not every label was printed and recorded");
   if (!messages.messages.empty()) state.SkipWithError(messages.messages[0].text.toStdString().c_str());
+  if (scan == Scan::Second && pages.size() != items) state.SkipWithError("the kit's pages were not kept");
 }
+
+void BM_ScanToLastJob(benchmark::State& state) { scan_to_last_job(state, Scan::First); }
+void BM_SecondScanToLastJob(benchmark::State& state) { scan_to_last_job(state, Scan::Second); }
+
 BENCHMARK(BM_ScanToLastJob)
     ->ArgNames({"items", "labels"})
     ->Args({10, 30})
@@ -91,8 +144,16 @@ BENCHMARK(BM_ScanToLastJob)
     ->Args({5, 30})
     ->Args({20, 30})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(BM_SecondScanToLastJob)
+    ->ArgNames({"items", "labels"})
+    ->Args({10, 30})
+    ->Args({10, 120})
+    ->Args({20, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 
 // What one item costs on the label queue's page, step by step: 0 = read the image, 1 = compose, 2 = dither.
 void BM_OneItemStep(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "designer/label_prefs.h"
 #include "designer/units.h"
 #include "printing/lanczos_resample.h"
+#include "printing/page_cache.h"
 #include "printing/sticker_printing.h"
 
 namespace tavorin {
@@ -22,7 +23,7 @@ RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::in
   return print_raster_copies(port, printer, TEST_LABEL_DOC_NAME, copies, [&rgb](int width, int height) {
     if (rgb.isNull()) throw std::runtime_error("The label has no picture to print.");
     return lanczos_resize(rgb, width, height);
-  });
+  }, print_page_cache());
 }
 
 RasterRun print_test_label(const TestPrintLabel& label, const QString& printer, std::int64_t copies,

@@ -12,11 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <list>
 #include <map>
 #include <vector>
 
@@ -329,6 +334,20 @@ void fill_row(const BlackDots& page, const cups_page_header2_t& h, QPoint offset
   }
 }
 
+// libcups adds the reason of each raster failure to one text it keeps for the thread, so the part
+// added after a mark is the reason of this failure alone.
+size_t raster_error_mark() {
+  const char* text = cupsRasterErrorString();
+  return text ? std::strlen(text) : 0;
+}
+
+QString raster_error_since(size_t mark, const QString& fallback) {
+  const char* text = cupsRasterErrorString();
+  if (!text) return fallback;
+  const QString added = QString::fromUtf8(std::strlen(text) >= mark ? text + mark : text).trimmed();
+  return added.isEmpty() ? fallback : added;
+}
+
 ssize_t append_bytes(void* ctx, unsigned char* buffer, size_t length) {
   static_cast<QByteArray*>(ctx)->append(reinterpret_cast<const char*>(buffer), qsizetype(length));
   return ssize_t(length);
@@ -338,25 +357,32 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
   cups_page_header2_t h = info.header;
   QPoint offset;
   cups_mode_t mode = CUPS_RASTER_WRITE;
+  const QString cannot_write = QStringLiteral("The raster page cannot be written.");
   if (info.road == Road::PwgRaster) {
+    const QString no_media = QStringLiteral("The printer's media cannot be described in PWG raster.");
     const int w = int(std::lround(info.media_pt.width() * HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH));
     const int l = int(std::lround(info.media_pt.height() * HUNDREDTHS_MM_PER_INCH / POINTS_PER_INCH));
     pwg_media_t* media = pwgMediaForSize(w, l);
-    if (!media || !cupsRasterInitPWGHeader(&h, media, info.pwg_type.toLatin1().constData(), info.page.dpi_x,
-                                           info.page.dpi_y, "one-sided", nullptr)) {
-      *error = QString::fromUtf8(cupsRasterErrorString());
-      if (error->isEmpty()) *error = QStringLiteral("The printer's media cannot be described in PWG raster.");
+    if (!media) {
+      *error = no_media;
+      return {};
+    }
+    const size_t mark = raster_error_mark();
+    if (!cupsRasterInitPWGHeader(&h, media, info.pwg_type.toLatin1().constData(), info.page.dpi_x, info.page.dpi_y,
+                                 "one-sided", nullptr)) {
+      *error = raster_error_since(mark, no_media);
       return {};
     }
     offset = info.offset;
     mode = CUPS_RASTER_WRITE_PWG;
   }
   QByteArray bytes;
+  size_t mark = raster_error_mark();
   cups_raster_t* raster = cupsRasterOpenIO(append_bytes, &bytes, mode);
+  if (raster) mark = raster_error_mark();  // a new stream starts the text afresh
   if (!raster || !cupsRasterWriteHeader2(raster, &h)) {
     if (raster) cupsRasterClose(raster);
-    *error = QString::fromUtf8(cupsRasterErrorString());
-    if (error->isEmpty()) *error = QStringLiteral("The raster page cannot be written.");
+    *error = raster_error_since(mark, cannot_write);
     return {};
   }
   const BlackDots page(image);
@@ -365,8 +391,7 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
     fill_row(page, h, offset, y, row);
     if (cupsRasterWritePixels(raster, row.data(), h.cupsBytesPerLine) != h.cupsBytesPerLine) {
       cupsRasterClose(raster);
-      *error = QString::fromUtf8(cupsRasterErrorString());
-      if (error->isEmpty()) *error = QStringLiteral("The raster page cannot be written.");
+      *error = raster_error_since(mark, cannot_write);
       return {};
     }
   }
@@ -421,6 +446,44 @@ PortResult send_document(http_t* http, const QString& queue, const QString& titl
   return {QString(), job};
 }
 
+// libcups sends a request's document from a file: this one lives in memory and is read from its start.
+// -1, with the reason, when there is none.
+int memory_file_of(const QByteArray& data, QString* error) {
+  const int fd = ::memfd_create("tavorin-page", MFD_CLOEXEC);
+  qsizetype done = 0;
+  while (fd >= 0 && done < data.size()) {
+    const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+    if (n <= 0) break;
+    done += n;
+  }
+  if (fd >= 0 && done == data.size() && ::lseek(fd, 0, SEEK_SET) == 0) return fd;
+  *error = QStringLiteral("The page cannot be handed to the print service: %1")
+               .arg(QString::fromLocal8Bit(std::strerror(errno)));
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// A page in hand goes as one Print-Job: one request, where Create-Job and Send-Document take two and
+// the scheduler answers each before the next may go.
+PortResult print_document(http_t* http, const QString& queue, const QString& title, const char* format,
+                          const QByteArray& document) {
+  PortResult result;
+  const int fd = memory_file_of(document, &result.error);
+  if (fd < 0) return result;
+  const QByteArray job_title = ipp_job_title(title);
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_title.constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, job_title.constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+  Ipp response(cupsDoIORequest(http, request, "/", fd, -1));  // takes the request
+  ::close(fd);
+  if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return {last_cups_error()};
+  ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  return {QString(), id ? ippGetInteger(id, 0) : 0};
+}
+
 }  // namespace
 
 struct CupsPrinterPort::Impl {
@@ -430,7 +493,9 @@ struct CupsPrinterPort::Impl {
     std::shared_ptr<const QueueInfo> info;  // parsed from this copy of the PPD
     bool changed = true;
   };
-  // The last document made, so every copy of one page is encoded once.
+  // The documents of the last pages sent, so every copy of one page is encoded once, and so are the
+  // pages of a kit scanned again (the print roads keep their pages, and with them their cache keys).
+  static constexpr std::size_t KEPT_DOCUMENTS = 16;
   struct CachedDocument {
     QString queue;
     qint64 image_key = 0;
@@ -447,7 +512,7 @@ struct CupsPrinterPort::Impl {
   QTemporaryDir ppd_dir;
   std::map<QString, CachedPpd> ppds;
   std::map<QString, FreshInfo> fresh;
-  CachedDocument last_document;
+  std::list<CachedDocument> documents;  // the most recent first
 
   // The queue's driver description, fetched again only when the scheduler's copy changed. libcups
   // empties the file it is handed before it asks, so it always gets a fresh name and the answer is
@@ -511,8 +576,13 @@ struct CupsPrinterPort::Impl {
 
   QByteArray document_for(const QString& queue, const std::shared_ptr<const QueueInfo>& info, const QImage& page,
                           QString* error) {
-    CachedDocument& last = last_document;
-    if (last.queue == queue && last.image_key == page.cacheKey() && last.info == info) return last.bytes;
+    const auto same = [&](const CachedDocument& d) {
+      return d.queue == queue && d.image_key == page.cacheKey() && d.info == info;
+    };
+    if (auto it = std::find_if(documents.begin(), documents.end(), same); it != documents.end()) {
+      documents.splice(documents.begin(), documents, it);
+      return it->bytes;
+    }
     QByteArray bytes = info->road == Road::Pdf
                            ? one_page_pdf(page, info->media_pt, info->offset, info->page.dpi_x, info->page.dpi_y)
                            : encode_raster(page, *info, error);
@@ -520,7 +590,8 @@ struct CupsPrinterPort::Impl {
       if (error->isEmpty()) *error = QStringLiteral("The page cannot be written for this printer.");
       return {};
     }
-    last = {queue, page.cacheKey(), info, bytes};
+    documents.push_front({queue, page.cacheKey(), info, bytes});
+    if (documents.size() > KEPT_DOCUMENTS) documents.pop_back();
     return bytes;
   }
 };
@@ -577,9 +648,7 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
   const QByteArray document = impl_->document_for(queue, info, page, &result.error);
   // A page that could not be encoded fails the copy with the encoder's reason; no job is made for it.
   if (document.isEmpty()) return result;
-  return send_document(http.get(), queue, title, info->mime, [&](const auto& write, QString*) {
-    return write(document.constData(), size_t(document.size()));
-  });
+  return print_document(http.get(), queue, title, info->mime, document);
 }
 
 PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "printing/image_edits.h"
 #include "printing/image_loader.h"
 #include "printing/qty_presets.h"
+#include "printing/raster.h"
 #include "printing/raster_job.h"
 #include "printing/scanner_trigger.h"
 
@@ -28,13 +30,8 @@ const QString RESULT_TITLE = QStringLiteral("Tavorin");
 constexpr std::size_t PAGES_AHEAD = 3;
 
 // The page of an item: its image read once, with its edits over the defaults, on the printer's page.
-ComposePage item_page(const KitRunItem& item, int import_dpi) {
-  const ImageEdits edits = parse_image_edits(item.edits);
-  const QString path = item.image_path;
-  auto compose = [path, edits, import_dpi](int width, int height) {
-    return apply_image_edits(_load_image_any(path, import_dpi), width, height, edits);
-  };
-  return page_for_orientation(item.orientation, std::move(compose));
+PageSource item_page(const KitRunItem& item, int import_dpi) {
+  return page_for_orientation(item.orientation, sticker_page(item.image_path, parse_image_edits(item.edits), import_dpi));
 }
 
 bool takes_raster_road(const KitRunItem& item, bool silent) {
@@ -48,43 +45,69 @@ void add_to_printer(KitRun& run, const QString& printer, std::int64_t quantity) 
   else it->second += quantity;
 }
 
-// The raster-road pages of a run, composed on worker threads a few items ahead. A worker touches only
-// its own image and page; the printer is asked for its page size on this thread, once per printer.
+// The raster-road pages of a run that the cache does not hold, made on worker threads a few items
+// ahead. A worker touches only its own image and page; the printer is asked for its page size, and
+// the image file for its stamp, on this thread.
 class PagePrefetch {
  public:
-  PagePrefetch(PrinterPort& port, const std::vector<KitRunItem>& items, bool silent, int import_dpi)
-      : items_(items), pending_(items.size()), import_dpi_(import_dpi) {
+  PagePrefetch(PrinterPort& port, PageCache& cache, const std::vector<KitRunItem>& items, bool silent, int import_dpi)
+      : items_(items), cache_(cache), ahead_(items.size()), import_dpi_(import_dpi) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const KitRunItem& item = items[i];
       if (!takes_raster_road(item, silent) || !QFileInfo::exists(item.image_path)) continue;
       if (!pages_.contains(item.printer)) pages_.insert(item.printer, port.printable_page(item.printer).page);
-      if (pages_.value(item.printer).valid()) wanted_.push_back(i);
+      const PrintablePage page = pages_.value(item.printer);
+      if (!page.valid()) continue;
+      // Stamped before a worker reads the file, so a page made ahead is kept under what it was made from.
+      ahead_[i].key = cache.key_for(*item_page(item, import_dpi).recipe, page);
+      if (ahead_[i].key && cache.contains(*ahead_[i].key)) continue;  // the second scan of a kit
+      wanted_.push_back(i);
     }
   }
 
-  // What print_raster_copies composes with: the page made ahead when its size is the one the printer
-  // reports now, else composed here.
-  ComposePage compose(std::size_t index) {
+  // What print_raster_copies prints the item with. A page made ahead with a stamp goes into the cache,
+  // where it is found while the file is still as stamped; one without (a file changed a moment ago)
+  // is used as it is when its size is the one the printer reports now, and is not kept.
+  PageSource source(std::size_t index) {
     launch_through(index);
-    auto made = std::make_shared<std::future<QImage>>(std::move(pending_[index]));
-    ComposePage here = item_page(items_[index], import_dpi_);
-    return [made, here](int width, int height) {
-      if (!made->valid()) return here(width, height);
+    Ahead& ahead = ahead_[index];
+    PageSource here = item_page(items_[index], import_dpi_);
+    if (!ahead.page.valid()) return here;
+    if (ahead.key) {
+      try {
+        cache_.insert(*ahead.key, ahead.page.get());
+        return here;
+      } catch (...) {
+        // An image the worker could not read fails its item with the worker's reason, unread again.
+        return PageSource([error = std::current_exception()](int, int) -> QImage { std::rethrow_exception(error); });
+      }
+    }
+    auto made = std::make_shared<std::future<QImage>>(std::move(ahead.page));
+    return PageSource([made, compose = here.compose](int width, int height) {
       const QImage page = made->get();  // rethrows the worker's ImageError
-      return page.size() == QSize(width, height) ? page : here(width, height);
-    };
+      return page.size() == QSize(width, height) ? page : compose(width, height);
+    });
   }
 
  private:
+  struct Ahead {
+    std::optional<PageKey> key;  // the stamp the page is made under; none: not to be kept
+    std::future<QImage> page;    // the 1-bit page when keyed, else the composed page
+  };
+
   // Every wanted item up to index, and PAGES_AHEAD beyond the last of them, are under way.
   void launch_through(std::size_t index) {
     while (handed_ < wanted_.size() && wanted_[handed_] <= index) ++handed_;
     while (next_ < wanted_.size() && next_ < handed_ + PAGES_AHEAD) {
       const std::size_t i = wanted_[next_++];
       const PrintablePage page = pages_.value(items_[i].printer);
+      const bool keyed = ahead_[i].key.has_value();
       try {
-        pending_[i] = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_), page] {
-          return compose(page.width, page.height);
+        ahead_[i].page = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_).compose, page, keyed] {
+          QImage composed = compose(page.width, page.height);
+          if (!keyed) return composed;
+          // A page of another size is not kept: composed here, it fails with its reason.
+          return composed.size() == QSize(page.width, page.height) ? to_print_bitmap(composed) : QImage();
         });
       } catch (const std::system_error&) {
         // No thread to be had: that page is made when its turn comes.
@@ -93,8 +116,9 @@ class PagePrefetch {
   }
 
   const std::vector<KitRunItem>& items_;
-  std::vector<std::future<QImage>> pending_;
-  std::vector<std::size_t> wanted_;  // raster items with an image and a known page, in order
+  PageCache& cache_;
+  std::vector<Ahead> ahead_;
+  std::vector<std::size_t> wanted_;  // raster items with an image and a known page, not kept, in order
   std::size_t next_ = 0;             // wanted_[next_] is the next to launch
   std::size_t handed_ = 0;           // wanted_ before this were handed out
   QHash<QString, PrintablePage> pages_;
@@ -139,8 +163,10 @@ std::optional<KitToPrint> find_kit_to_print(const QString& barcode) {
   return KitToPrint{r.int64("id"), r.text("name"), r.int64("locked") != 0};
 }
 
-KitPrinting::KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches, PinGate require_pin)
-    : port_(port), messages_(messages), switches_(std::move(switches)), require_pin_(std::move(require_pin)) {
+KitPrinting::KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches, PinGate require_pin,
+                         PageCache& pages)
+    : port_(port), messages_(messages), switches_(std::move(switches)), require_pin_(std::move(require_pin)),
+      pages_(pages) {
   if (!require_pin_) require_pin_ = [](const QString&) { return true; };
 }
 
@@ -235,8 +261,8 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
       messages_.warning(QStringLiteral("Empty Kit"), QStringLiteral("Kit '%1' has no stickers assigned.").arg(kit.name));
     return run;
   }
-  PagePrefetch pages(port_, items, silent, switches_.import_dpi());
-  for (std::size_t i = 0; i < items.size(); ++i) print_item(items[i], silent, pages.compose(i), run);
+  PagePrefetch pages(port_, pages_, items, silent, switches_.import_dpi());
+  for (std::size_t i = 0; i < items.size(); ++i) print_item(items[i], silent, pages.source(i), run);
   if (run.total > 0) {
     for (const auto& [printer, quantity] : run.per_printer)
       _record_print_history(printer, quantity, std::nullopt, std::nullopt, kit.id, kit.name, source);
@@ -245,7 +271,7 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
   return run;
 }
 
-void KitPrinting::print_item(const KitRunItem& item, bool silent, const ComposePage& compose, KitRun& run) {
+void KitPrinting::print_item(const KitRunItem& item, bool silent, const PageSource& source, KitRun& run) {
   if (!QFileInfo::exists(item.image_path)) {
     run.errors << QStringLiteral("File not found: %1").arg(item.image_path);
     return;
@@ -255,7 +281,7 @@ void KitPrinting::print_item(const KitRunItem& item, bool silent, const ComposeP
   int sent = 0;
   QString error;
   if (takes_raster_road(item, silent)) {
-    const RasterRun raster = print_raster_copies(port_, item.printer, item.image_path, copies, compose);
+    const RasterRun raster = print_raster_copies(port_, item.printer, item.image_path, copies, source, pages_);
     sent = raster.copies_sent;
     error = raster.error;
   } else {

@@ -13,6 +13,7 @@
 #include "platform/printer_port.h"
 #include "printing/image_loader.h"
 #include "printing/message_reporter.h"
+#include "printing/page_cache.h"
 #include "printing/raster_job.h"
 #include "printing/sticker_printing.h"
 
@@ -73,7 +74,9 @@ class KitPrinting {
  public:
   using PinGate = std::function<bool(const QString& action)>;
 
-  KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches = {}, PinGate require_pin = {});
+  // pages: where the 1-bit pages of recent runs are kept, so a second scan of a kit costs its jobs only.
+  KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches = {}, PinGate require_pin = {},
+              PageCache& pages = print_page_cache());
 
   // The kit form's Print Kit button and the tree's Print: PIN gate, the selected kit, the form's
   // Print Quantity (at least 1; other text counts as 1) complete runs.
@@ -93,13 +96,14 @@ class KitPrinting {
   bool within_job_bound(const KitToPrint& kit, std::int64_t runs, const QString& source);
   void refuse_jobs(const KitToPrint& kit, std::int64_t jobs, const QString& source);
   KitRun run_kit(const KitToPrint& kit, bool silent, const QString& source);
-  void print_item(const KitRunItem& item, bool silent, const ComposePage& compose, KitRun& run);
+  void print_item(const KitRunItem& item, bool silent, const PageSource& source, KitRun& run);
   void report(const KitToPrint& kit, bool silent, const QString& source, const KitRun& run);
 
   PrinterPort& port_;
   MessageReporter& messages_;
   KitPrintSwitches switches_;
   PinGate require_pin_;
+  PageCache& pages_;
 };
 
 }  // namespace tavorin

@@ -157,7 +157,7 @@ int preset_padx(int size) { return std::max(6, int(size * 0.6)); }
 int preset_pady(int size) { return std::max(3, int(size * 0.2)); }
 int preset_radius(int size) { return std::max(3, size / 5); }
 
-int preset_font_size(int width, const QtyPresets& presets, std::int64_t bonus_qty,
+int preset_font_size(int width, const QtyPresets& presets, std::int64_t bonus_qty, int bonus_caption_width,
                      const std::function<int(int size, const QString& label)>& label_width) {
   // The bonus button always counts, also while hidden, so showing it never overflows the row.
   const int n = int(presets.size()) + 1;
@@ -167,7 +167,9 @@ int preset_font_size(int width, const QtyPresets& presets, std::int64_t bonus_qt
     int widest = label_width(size, bonus_label(bonus_qty));
     for (std::int64_t v : presets) widest = std::max(widest, label_width(size, preset_label(v)));
     const int button = widest + 2 * preset_padx(size);
-    if (n * button + gaps <= width) return size;
+    // At small sizes the caption under the bonus button is wider than the button: its slot is.
+    const int bonus_slot = std::max(button, bonus_caption_width);
+    if ((n - 1) * button + bonus_slot + gaps <= width) return size;
   }
   return FONT_SIZE_MIN;
 }

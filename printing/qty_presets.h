@@ -76,8 +76,10 @@ QString bonus_label(std::int64_t value);   // "+{val}"
 QString bonus_caption(bool on);            // "BONUS  ON ✓" / "BONUS  OFF"
 
 // The self-fitting row's font size for an available width: the largest of 28 down to 8 at which the
-// presets and the bonus button all fit. label_width(size, text) measures a label in bold Arial.
-int preset_font_size(int width, const QtyPresets& presets, std::int64_t bonus_qty,
+// presets and the bonus button all fit, the bonus slot being as wide as its button or its caption
+// (bonus_caption_width, the wider of its two texts), whichever is wider. label_width(size, text)
+// measures a label in bold Arial.
+int preset_font_size(int width, const QtyPresets& presets, std::int64_t bonus_qty, int bonus_caption_width,
                      const std::function<int(int size, const QString& label)>& label_width);
 int preset_padx(int size);
 int preset_pady(int size);

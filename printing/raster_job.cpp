@@ -35,15 +35,21 @@ QString too_many_jobs_text(std::int64_t jobs) {
 }
 
 RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
-                              const ComposePage& compose) {
+                              const PageSource& source, PageCache& cache) {
   RasterRun run;
   const PageResult page = port.printable_page(printer);
   if (!page.ok()) {
     run.error = page.error;
     return run;
   }
-  const QImage bitmap = compose_bitmap(page.page, compose, &run.error);
-  if (!run.ok()) return run;
+  // The key is taken before the image is read, so a page is never kept under a newer file's stamp.
+  const std::optional<PageKey> key = source.recipe ? cache.key_for(*source.recipe, page.page) : std::nullopt;
+  QImage bitmap = key ? cache.find(*key) : QImage();
+  if (bitmap.isNull()) {
+    bitmap = compose_bitmap(page.page, source.compose, &run.error);
+    if (!run.ok()) return run;
+    if (key) cache.insert(*key, bitmap);
+  }
   for (int i = 0; i < copies; ++i) {
     const PortResult sent = port.submit_raster(printer, title, bitmap);
     if (!sent.ok()) {

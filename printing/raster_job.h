@@ -5,8 +5,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "platform/printer_port.h"
+#include "printing/page_cache.h"
 
 namespace tavorin {
 
@@ -21,13 +25,27 @@ QString too_many_jobs_text(std::int64_t jobs);
 // it cannot (an unreadable image, for one).
 using ComposePage = std::function<QImage(int width, int height)>;
 
+// How the page of a print action is made. With a recipe, which names everything compose reads apart
+// from the page size, the finished 1-bit page is kept in a PageCache and sent again while nothing of it
+// changed; without one (a page made some other way) it is made for each action.
+struct PageSource {
+  ComposePage compose;
+  std::optional<PageRecipe> recipe;
+  // A bare composer (any callable of width and height) is never kept.
+  template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<QImage, F&, int, int>>>
+  PageSource(F&& c) : compose(std::forward<F>(c)) {}
+  PageSource(ComposePage c, PageRecipe r) : compose(std::move(c)), recipe(std::move(r)) {}
+};
+
 struct RasterRun {
   int copies_sent = 0;  // jobs the scheduler accepted, also when a later copy failed
   QString error;        // the reason of the failure that stopped the run
   bool ok() const { return error.isEmpty(); }
 };
 
+// The printer's page is asked for once; the bitmap comes from the cache or is composed and dithered
+// once; the same bitmap goes out as one job per copy.
 RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
-                              const ComposePage& compose);
+                              const PageSource& source, PageCache& cache);
 
 }  // namespace tavorin

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/print_history.h"
+#include "printing/compositor.h"
+#include "printing/image_loader.h"
 
 namespace tavorin {
 
@@ -18,11 +20,20 @@ QImage turn_counter_clockwise(const QImage& image) {
   return image.transformed(QTransform().rotate(COUNTER_CLOCKWISE));
 }
 
-ComposePage page_for_orientation(const QString& orientation, ComposePage compose) {
-  if (orientation != ORIENTATION_LANDSCAPE) return compose;
-  return [compose = std::move(compose)](int width, int height) {
+PageSource sticker_page(const QString& image_path, const ImageEdits& edits, int import_dpi) {
+  ComposePage compose = [image_path, edits, import_dpi](int width, int height) {
+    return apply_image_edits(_load_image_any(image_path, import_dpi), width, height, edits);
+  };
+  return PageSource(std::move(compose), PageRecipe{image_path, edits, import_dpi, false});
+}
+
+PageSource page_for_orientation(const QString& orientation, PageSource source) {
+  if (orientation != ORIENTATION_LANDSCAPE) return source;
+  source.compose = [compose = std::move(source.compose)](int width, int height) {
     return turn_counter_clockwise(compose(height, width));
   };
+  if (source.recipe) source.recipe->landscape = true;
+  return source;
 }
 
 std::optional<std::int64_t> parse_whole_number(const QString& text) {
@@ -32,8 +43,8 @@ std::optional<std::int64_t> parse_whole_number(const QString& text) {
   return value;
 }
 
-StickerPrinting::StickerPrinting(PrinterPort& port, MessageReporter& messages, PinGate require_pin)
-    : port_(port), messages_(messages), require_pin_(std::move(require_pin)) {
+StickerPrinting::StickerPrinting(PrinterPort& port, MessageReporter& messages, PinGate require_pin, PageCache& pages)
+    : port_(port), messages_(messages), require_pin_(std::move(require_pin)), pages_(pages) {
   if (!require_pin_) require_pin_ = [](const QString&) { return true; };
 }
 
@@ -51,26 +62,26 @@ bool StickerPrinting::form_ready(const StickerPrintForm& form) {
   return true;
 }
 
-void StickerPrinting::print_sticker(const StickerPrintForm& form, const ComposePage& compose) {
+void StickerPrinting::print_sticker(const StickerPrintForm& form, const PageSource& source) {
   if (!require_pin_(PIN_ACTION_PRINT_STICKER)) return;
   if (!form_ready(form)) return;
   const std::optional<std::int64_t> qty = parse_whole_number(form.quantity_text);
   if (!qty) return;  // as the quantity widget's own Print Now: no print, no message
-  print_and_record(form, std::max<std::int64_t>(1, *qty), form.effectively_locked, compose);
+  print_and_record(form, std::max<std::int64_t>(1, *qty), form.effectively_locked, source);
 }
 
 void StickerPrinting::_print_sticker_silent(std::int64_t qty, const StickerPrintForm& form,
-                                            const ComposePage& compose) {
+                                            const PageSource& source) {
   // The quick print asks the gate like Print Now, so a protection the user switched on has no side door.
   if (!require_pin_(PIN_ACTION_PRINT_STICKER)) return;
   if (!form_ready(form)) return;
-  print_and_record(form, std::max<std::int64_t>(1, qty), true, compose);
+  print_and_record(form, std::max<std::int64_t>(1, qty), true, source);
 }
 
 void StickerPrinting::print_and_record(const StickerPrintForm& form, std::int64_t qty, bool silent,
-                                       const ComposePage& compose) {
+                                       const PageSource& source) {
   const StickerPrintResult result =
-      _do_print_sticker(form.image_path, form.printer, qty, silent, form.orientation, compose);
+      _do_print_sticker(form.image_path, form.printer, qty, silent, form.orientation, source);
   // Copies the scheduler took before a failure did print: count them, so the roll counter keeps up.
   const std::int64_t printed = result.printed() ? qty : result.copies_sent;
   if (printed <= 0) return;
@@ -80,7 +91,7 @@ void StickerPrinting::print_and_record(const StickerPrintForm& form, std::int64_
 
 StickerPrintResult StickerPrinting::_do_print_sticker(const QString& image_path, const QString& printer,
                                                       std::int64_t qty, bool silent, const QString& orientation,
-                                                      const ComposePage& compose) {
+                                                      const PageSource& source) {
   StickerPrintResult result;
   if (!QFileInfo::exists(image_path)) {
     if (!silent)
@@ -93,7 +104,8 @@ StickerPrintResult StickerPrinting::_do_print_sticker(const QString& image_path,
     return result;
   }
   const int copies = int(std::max<std::int64_t>(qty, 1));
-  const RasterRun run = print_raster_copies(port_, printer, image_path, copies, page_for_orientation(orientation, compose));
+  const RasterRun run =
+      print_raster_copies(port_, printer, image_path, copies, page_for_orientation(orientation, source), pages_);
   result.copies_sent = run.copies_sent;
   if (!run.ok()) {
     messages_.error(QStringLiteral("Print Error"), QStringLiteral("Something went wrong:\n%1").arg(run.error));

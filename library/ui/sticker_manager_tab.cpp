@@ -427,11 +427,8 @@ StickerPrintForm StickerManagerTab::print_form() const {
   return f;
 }
 
-ComposePage StickerManagerTab::composer() const {
-  const QString path = app_.image_path.value_or(QString());
-  const ImageEdits e = img_edits;
-  const int dpi = int(app_._import_dpi);
-  return [path, e, dpi](int w, int h) { return apply_image_edits(_load_image_any(path, dpi), w, h, e); };
+PageSource StickerManagerTab::composer() const {
+  return sticker_page(app_.image_path.value_or(QString()), img_edits, int(app_._import_dpi));
 }
 
 void StickerManagerTab::print_sticker() { printing_.print_sticker(print_form(), composer()); }

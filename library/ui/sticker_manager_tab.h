@@ -217,7 +217,7 @@ class StickerManagerTab : public QObject {
   void after_own_write();
   StickerFields read_form(bool* quantity_ok) const;
   StickerPrintForm print_form() const;
-  ComposePage composer() const;
+  PageSource composer() const;
   QtyPresets shown_presets() const;
   QString first_selected_key() const { return pane_->first_selected_key(); }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "core/theme_manager.h"
@@ -30,6 +31,7 @@ constexpr int ROW_GAP_PX = 6;
 constexpr int PRESET_SIDE_PX = 2;
 constexpr int BONUS_LEFT_PX = 4;
 constexpr int NARROW_ROW_FONT = 10;
+constexpr int CAPTION_FONT_PT = 7;
 const QString BONUS_COLOURS[2][3] = {{"#757575", "#9E9E9E", "#616161"}, {"#E65100", "#F4511E", "#BF360C"}};
 
 QFont arial_bold(int size) {
@@ -37,6 +39,14 @@ QFont arial_bold(int size) {
   f.setPointSize(size);
   f.setBold(true);
   return f;
+}
+
+QFont caption_font() { return arial_bold(CAPTION_FONT_PT); }
+
+// The wider of the caption's two texts: it changes with the switch without a new render.
+int caption_width() {
+  const QFontMetrics fm(caption_font());
+  return std::max(fm.horizontalAdvance(bonus_caption(true)), fm.horizontalAdvance(bonus_caption(false)));
 }
 
 CanvasButton::Look preset_look(int size) {
@@ -212,16 +222,20 @@ QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args
   top->addStretch(1);
   v->addLayout(top);
   row_ = new QWidget(this);
-  auto* h = new QHBoxLayout(row_);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(0);
-  h->addStretch(1);
   row_->installEventFilter(this);
   row_->setMinimumHeight(1);
   // The row takes the width the form gives it; its buttons never widen it (and so never resize it
   // into another render of its own).
   row_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   v->addWidget(row_);
+  // The buttons sit on a strip of their own natural size, not in a layout of the row: a row too narrow
+  // for them cuts the strip off at its right end instead of squeezing a button or the bonus caption.
+  strip_ = new QWidget(row_);
+  auto* h = new QHBoxLayout(strip_);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  h->setSizeConstraint(QLayout::SetFixedSize);
+  strip_->installEventFilter(this);
 
   render_timer_.setSingleShot(true);
   connect(&render_timer_, &QTimer::timeout, this, [this] { render(); });
@@ -252,6 +266,7 @@ bool QtyWidget::eventFilter(QObject* o, QEvent* e) {
   if (o == entry_ && e->type() == QEvent::FocusIn)
     QTimer::singleShot(SELECT_ALL_DELAY_MS, entry_, [this] { entry_->selectAll(); });
   if (o == row_ && e->type() == QEvent::Resize && row_->width() != rendered_width_) render_timer_.start(RESIZE_RENDER_MS);
+  if (o == strip_ && e->type() == QEvent::Resize) row_->setMinimumHeight(std::max(1, strip_->height()));
   return QFrame::eventFilter(o, e);
 }
 
@@ -269,9 +284,10 @@ void QtyWidget::render() {
   }
   const QtyPresets presets = shown_presets();
   const int size = w < 40 ? NARROW_ROW_FONT
-                          : preset_font_size(w, presets, args_.bonus_qty_var->get(), [](int sz, const QString& label) {
-                              return QFontMetrics(arial_bold(sz)).horizontalAdvance(label);
-                            });
+                          : preset_font_size(w, presets, args_.bonus_qty_var->get(), caption_width() + BONUS_LEFT_PX,
+                                             [](int sz, const QString& label) {
+                                               return QFontMetrics(arial_bold(sz)).horizontalAdvance(label);
+                                             });
   render_at(size);
 }
 
@@ -285,7 +301,7 @@ std::vector<CanvasButton*> QtyWidget::preset_buttons() const {
 void QtyWidget::render_at(int size) {
   font_size_ = size;
   rendered_width_ = row_->width();
-  auto* h = static_cast<QHBoxLayout*>(row_->layout());
+  auto* h = static_cast<QHBoxLayout*>(strip_->layout());
   for (auto& w : rendered_)
     if (w) {
       h->removeWidget(w);
@@ -297,7 +313,7 @@ void QtyWidget::render_at(int size) {
   const QtyPresets presets = shown_presets();
   int pos = 0;
   const auto add = [&](QWidget* w, int left) {
-    auto* holder = new QWidget(row_);
+    auto* holder = new QWidget(strip_);
     auto* hl = new QHBoxLayout(holder);
     hl->setContentsMargins(left, 0, PRESET_SIDE_PX, 0);
     hl->addWidget(w, 0, Qt::AlignTop);
@@ -310,7 +326,7 @@ void QtyWidget::render_at(int size) {
     const std::int64_t value = presets[i];
     const int index = int(i);
     auto self = std::make_shared<QPointer<CanvasButton>>();
-    auto* b = new CanvasButton(row_, preset_label(value), [this, value] { press_preset(value); },
+    auto* b = new CanvasButton(strip_, preset_label(value), [this, value] { press_preset(value); },
                                [this, index, self](QMouseEvent*) { change_preset(index, *self); }, preset_look(size));
     *self = b;
     b->setObjectName(QStringLiteral("preset_%1").arg(index));
@@ -318,7 +334,7 @@ void QtyWidget::render_at(int size) {
     buttons_.push_back(b);
   }
   // The bonus button: always built, so the Show Bonus Button switch can show it later.
-  auto* bonus_frame = new QWidget(row_);
+  auto* bonus_frame = new QWidget(strip_);
   auto* bv = new QVBoxLayout(bonus_frame);
   bv->setContentsMargins(BONUS_LEFT_PX, 0, 0, 0);
   bv->setSpacing(0);
@@ -344,7 +360,7 @@ void QtyWidget::render_at(int size) {
       look);
   bonus->setObjectName(QStringLiteral("bonus"));
   auto* caption = new QLabel(bonus_caption(on), bonus_frame);
-  caption->setFont(arial_bold(7));
+  caption->setFont(caption_font());
   caption->setStyleSheet(QStringLiteral("color:%1;").arg(on ? TM().warn() : TM().fg_muted()));
   bv->addWidget(bonus, 0, Qt::AlignHCenter);
   bv->addWidget(caption, 0, Qt::AlignHCenter);
@@ -358,7 +374,7 @@ void QtyWidget::render_at(int size) {
     args_.bonus_registry->push_back({bonus_frame, bonus, caption, args_.bonus_qty_var, args_.bonus_on_var});
   }
   if (args_.on_reset) {
-    auto* reset = _rnd_btn(row_, QStringLiteral("↺"), args_.on_reset, QStringLiteral("#C07030"), TM().fg_inv(), 8,
+    auto* reset = _rnd_btn(strip_, QStringLiteral("↺"), args_.on_reset, QStringLiteral("#C07030"), TM().fg_inv(), 8,
                            true, 3, 1);
     reset->setObjectName(QStringLiteral("reset"));
     _attach_tooltip(reset, QStringLiteral("Reset"));

@@ -112,6 +112,7 @@ class QtyWidget : public QFrame {
   QtyWidgetArgs args_;
   QLineEdit* entry_ = nullptr;
   QWidget* row_ = nullptr;
+  QWidget* strip_ = nullptr;  // the rendered buttons, at their natural size, on the row
   std::vector<QPointer<QWidget>> rendered_;
   std::vector<QPointer<CanvasButton>> buttons_;
   QPointer<CanvasButton> bonus_btn_;

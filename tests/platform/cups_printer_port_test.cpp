@@ -3,12 +3,42 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cups/raster.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include "platform/cups_printer_port.h"
 #include "support/cupsd_harness.h"
 #include "support/qt_print.h"
 #include "support/test_env.h"
+
+// Encoder faults on demand. These two definitions stand in for libcups's own in this test program (the
+// linker takes the program's definition before the shared library's) and pass every call through to
+// libcups, unless a test asks for a fault: a raster row that cannot be written, or a PWG header that
+// libcups refuses with its own reason.
+enum class EncoderFault { None, RasterWrite, PwgHeader };
+static std::atomic<EncoderFault> encoder_fault{EncoderFault::None};
+
+template <typename Fn>
+static Fn libcups(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" unsigned cupsRasterWritePixels(cups_raster_t* r, unsigned char* p, unsigned len) {
+  static const auto real = libcups<unsigned (*)(cups_raster_t*, unsigned char*, unsigned)>("cupsRasterWritePixels");
+  if (encoder_fault == EncoderFault::RasterWrite) return 0;
+  return real(r, p, len);
+}
+
+extern "C" int cupsRasterInitPWGHeader(cups_page_header2_t* h, pwg_media_t* media, const char* type, int xdpi,
+                                       int ydpi, const char* sides, const char* sheet_back) {
+  static const auto real = libcups<int (*)(cups_page_header2_t*, pwg_media_t*, const char*, int, int, const char*,
+                                           const char*)>("cupsRasterInitPWGHeader");
+  if (encoder_fault == EncoderFault::PwgHeader) type = "no-such-type";
+  return real(h, media, type, xdpi, ydpi, sides, sheet_back);
+}
 
 namespace tavorin {
 namespace {
@@ -140,6 +170,40 @@ TEST_F(CupsPortTest, APageOfAnotherSizeIsRefusedBeforeAJobExists) {
   const PortResult r = port.submit_raster(CupsdHarness::LABEL_QUEUE, QStringLiteral("t"), test_page(800, 1200, 3));
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(cupsd.job_ids(CupsdHarness::LABEL_QUEUE, QStringLiteral("all")).empty());
+}
+
+// A page the encoder cannot write fails the copy with the encoder's reason, and no job is made for it
+// (an empty job would be counted as a printed label). The reason is this failure's own, also when
+// libcups still holds the text of an earlier one.
+TEST_F(CupsPortTest, APageTheEncoderCannotWriteFailsTheCopyAndMakesNoJob) {
+  struct Case {
+    QString queue;
+    EncoderFault fault;
+    QString reason;
+  };
+  const Case cases[] = {
+      {CupsdHarness::LABEL_QUEUE, EncoderFault::RasterWrite, QStringLiteral("The raster page cannot be written.")},
+      {CupsdHarness::PWG_QUEUE, EncoderFault::RasterWrite, QStringLiteral("The raster page cannot be written.")},
+      {CupsdHarness::PWG_QUEUE, EncoderFault::PwgHeader, QStringLiteral("Unsupported raster type 'no-such-type'.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue.toStdString() + " " + c.reason.toStdString());
+    const PageResult page = port.printable_page(c.queue);
+    ASSERT_TRUE(page.ok()) << page.error.toStdString();
+    for (int copy = 0; copy < 2; ++copy) {
+      const QImage bitmap = test_page(page.page.width, page.page.height, quint32(10 + copy));
+      encoder_fault = c.fault;
+      const PortResult r = port.submit_raster(c.queue, QStringLiteral("t"), bitmap);
+      encoder_fault = EncoderFault::None;
+      EXPECT_EQ(r.error, c.reason);
+      EXPECT_EQ(r.job_id, 0);
+    }
+    EXPECT_TRUE(cupsd.job_ids(c.queue, QStringLiteral("all")).empty());
+  }
+  // The same page prints once the encoder can write it.
+  const PageResult label = port.printable_page(CupsdHarness::LABEL_QUEUE);
+  ASSERT_TRUE(port.submit_raster(CupsdHarness::LABEL_QUEUE, QStringLiteral("t"), test_page(label.page.width, label.page.height, 10)).ok());
+  ASSERT_TRUE(cupsd.wait_for_jobs(CupsdHarness::LABEL_QUEUE, 1)) << cupsd.error_log_tail().toStdString();
 }
 
 TEST_F(CupsPortTest, ALongTitleKeepsItsEndWithinTheIppLimit) {

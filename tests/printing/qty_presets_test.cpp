@@ -1,4 +1,5 @@
 // QtyPresets as stored and as typed in the dialog, quantities as typed, and the widget's sizes.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
@@ -113,19 +114,30 @@ TEST(QtyPresets, RowFontSizeFitsEveryButton) {
   // A stand-in measure: each character is 0.7 of the font size wide.
   auto width = [](int size, const QString& label) { return int(label.size() * size * 0.7); };
   const QtyPresets presets{1, 4, 7, 10, 13, 16};
-  auto fits = [&](int size, int w) {
+  // Six presets and the bonus slot, the slot as wide as its button or its caption, 28 pixels of gaps.
+  auto fits = [&](int size, int w, int caption) {
     const int button = width(size, "×16") + 2 * preset_padx(size);
-    return 7 * button + 28 <= w;
+    return 6 * button + std::max(button, caption) + 28 <= w;
   };
-  const int size = preset_font_size(600, presets, 1, width);
-  EXPECT_TRUE(fits(size, 600));
-  if (size < 28) {
-    EXPECT_FALSE(fits(size + 1, 600));
+  struct Case {
+    int width, caption;
+  };
+  // A caption narrower than the buttons changes nothing; a wide one takes room from the presets.
+  for (const Case c : {Case{600, 0}, Case{600, 60}, Case{300, 0}, Case{300, 60}, Case{200, 60}, Case{900, 90}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " px, caption " << c.caption);
+    const int size = preset_font_size(c.width, presets, 1, c.caption, width);
+    if (size > 8) {
+      EXPECT_TRUE(fits(size, c.width, c.caption));
+    }
+    if (size < 28) {
+      EXPECT_FALSE(fits(size + 1, c.width, c.caption));
+    }
   }
-  EXPECT_EQ(preset_font_size(39, presets, 1, width), 10);
-  EXPECT_EQ(preset_font_size(60, presets, 1, width), 8);  // not even 8 fits: 8, and the row overflows
+  EXPECT_LT(preset_font_size(300, presets, 1, 80, width), preset_font_size(300, presets, 1, 0, width));
+  EXPECT_EQ(preset_font_size(39, presets, 1, 0, width), 10);
+  EXPECT_EQ(preset_font_size(60, presets, 1, 0, width), 8);  // not even 8 fits: 8, and the row overflows
   // The bonus label counts even when it is the widest.
-  EXPECT_LT(preset_font_size(600, presets, 100000, width), size);
+  EXPECT_LT(preset_font_size(600, presets, 100000, 0, width), preset_font_size(600, presets, 1, 0, width));
   EXPECT_EQ(preset_padx(28), 16);
   EXPECT_EQ(preset_padx(8), 6);
   EXPECT_EQ(preset_pady(28), 5);

@@ -3,6 +3,12 @@
 namespace tavorin::test {
 
 FakePrinterPort& FakePrinterPort::add_queue(const QString& name, PrintablePage page) {
+  for (auto& [queue, known] : queues_) {
+    if (queue == name) {
+      known = page;
+      return *this;
+    }
+  }
   queues_.emplace_back(name, page);
   return *this;
 }

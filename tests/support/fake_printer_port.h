@@ -21,6 +21,7 @@ class FakePrinterPort : public PrinterPort {
   // What CUPS answers for a queue it does not know.
   static inline const QString UNKNOWN_QUEUE = QStringLiteral("The printer or class does not exist.");
 
+  // Adds a queue, or gives a known one another printable page (a driver set to another resolution).
   FakePrinterPort& add_queue(const QString& name, PrintablePage page = {812, 1218, 203, 203});
   void set_reachable(bool reachable) { reachable_ = reachable; }
   // Every job after the first `accepted` ones is refused with error.

@@ -2,6 +2,7 @@
 // per-button change and the Quantity Presets dialog.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -108,6 +109,36 @@ TEST_F(QtyWidgetTest, RowFitsItsFontToTheWidthAndCountsAHiddenBonus) {
   EXPECT_LE(total, 600);
   QtyWidget* narrow = make(300);
   EXPECT_LT(narrow->font_size(), wide_size);
+}
+
+// The caption under the bonus button, in both of its texts and both modes, is drawn whole: as wide as
+// its text and inside the row. 280 is about the Kit Manager's narrowest form, where the widget keeps
+// the width of its top line; the reset button, which the font rule leaves out, fits from 300 on.
+TEST_F(QtyWidgetTest, TheBonusCaptionIsNeverClippedNarrowOrWide) {
+  for (const bool dark : {false, true}) {
+    if (dark != TM().is_dark()) TM().toggle();
+    for (const int width : {240, 280, 300, 600}) {
+      QtyWidget* w = make(width);
+      for (const bool on : {false, true, false}) {
+        SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << ", " << width << " px, bonus "
+                                        << (on ? "on" : "off"));
+        if (bonus_on.get() != on) QTest::mousePress(w->bonus_button(), Qt::LeftButton);
+        QTest::qWait(30);  // the caption's new text lays the row out again
+        auto* caption = w->bonus_button()->parentWidget()->findChild<QLabel*>();
+        ASSERT_NE(caption, nullptr);
+        ASSERT_EQ(caption->text(), bonus_caption(on));
+        const int text = QFontMetrics(caption->font()).horizontalAdvance(caption->text());
+        EXPECT_GE(caption->contentsRect().width(), text);
+        const QRect row(QPoint(0, 0), w->preset_row()->size());
+        const QRect in_row(caption->mapTo(w->preset_row(), QPoint(0, 0)), caption->size());
+        EXPECT_TRUE(row.contains(in_row)) << "caption at " << in_row.x() << "+" << in_row.width() << " in "
+                                          << row.width();
+        std::vector<QWidget*> fitting{w->preset_buttons().back()};
+        if (width >= 300) fitting.push_back(w->reset_button());
+        for (QWidget* b : fitting) EXPECT_LE(b->mapTo(w->preset_row(), QPoint(b->width(), 0)).x(), row.width());
+      }
+    }
+  }
 }
 
 TEST_F(QtyWidgetTest, RightClickChangesOneButtonAndTheBonusButtonToggles) {
