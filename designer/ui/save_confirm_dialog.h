@@ -12,6 +12,8 @@ class ThemeManager;
 inline const QString SHOW_SAVE_CONFIRM_KEY = QStringLiteral("show_save_confirm");
 
 class SaveConfirmDialog : public QDialog {
+  Q_OBJECT
+
  public:
   SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, const QString& path);
 
