@@ -12,25 +12,6 @@ void shift(ojson& e, double dx, double dy) {
   set_number(e, "y", geometry_num(e, "y", 0) + dy);
 }
 
-// Appends copies with new ids, moved by the paste offset, and selects exactly them.
-std::vector<QString> append_offset_copies(DesignSession& s, DesignHistory& h, ojson copies) {
-  std::vector<QString> ids;
-  if (!copies.is_array() || copies.empty()) return ids;
-  h._push_history(s);
-  QSet<QString> selection;
-  for (ojson& e : copies) {
-    const QString id = _new_id();
-    e["id"] = id.toStdString();
-    shift(e, PASTE_OFFSET_DOTS, PASTE_OFFSET_DOTS);
-    s.elements.push_back(std::move(e));
-    ids.push_back(id);
-    selection.insert(id);
-  }
-  s.select_exactly(selection);  // the last appended is the topmost, so the primary one
-  s.touch();
-  return ids;
-}
-
 }  // namespace
 
 ojson selected_copies(const DesignSession& s) {
@@ -75,12 +56,26 @@ bool delete_selected(DesignSession& s, DesignHistory& h, const std::function<voi
 }
 
 std::vector<QString> paste_elements(DesignSession& s, DesignHistory& h, const ojson& source) {
-  return append_offset_copies(s, h, source);
+  std::vector<QString> ids;
+  if (!source.is_array() || source.empty()) return ids;
+  h._push_history(s);
+  QSet<QString> selection;
+  for (ojson e : source) {
+    const QString id = _new_id();
+    e["id"] = id.toStdString();
+    shift(e, PASTE_OFFSET_DOTS, PASTE_OFFSET_DOTS);
+    s.elements.push_back(std::move(e));
+    ids.push_back(id);
+    selection.insert(id);
+  }
+  s.select_exactly(selection);  // the last appended is the topmost, so the primary one
+  s.touch();
+  return ids;
 }
 
 std::vector<QString> duplicate_selected(DesignSession& s, DesignHistory& h) {
   if (s._sel_ids.isEmpty()) return {};
-  return append_offset_copies(s, h, selected_copies(s));
+  return paste_elements(s, h, selected_copies(s));
 }
 
 std::vector<QString> add_elements(DesignSession& s, DesignHistory& h, const ojson& elements) {

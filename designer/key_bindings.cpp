@@ -50,7 +50,8 @@ KeyAction window_key_action(const KeyPress& k, const KeyFocus& f) {
     const bool acts = (f.has_selection && !f.inline_edit) || !f.text_input;
     return acts ? KeyAction{C::Copy, 0, 0, true} : KeyAction{};
   }
-  if (control_letter(k, Qt::Key_V)) return !f.inline_edit || !f.text_input ? KeyAction{C::Paste, 0, 0, true} : KeyAction{};
+  if (control_letter(k, Qt::Key_V))
+    return !f.inline_edit || !f.text_input ? KeyAction{C::Paste, 0, 0, true} : KeyAction{};
   if (control_letter(k, Qt::Key_P)) return f.text_input ? KeyAction{} : KeyAction{C::PrintTest, 0, 0, true};
   return {};
 }

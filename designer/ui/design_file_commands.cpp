@@ -63,8 +63,9 @@ void LabelBuilderTab::_show_save_confirm(const QString& path) {
 }
 
 void LabelBuilderTab::_cmd_open_tvlbl() {
-  const QString path =
-      dialogs.open_file ? dialogs.open_file(OPEN_DESIGN_TITLE, design_file_filters().split(QStringLiteral(";;"))) : QString();
+  const QString path = dialogs.open_file
+                           ? dialogs.open_file(OPEN_DESIGN_TITLE, design_file_filters().split(QStringLiteral(";;")))
+                           : QString();
   if (path.isEmpty()) return;
   OpenedDesign opened = open_design_file(path);
   if (!opened.design) {

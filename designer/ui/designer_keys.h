@@ -21,14 +21,14 @@ class DesignerKeys : public QObject {
 
   // The canvas's bindings for a key pressed on it; true when the binding stops the key there.
   bool canvas_key(QKeyEvent& e);
-  // What the window-level guards see now.
-  KeyFocus focus_state() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   LabelBuilderTab& tab_;
+  // What the window-level guards see now.
+  KeyFocus focus_state() const;
   void carry_out(const KeyAction& a);
 };
 

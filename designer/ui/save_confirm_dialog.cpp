@@ -42,10 +42,11 @@ SaveConfirmDialog::SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, co
   dont_show->setObjectName(QStringLiteral("dont_show_again"));
   dont_show->setFont(ui_font(BODY_PT));
   // A style sheet on a check box draws no box unless it gives the indicator one too.
-  dont_show->setStyleSheet(QStringLiteral("QCheckBox { color: %1; background: transparent; }"
-                                          "QCheckBox::indicator { width: 12px; height: 12px; background: %2; border: 1px solid %3; }"
-                                          "QCheckBox::indicator:checked { background: %4; }")
-                               .arg(tm.fg(), tm.bg_input(), tm.border(), tm.accent()));
+  dont_show->setStyleSheet(
+      QStringLiteral("QCheckBox { color: %1; background: transparent; }"
+                     "QCheckBox::indicator { width: 12px; height: 12px; background: %2; border: 1px solid %3; }"
+                     "QCheckBox::indicator:checked { background: %4; }")
+          .arg(tm.fg(), tm.bg_input(), tm.border(), tm.accent()));
   v->addWidget(dont_show, 0, Qt::AlignHCenter);
   auto* ok_btn = button(this, QStringLiteral("OK"), {tm.accent(), tm.fg_inv(), BODY_PT, true}, [this] { ok(); });
   ok_btn->setDefault(true);

@@ -34,9 +34,8 @@ class DesignerKeysInTheWindow : public ::testing::Test {
     QTest::qWait(200);  // the start-up focus and tree collapse
     designer = window.findChild<LabelBuilderTab*>();
     ASSERT_NE(designer, nullptr);
-    designer->dialogs.info = designer->dialogs.warning = designer->dialogs.error = [this](const QString& t, const QString&) {
-      shown << t;
-    };
+    designer->dialogs.info = designer->dialogs.warning =
+        designer->dialogs.error = [this](const QString& t, const QString&) { shown << t; };
   }
   void TearDown() override {
     delete app;

@@ -116,7 +116,8 @@ class DesignFileCommands : public ::testing::Test {
         {"version", "1.0"},
         {"label_settings", {{"width_dots", 406}, {"height_dots", 203}, {"dpi", 203}}},
         {"elements",
-         {{{"id", "e_box"}, {"type", "box"}, {"x", 0}, {"y", 0}, {"width", 200}, {"height", 200}, {"fill_color", "#000000"}},
+         {{{"id", "e_box"}, {"type", "box"}, {"x", 0}, {"y", 0}, {"width", 200}, {"height", 200},
+           {"fill_color", "#000000"}},
           {{"id", "e_txt"}, {"type", "text"}, {"x", 220}, {"y", 20}, {"content", "Größe ✓"}, {"font", "Roboto"},
            {"font_size", 30}, {"plugin", {{"kept", true}}}}}},
         {"meta", {{"name", "Étiquette ✓"}}},
@@ -131,7 +132,8 @@ TEST_F(DesignFileCommands, SaveWritesAPictureAndTheDesignAndThePopupCanBeTurnedO
   // Closed through its frame the popup saves nothing.
   on_popup = [](SaveConfirmDialog* d) { d->close(); };
   click("💾 Save .tvlbl");
-  EXPECT_EQ(save_request, (QStringList{"Save Label Design", "Étiquette ✓", "tvlbl", "Tavorin Label (*.tvlbl)", "All files (*)"}));
+  EXPECT_EQ(save_request,
+            (QStringList{"Save Label Design", "Étiquette ✓", "tvlbl", "Tavorin Label (*.tvlbl)", "All files (*)"}));
   ASSERT_EQ(popups.size(), 1u);
   EXPECT_EQ(popups[0].title, "Saved");
   EXPECT_EQ(popups[0].heading, "✓  Design saved:");

@@ -265,8 +265,9 @@ TEST_F(DesignerCommands, TheSystemClipboardPastesOnlyTaggedTextAndOnlyWhenTheTab
   QGuiApplication::clipboard()->setText("hello from another program");
   key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(tab->session.elements.size(), 2u);
-  QGuiApplication::clipboard()->setText(QStringLiteral("__lb_elements__[{\"id\": \"e_x\", \"type\": \"circle\", \"x\": 500, "
-                                                       "\"y\": 700, \"note\": \"\\u00e9\"}]"));
+  QGuiApplication::clipboard()->setText(
+      QStringLiteral("__lb_elements__[{\"id\": \"e_x\", \"type\": \"circle\", \"x\": 500, "
+                     "\"y\": 700, \"note\": \"\\u00e9\"}]"));
   key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(tab->session.elements.size(), 3u);
   const ojson& c = tab->session.elements[2];

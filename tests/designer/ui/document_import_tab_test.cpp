@@ -102,7 +102,8 @@ TEST_F(DocumentImportTab, APhotoshopFileBecomesItsPictureAndItsTextAsOneStep) {
   EXPECT_EQ(pic["type"], "image");
   EXPECT_EQ(pic["width"], 812);
   EXPECT_EQ(pic["height"], 406);
-  EXPECT_TRUE(QFileInfo(QString::fromStdString(pic["file_path"])).absolutePath().startsWith(QDir(env.dir()).absolutePath()));
+  const QString picture = QString::fromStdString(pic["file_path"]);
+  EXPECT_TRUE(QFileInfo(picture).absolutePath().startsWith(QDir(env.dir()).absolutePath())) << picture.toStdString();
   EXPECT_EQ(text["type"], "text");
   EXPECT_EQ(text["content"], "Shelf 12");
   EXPECT_EQ(text["x"], 406);
