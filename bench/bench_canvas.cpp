@@ -1,5 +1,6 @@
 // The designer canvas on a 4 x 6 in label at 300 dpi with 50 elements: from a mouse motion to the
-// painted frame during a move and a resize, and a pan or zoom step at 100 % and at 2000 %. Each
+// painted frame during a move and a resize, from an undo or redo to the painted frame, and a pan or
+// zoom step at 100 % and at 2000 %. Each
 // iteration is one event and one synchronous paint; the p95 and the slowest frame are reported as
 // counters (milliseconds), and for pan and zoom the resident memory before and after (megabytes).
 #include <QApplication>
@@ -11,9 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "bench/fifty_element_label.h"
+#include "bench/designer_bench.h"
 #include "core/theme_manager.h"
 #include "designer/element_geometry.h"
+#include "designer/element_values.h"
 #include "designer/label_handoff.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/design_canvas.h"
@@ -44,7 +46,7 @@ struct CanvasRig {
     frame.resize(1400, 900);
     frame.show();
     QCoreApplication::processEvents();
-    tab.load_design_json(QString::fromStdString(one_line_json(_to_dict(fifty_elements(g_image_path)))));
+    tab.load_design_json(QString::fromStdString(one_line_json(_to_dict(bench::fifty_elements(g_image_path)))));
     paint();
   }
   void paint() {
@@ -113,6 +115,22 @@ void BM_DragResizeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DragResizeFrame)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
+// One undo or redo of an edit of the 50-element label, to the repainted canvas: the snapshot
+// installed, the label rendered again from the element cache, the panel and the ZPL box refreshed.
+void BM_UndoRedoFrame(benchmark::State& state) {
+  CanvasRig rig;
+  rig.tab.session.select_only(elem_id(rig.tab.session.elements[31]));
+  rig.tab._nudge_selected(5, 0);
+  rig.paint();
+  const int renders = rig.canvas->label_bitmap.renders();
+  frames(state, rig, [&](int i) {
+    if (i % 2 == 0) rig.tab._undo();
+    else rig.tab._redo();
+  });
+  state.counters["renders"] = rig.canvas->label_bitmap.renders() - renders;
+}
+BENCHMARK(BM_UndoRedoFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
 void zoom_to(CanvasRig& rig, double level) {
   rig.canvas->_zoom_fit_label();
   while (rig.canvas->view._zoom_level < level) rig.canvas->_do_zoom(ZOOM_STEP_IN, QPointF(500, 400));
@@ -157,10 +175,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   g_data_dir = dir.path();
   g_image_path = dir.filePath("photo.png");
-  QImage photo(800, 600, QImage::Format_RGB32);
-  for (int y = 0; y < photo.height(); ++y)
-    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-  photo.save(g_image_path);
+  bench::save_bench_photo(g_image_path);
   set_designer_bridge(nullptr);
   qputenv("HOME", dir.path().toLocal8Bit());
   ::benchmark::Initialize(&argc, argv);

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
-#include "bench/fifty_element_label.h"
 
 #include "designer/label_handoff.h"
 #include "designer/label_prefs.h"
@@ -24,7 +23,7 @@ QString g_image_path;
 QString g_data_dir;
 
 LabelDesign fifty_elements() {
-  LabelDesign d = tavorin::fifty_elements(g_image_path);
+  LabelDesign d = bench::fifty_elements(g_image_path);
   d.design_name = QStringLiteral("Bench label");
   return d;
 }

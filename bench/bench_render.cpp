@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "bench/fifty_element_label.h"
 
 #include "designer/label_design.h"
 #include "designer/label_renderer.h"
@@ -18,7 +17,7 @@ namespace {
 
 QString g_image_path;
 
-LabelDesign fifty_elements() { return tavorin::fifty_elements(g_image_path); }
+LabelDesign fifty_elements() { return bench::fifty_elements(g_image_path); }
 
 // The very first render of the process: also scans the font folders and loads every font file.
 void BM_RenderFirstInProcess(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <new>
 
+#include "designer/element_kinds.h"
 #include "designer/label_renderer.h"
 #include "designer/units.h"
 
@@ -132,12 +133,7 @@ QString _save_import_png(const QImage& image, const QString& data_dir) {
 }
 
 ojson import_picture_element(const QString& file_path, std::int64_t width, std::int64_t height) {
-  ojson e = ojson::object();
-  e["id"] = _new_id().toStdString();
-  e["type"] = "image";
-  e["x"] = 0;
-  e["y"] = 0;
-  e["rotation"] = 0;
+  ojson e = kind_element_head("image", 0, 0);
   e["file_path"] = file_path.toStdString();
   e["width"] = width;
   e["height"] = height;
@@ -146,12 +142,7 @@ ojson import_picture_element(const QString& file_path, std::int64_t width, std::
 
 ojson import_text_element(std::int64_t x, std::int64_t y, const QString& content, const QString& font,
                           std::int64_t font_size, std::int64_t width, const QString& color, bool wrap) {
-  ojson e = ojson::object();
-  e["id"] = _new_id().toStdString();
-  e["type"] = "text";
-  e["x"] = x;
-  e["y"] = y;
-  e["rotation"] = 0;
+  ojson e = kind_element_head("text", x, y);
   e["content"] = content.toStdString();
   e["font"] = font.toStdString();
   e["font_size"] = font_size;

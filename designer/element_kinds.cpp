@@ -67,7 +67,7 @@ SizeDots text_size(const ojson& e) {
 }
 
 const std::vector<ElementKind> kinds = {
-    {"text",
+    {"text", zpl_text,
      [](ojson& e, const QString&) { e["content"] = "Text", e["font_size"] = 40, e["width"] = 200, e["font"] = "Oswald"; },
      text_size,
      [](ojson& e, const SingleResize& r) {
@@ -79,14 +79,14 @@ const std::vector<ElementKind> kinds = {
        e["font_size"] = at_least(MIN_TEXT_FONT, g.fs.value_or(g.oh) * g.fy);
      },
      true},
-    {"barcode128",
+    {"barcode128", zpl_barcode128,
      [](ojson& e, const QString& hr) {
        e["content"] = "12345", e["bar_height"] = 100, e["bar_width"] = 200, e["hr_font"] = hr.toStdString();
        e["hr_font_size"] = 28, e["hr_gap"] = 3;
      },
      [](const ojson& e) { return keys_size(e, "bar_width", 200, "bar_height", 100); },
      symbol_resize, symbol_group_resize, false},
-    {"upca",
+    {"upca", zpl_upca,
      [](ojson& e, const QString& hr) {
        e["content"] = "012345678905", e["bar_height"] = 120, e["bar_width"] = 280, e["hr_font"] = hr.toStdString();
        e["hr_font_size"] = 20, e["hr_gap"] = 14;
@@ -94,13 +94,13 @@ const std::vector<ElementKind> kinds = {
      // Hit tests assume 200 x 100 for a UPC-A without sizes, unlike the renderer's 280 x 120.
      [](const ojson& e) { return keys_size(e, "bar_width", 200, "bar_height", 100); },
      symbol_resize, symbol_group_resize, false},
-    {"qrcode",
+    {"qrcode", zpl_qrcode,
      [](ojson& e, const QString&) { e["content"] = QR_SAMPLE_CONTENT, e["size"] = 120; },
      [](const ojson& e) { return keys_size(e, "size", 120, "size", 120); },
      [](ojson& e, const SingleResize& r) { e["size"] = std::max<std::int64_t>(MIN_DOTS, std::max(r.w, r.h)); },
      [](ojson& e, const GroupResize& g) { e["size"] = std::max<std::int64_t>(MIN_GROUP_QR_SIZE, floor_div(g.w + g.h, 2)); },
      false},
-    {"line_h",
+    {"line_h", zpl_line_h,
      [](ojson& e, const QString&) { e["length"] = 300, e["thickness"] = 4; },
      [](const ojson& e) { return keys_size(e, "length", 300, "thickness", 4); },
      [](ojson& e, const SingleResize& r) { e["length"] = r.w; },
@@ -109,7 +109,7 @@ const std::vector<ElementKind> kinds = {
        e["thickness"] = at_least(1, g.oh * g.fy);
      },
      false},
-    {"line_v",
+    {"line_v", zpl_line_v,
      [](ojson& e, const QString&) { e["length"] = 300, e["thickness"] = 4; },
      [](const ojson& e) { return keys_size(e, "thickness", 4, "length", 300); },
      [](ojson& e, const SingleResize& r) { e["length"] = r.h; },
@@ -118,19 +118,19 @@ const std::vector<ElementKind> kinds = {
        e["length"] = g.h;
      },
      false},
-    {"box",
+    {"box", zpl_box,
      [](ojson& e, const QString&) { e["width"] = 200, e["height"] = 100, e["thickness"] = 4, e["corner_radius"] = 0; },
      [](const ojson& e) { return keys_size(e, "width", 200, "height", 100); },
      [](ojson& e, const SingleResize& r) { write_width_height(e, r.w, r.h); },
      [](ojson& e, const GroupResize& g) { write_width_height(e, g.w, g.h); },
      true},
-    {"circle",
+    {"circle", zpl_circle,
      [](ojson& e, const QString&) { e["width"] = 100, e["height"] = 100, e["thickness"] = 4; },
      [](const ojson& e) { return keys_size(e, "width", 100, "height", 100); },
      [](ojson& e, const SingleResize& r) { write_width_height(e, r.w, r.h); },
      [](ojson& e, const GroupResize& g) { write_width_height(e, g.w, g.h); },
      true},
-    {"grid",
+    {"grid", zpl_grid,
      [](ojson& e, const QString&) {
        e["width"] = 200, e["height"] = 100, e["thickness"] = 4, e["rows"] = 2, e["cols"] = 2, e["corner_radius"] = 0;
      },
@@ -138,7 +138,7 @@ const std::vector<ElementKind> kinds = {
      [](ojson& e, const SingleResize& r) { write_width_height(e, r.w, r.h); },
      [](ojson& e, const GroupResize& g) { write_width_height(e, g.w, g.h); },
      true},
-    {"image",
+    {"image", zpl_image,
      [](ojson& e, const QString&) { e["file_path"] = "", e["width"] = 200, e["height"] = 100; },
      [](const ojson& e) { return keys_size(e, "width", 200, "height", 100); },
      [](ojson& e, const SingleResize& r) { write_width_height(e, r.w, r.h); },
@@ -154,6 +154,17 @@ const ElementKind* element_kind(const std::string& type) {
   for (const ElementKind& k : kinds)
     if (type == k.type) return &k;
   return nullptr;
+}
+
+ojson kind_element_head(const std::string& type, std::int64_t x, std::int64_t y) {
+  if (!element_kind(type)) throw DesignError("Unknown element type: " + type);
+  ojson e = ojson::object();
+  e["id"] = _new_id().toStdString();
+  e["type"] = type;
+  e["x"] = x;
+  e["y"] = y;
+  e["rotation"] = 0;
+  return e;
 }
 
 }  // namespace tavorin

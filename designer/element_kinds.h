@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "designer/label_design.h"
+#include "designer/label_zpl.h"
 
 namespace tavorin {
 
@@ -33,6 +34,8 @@ struct GroupResize {
 
 struct ElementKind {
   const char* type;
+  // Its ZPL field blocks (nullptr: the type writes nothing).
+  ElemZplFn zpl;
   // The type's creation keys, appended after id, type, x, y and rotation.
   void (*create)(ojson& e, const QString& bc_font);
   // Width and height in dots from the element's keys (a text's measured size is the caller's).
@@ -44,6 +47,9 @@ struct ElementKind {
 
 const std::vector<ElementKind>& ELEMENT_KINDS();
 const ElementKind* element_kind(const std::string& type);  // nullptr for a type without a row
+// A new element's head (fresh id, type, x, y, rotation 0) for a type with a row; DesignError otherwise.
+// Every road that makes elements (the Add bar, document imports) starts here.
+ojson kind_element_head(const std::string& type, std::int64_t x, std::int64_t y);
 inline constexpr double UNKNOWN_KIND_SIDE = 20;           // what an unknown type counts as in hit tests
 
 // A numeric key for geometry: its value, or `def` when absent, null or not a number; clamped to the

@@ -166,13 +166,7 @@ inline constexpr int IMAGE_FIT_CAP_DOTS = 400;
 inline constexpr int IMAGE_MIN_DOTS = 10;
 
 ojson element_head(const std::string& etype, const LabelSettings& s) {
-  ojson e = ojson::object();
-  e["id"] = _new_id().toStdString();
-  e["type"] = etype;
-  e["x"] = floor_div(s.width_dots, 2);
-  e["y"] = floor_div(s.height_dots, 2);
-  e["rotation"] = 0;
-  return e;
+  return kind_element_head(etype, floor_div(s.width_dots, 2), floor_div(s.height_dots, 2));
 }
 }  // namespace
 

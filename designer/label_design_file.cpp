@@ -32,7 +32,8 @@ constexpr int ICON_PX = 128;
 }  // namespace
 
 QString design_file_filters() {
-  return QStringLiteral("%1 (*%2);;All files (*.*)").arg(DESIGN_TYPE_NAME, _EXT);
+  // "*", not "*.*": here a file name need not hold a dot, and "*.*" would hide the names without one.
+  return QStringLiteral("%1 (*%2);;All files (*)").arg(DESIGN_TYPE_NAME, _EXT);
 }
 
 QByteArray pack(const QByteArray& jpeg_bytes, const ojson& design_dict) {

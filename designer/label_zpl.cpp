@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <unordered_map>
 
+#include "designer/element_kinds.h"
 #include "designer/element_values.h"
 #include "designer/label_renderer.h"
 #include "designer/units.h"
@@ -253,13 +253,8 @@ std::string zpl_image(const ojson& e, const ZplContext& ctx) {
 }
 
 ElemZplFn zpl_writer(const std::string& type) {
-  static const std::unordered_map<std::string, ElemZplFn> writers = {
-      {"text", zpl_text},     {"barcode128", zpl_barcode128}, {"upca", zpl_upca}, {"qrcode", zpl_qrcode},
-      {"line_h", zpl_line_h}, {"line_v", zpl_line_v},         {"box", zpl_box},   {"circle", zpl_circle},
-      {"grid", zpl_grid},     {"image", zpl_image},
-  };
-  auto it = writers.find(type);
-  return it == writers.end() ? nullptr : it->second;
+  const ElementKind* kind = element_kind(type);
+  return kind ? kind->zpl : nullptr;
 }
 
 std::string elem_to_zpl(const ojson& elem, const ZplContext& ctx) {

@@ -34,8 +34,8 @@ std::string python_float(double v) {
   return sign + digits.substr(0, int_len) + "." + digits.substr(int_len);
 }
 
-std::string json_string(const std::string& s) {
-  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string json_string(const std::string& s, bool ensure_ascii) {
+  return nlohmann::json(s).dump(-1, ' ', ensure_ascii, nlohmann::json::error_handler_t::replace);
 }
 
 void new_line(std::string& out, int indent, int level) {
@@ -43,7 +43,7 @@ void new_line(std::string& out, int indent, int level) {
   out.append(std::size_t(indent) * std::size_t(level), ' ');
 }
 
-void write_json(const ojson& j, std::string& out, int indent, int level) {
+void write_json(const ojson& j, std::string& out, int indent, int level, bool ascii) {
   const bool lines = indent >= 0;
   const char* sep = lines ? "," : ", ";
   switch (j.type()) {
@@ -58,9 +58,9 @@ void write_json(const ojson& j, std::string& out, int indent, int level) {
         if (!first) out += sep;
         first = false;
         if (lines) new_line(out, indent, level + 1);
-        out += json_string(k);
+        out += json_string(k, ascii);
         out += ": ";
-        write_json(v, out, indent, level + 1);
+        write_json(v, out, indent, level + 1, ascii);
       }
       if (lines) new_line(out, indent, level);
       out += '}';
@@ -75,14 +75,14 @@ void write_json(const ojson& j, std::string& out, int indent, int level) {
       for (std::size_t i = 0; i < j.size(); ++i) {
         if (i) out += sep;
         if (lines) new_line(out, indent, level + 1);
-        write_json(j[i], out, indent, level + 1);
+        write_json(j[i], out, indent, level + 1, ascii);
       }
       if (lines) new_line(out, indent, level);
       out += ']';
       break;
     }
     case ojson::value_t::string:
-      out += json_string(j.get_ref<const std::string&>());
+      out += json_string(j.get_ref<const std::string&>(), ascii);
       break;
     case ojson::value_t::number_float:
       out += python_float(j.get<double>());
@@ -94,9 +94,9 @@ void write_json(const ojson& j, std::string& out, int indent, int level) {
 
 }  // namespace
 
-std::string python_json_dump(const ojson& j, int indent) {
+std::string python_json_dump(const ojson& j, int indent, bool ensure_ascii) {
   std::string out;
-  write_json(j, out, indent, 0);
+  write_json(j, out, indent, 0, ensure_ascii);
   return out;
 }
 

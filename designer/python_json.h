@@ -9,7 +9,8 @@
 namespace tavorin {
 
 // indent < 0: one line with ", " and ": " separators; otherwise that many blanks per level with ","
-// and ": ". Non-ASCII characters are written as themselves; floats as Python's repr.
-std::string python_json_dump(const ojson& j, int indent = -1);
+// and ": ". Non-ASCII characters are written as themselves, or with ensure_ascii as \u escapes
+// (surrogate pairs past the first plane) as json.dumps does by default; floats as Python's repr.
+std::string python_json_dump(const ojson& j, int indent = -1, bool ensure_ascii = false);
 
 }  // namespace tavorin

@@ -9,6 +9,7 @@
 #include "core/error_log.h"
 #include "designer/editor_constants.h"
 #include "designer/element_geometry.h"
+#include "designer/ui/designer_keys.h"
 #include "designer/ui/label_builder_tab.h"
 
 namespace tavorin {
@@ -279,13 +280,10 @@ void DesignCanvas::wheelEvent(QWheelEvent* e) {
   guarded("wheel", [&] { _on_mousewheel(e); });
 }
 
+// The canvas's bindings; a key they do not stop (Delete, BackSpace, every other key) goes on to the
+// window level.
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
-  if (!tab_) return;
-  if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
-    tab_->_delete_selected();
-    e->ignore();  // goes on to the window level, where nothing is selected any more
-    return;
-  }
+  if (tab_ && tab_->keys && tab_->keys->canvas_key(*e)) return e->accept();
   QWidget::keyPressEvent(e);
 }
 

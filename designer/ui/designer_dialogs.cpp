@@ -22,6 +22,12 @@ DesignerDialogs DesignerDialogs::message_boxes(QWidget* parent) {
   d.info = box(QMessageBox::Information);
   d.warning = box(QMessageBox::Warning);
   d.error = box(QMessageBox::Critical);
+  d.ask_yes_no = [owner](const QString& title, const QString& text) {
+    QMessageBox b(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, owner.data());
+    b.setTextFormat(Qt::PlainText);
+    b.setDefaultButton(QMessageBox::Yes);
+    return b.exec() == QMessageBox::Yes;
+  };
   d.save_file = [owner](const QString& title, const QString& suggested, const QString& suffix,
                         const QStringList& filters) {
     QFileDialog dlg(owner, title);

@@ -12,6 +12,8 @@ namespace tavorin {
 struct DesignerDialogs {
   using Box = std::function<void(const QString& title, const QString& text)>;
   Box info, warning, error;
+  // A yes/no question with a warning icon; true for Yes.
+  std::function<bool(const QString& title, const QString& text)> ask_yes_no;
   // Returns the chosen path, empty on Cancel. Filters are Qt name filters ("JPEG Image (*.jpg)").
   std::function<QString(const QString& title, const QString& suggested_name, const QString& default_suffix,
                         const QStringList& filters)>

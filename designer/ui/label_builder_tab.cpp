@@ -15,6 +15,7 @@
 
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "designer/doc_import.h"
 #include "designer/element_values.h"
 #include "designer/label_handoff.h"
 #include "designer/label_prefs.h"
@@ -108,8 +109,7 @@ void LabelBuilderTab::_add_image_element() {
   const QString path = dialogs.open_file ? dialogs.open_file(QStringLiteral("Open Image File"), image_dialog_filters())
                                          : QString();
   if (path.isEmpty()) return;
-  const QString ext = QFileInfo(path).suffix().toLower();
-  if (ext == "psd" || ext == "ai" || ext == "docx" || ext == "doc") return not_available_yet(QStringLiteral("Document import"));
+  if (is_document_import(path)) return import_document_file(path);
   const PictureSize picture = picture_natural_size(path);
   if (!picture.size.isValid()) {
     dialogs.error(QStringLiteral("Image Error"), QStringLiteral("Could not open image:\n") + picture.error);
@@ -135,6 +135,7 @@ void LabelBuilderTab::_from_dict(const ojson& data) { install_design(design_from
 RenderCache& LabelBuilderTab::_render_elem_cache() { return _canvas->label_bitmap._render_elem_cache; }
 
 void LabelBuilderTab::install_design(LabelDesign d) {
+  finish_inline_edit(InlineEditEnd::Cancel);
   _canvas->cancel_gestures();
   session.install(std::move(d));
   history.clear();
@@ -170,21 +171,7 @@ QString LabelBuilderTab::inline_edit_elem_id() const {
 
 void LabelBuilderTab::_commit_inline_edit() {}
 
-// Element commands: what acts on nothing does nothing; the rest is still to come.
-
-void LabelBuilderTab::_copy_selected() {
-  if (!session._sel_ids.isEmpty()) not_available_yet(QStringLiteral("Copying elements"));
-}
-void LabelBuilderTab::_paste_elements() {
-  if (!_lb_elem_clipboard.empty()) not_available_yet(QStringLiteral("Pasting elements"));
-}
-void LabelBuilderTab::_duplicate_selected() {
-  if (!session._sel_ids.isEmpty()) not_available_yet(QStringLiteral("Duplicating elements"));
-}
-void LabelBuilderTab::_delete_selected() {
-  if (!session._sel_ids.isEmpty()) not_available_yet(QStringLiteral("Deleting elements"));
-}
-void LabelBuilderTab::_bind_nudge_keys() {}
+void LabelBuilderTab::finish_inline_edit(InlineEditEnd) {}
 
 // Properties pane.
 
@@ -309,18 +296,6 @@ void LabelBuilderTab::_sync_uom_display() {
   };
   _width_var->set(QString::number(in_unit(session._label_w), 'f', UOM_DECIMALS));
   _height_var->set(QString::number(in_unit(session._label_h), 'f', UOM_DECIMALS));
-}
-
-// Commands of the bottom rows.
-
-void LabelBuilderTab::_cmd_new_label() { not_available_yet(QStringLiteral("New Label")); }
-void LabelBuilderTab::_cmd_save_tvlbl() { not_available_yet(QStringLiteral("Saving design files")); }
-void LabelBuilderTab::_cmd_open_tvlbl() { not_available_yet(QStringLiteral("Opening design files")); }
-void LabelBuilderTab::_copy_zpl() { not_available_yet(QStringLiteral("ZPL output")); }
-
-// Called after every change of the design; the box says plainly what it cannot show yet.
-void LabelBuilderTab::_refresh_zpl() {
-  if (_zpl_text) _zpl_text->setPlainText(QStringLiteral("ZPL output is not available yet."));
 }
 
 // Hand-off.

@@ -15,6 +15,7 @@
 #include "core/observable_vars.h"
 #include "designer/design_history.h"
 #include "designer/design_session.h"
+#include "designer/element_commands.h"
 #include "designer/label_design.h"
 #include "designer/label_renderer.h"
 #include "designer/ui/designer_dialogs.h"
@@ -33,6 +34,7 @@ class QWidget;
 namespace tavorin {
 
 class DesignCanvas;
+class DesignerKeys;
 class StickerApp;
 class ThemeManager;
 
@@ -43,7 +45,7 @@ class LabelBuilderTab : public QObject {
   static inline ojson _lb_elem_clipboard = ojson::array();
   static inline ojson _lb_text_style = ojson::object();
   static const std::vector<std::string>& _TEXT_STYLE_KEYS() { return ::tavorin::_TEXT_STYLE_KEYS(); }
-  static inline const QString _CLIPBOARD_TAG = QStringLiteral("__lb_elements__");
+  static inline const QString _CLIPBOARD_TAG = CLIPBOARD_TAG;
 
   LabelBuilderTab(QWidget* parent_frame, StickerApp* app, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
                   QString app_data_dir);
@@ -124,6 +126,18 @@ class LabelBuilderTab : public QObject {
   void _delete_selected();
   void _bind_nudge_keys();
   void _commit_inline_edit();
+  void _copy_text_style(const ojson& elem);
+  void _paste_text_style();
+  void _nudge_selected(double dx, double dy);
+  void _undo();
+  void _redo();
+  // The designer tab's frame or its canvas is on screen.
+  bool _lb_is_visible() const;
+  DesignerKeys* keys = nullptr;  // the canvas and window key bindings
+  // Undo, redo, delete, New and every load settle an open inline edit first: undo and redo keep what
+  // was typed, the others drop it. The inline editor fills this in; until it exists nothing is open.
+  enum class InlineEditEnd { Commit, Cancel };
+  void finish_inline_edit(InlineEditEnd how);
 
   // Properties pane.
   void _clear_props();
@@ -152,6 +166,7 @@ class LabelBuilderTab : public QObject {
   void _cmd_new_label();
   void _cmd_save_tvlbl();
   void _cmd_open_tvlbl();
+  void _show_save_confirm(const QString& path);
   void _cmd_print_test_label();
   void _refresh_zpl();
   void _copy_zpl();
@@ -183,6 +198,11 @@ class LabelBuilderTab : public QObject {
   QWidget* build_zpl_row();
   void build_zpl_box(QWidget* parent);
   void _add_image_element();
+  // A Photoshop, Illustrator or Word file chosen with the Image button, added as one undo step.
+  void import_document_file(const QString& path);
+  // After an undo or redo installed its snapshot: gestures ended, then redraw, panel and ZPL.
+  void show_restored_state();
+  void forget_sticker_link();
   void install_design(LabelDesign d);
 };
 

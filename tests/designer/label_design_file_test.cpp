@@ -235,7 +235,7 @@ TEST(DesignFileType, TheDesktopIsToldOfAJpegSubTypeWithTheProgramOnlyWhenInstall
   // A registry that fails never stops the caller.
   reg.fail = true;
   EXPECT_NO_THROW(register_file_type(reg, {}, logo));
-  EXPECT_EQ(design_file_filters(), "Tavorin Label (*.tvlbl);;All files (*.*)");
+  EXPECT_EQ(design_file_filters(), "Tavorin Label (*.tvlbl);;All files (*)");
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(TabFixture, AddBarElementIsRenderedOnTheCanvas) {
   click("Fit Label");
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "100%");
   EXPECT_EQ(tab->history._history.size(), 1u);
-  EXPECT_EQ(tab->_zpl_text->toPlainText(), "ZPL output is not available yet.");
+  EXPECT_EQ(tab->_zpl_text->toPlainText(), "^XA\n^PW812\n^LL1218\n^MNN\n^FO406,609^BQN,2,3^FDMA,https://example.com^FS\n^XZ");
   ASSERT_NE(named<QLabel>("properties_placeholder"), nullptr);
   EXPECT_TRUE(named<QLabel>("properties_placeholder")->isVisible());
 }
@@ -221,8 +221,7 @@ TEST_F(TabFixture, AnIcoPictureIsAddedAndDrawn) {
 }
 
 TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
-  for (const char* caption : {"✚ New Label", "💾 Save .tvlbl", "📂 Open .tvlbl", "📋 Copy ZPL",
-                              "✓ Apply"}) {
+  for (const char* caption : {"✓ Apply"}) {
     boxes.clear();
     click(QString::fromUtf8(caption));
     ASSERT_EQ(boxes.size(), 1u) << caption;

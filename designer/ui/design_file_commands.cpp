@@ -1,0 +1,79 @@
+// New Label, Save .tvlbl and Open .tvlbl of the Label Builder tab, and the "Saved" popup.
+#include <QPushButton>
+
+#include "designer/label_design_file.h"
+#include "designer/label_prefs.h"
+#include "designer/ui/design_canvas.h"
+#include "designer/ui/label_builder_tab.h"
+#include "designer/ui/save_confirm_dialog.h"
+
+namespace tavorin {
+
+namespace {
+const QString NEW_LABEL_TITLE = QStringLiteral("New Label");
+const QString NEW_LABEL_QUESTION = QStringLiteral("Discard the current design and start a new label?");
+const QString DESIGN_SUFFIX = QStringLiteral("tvlbl");
+}  // namespace
+
+void LabelBuilderTab::forget_sticker_link() {
+  _editing_sticker_id.reset();
+  _editing_sticker_name.reset();
+  _refresh_save_btn_label();
+}
+
+void LabelBuilderTab::_cmd_new_label() {
+  if (!session.elements.empty() && !(dialogs.ask_yes_no && dialogs.ask_yes_no(NEW_LABEL_TITLE, NEW_LABEL_QUESTION)))
+    return;
+  finish_inline_edit(InlineEditEnd::Cancel);
+  _canvas->cancel_gestures();
+  // The label's size and resolution stay, as do the unit, the zoom and the pan.
+  LabelDesign fresh;
+  fresh.settings = session.doc.settings;
+  session.install(std::move(fresh));
+  history.clear();  // New cannot be undone
+  design_name->set(UNTITLED_LABEL);
+  forget_sticker_link();
+  _redraw();
+  _show_no_selection();
+  _refresh_zpl();
+}
+
+void LabelBuilderTab::_cmd_save_tvlbl() {
+  const QString path = dialogs.save_file ? dialogs.save_file(SAVE_DESIGN_TITLE, design_name->get(), DESIGN_SUFFIX,
+                                                             design_file_filters().split(QStringLiteral(";;")))
+                                         : QString();
+  if (path.isEmpty()) return;
+  session.doc.design_name = design_name->get();
+  const QString error = save_design_file(session.doc, path, &_render_elem_cache());
+  if (!error.isEmpty()) {
+    dialogs.error(SAVE_ERROR_TITLE, error);
+    return;
+  }
+  _show_save_confirm(path);
+}
+
+void LabelBuilderTab::_show_save_confirm(const QString& path) {
+  // A setting that cannot be read shows the popup.
+  if (_lb_load_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("1")).value_or(QStringLiteral("1")) == QLatin1String("0"))
+    return;
+  SaveConfirmDialog dlg(frame, TM, path);
+  dlg.adjustSize();
+  if (frame) dlg.move(frame->mapToGlobal(frame->rect().center()) - dlg.rect().center());
+  dlg.exec();  // the save command waits until the popup is gone
+}
+
+void LabelBuilderTab::_cmd_open_tvlbl() {
+  const QString path = dialogs.open_file
+                           ? dialogs.open_file(OPEN_DESIGN_TITLE, design_file_filters().split(QStringLiteral(";;")))
+                           : QString();
+  if (path.isEmpty()) return;
+  OpenedDesign opened = open_design_file(path);
+  if (!opened.design) {
+    dialogs.error(OPEN_ERROR_TITLE, opened.error);
+    return;  // the sticker link stays as it was
+  }
+  install_design(std::move(*opened.design));
+  forget_sticker_link();
+}
+
+}  // namespace tavorin

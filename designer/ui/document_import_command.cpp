@@ -1,0 +1,36 @@
+// A Photoshop, Illustrator or Word document chosen with the Image button becomes new elements.
+#include <QApplication>
+#include <QCursor>
+
+#include "designer/doc_import.h"
+#include "designer/element_commands.h"
+#include "designer/ui/label_builder_tab.h"
+
+namespace tavorin {
+
+namespace {
+// The readers and converters hold the window until they end; the pointer says so meanwhile.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+void LabelBuilderTab::import_document_file(const QString& path) {
+  ImportResult result;
+  {
+    const WaitCursor wait;
+    result = import_document(path, session.doc.settings, _app_data_dir);
+  }
+  if (!result.ok()) {
+    dialogs.error(IMPORT_ERROR_TITLE, result.error);
+    return;
+  }
+  // One undo step removes the whole import; the texts lie above the picture.
+  if (add_elements(session, history, result.elements).empty()) return;
+  _redraw();
+  if (const ojson* e = session.primary()) _show_properties(*e);
+  _refresh_zpl();
+}
+
+}  // namespace tavorin
