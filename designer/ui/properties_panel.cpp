@@ -46,7 +46,7 @@ constexpr int SLIDER_ENTRY_CHARS = 6;
 constexpr int ANGLE_ENTRY_CHARS = 5;
 constexpr int COLOUR_BOX_CHARS = 11;
 constexpr int SWATCH_CHARS = 3;
-constexpr int FONT_BOX_CHARS = 16;
+constexpr int FONT_BOX_MIN_CHARS = 6;
 constexpr int FILE_ENTRY_CHARS = 10;
 constexpr int SCALE_ENTRY_CHARS = 6;
 constexpr int TOGGLE_CHARS = 2;
@@ -113,8 +113,7 @@ QString view_sheet(const ThemeManager& tm) {
              "QLabel[tone=\"muted\"] { color: %3; }"
              "QLabel[tone=\"accent\"] { color: %4; }"
              "QLineEdit { background: %5; color: %2; border: 1px solid %6; padding: 1px; }"
-             "QComboBox { background: %5; color: %2; }"
-             "QCheckBox { color: %2; background: transparent; }"
+             "QComboBox { background: %5; color: %2; font-family: \"%11\"; font-size: %12pt; }"
              "QPushButton { background: %6; color: %2; border: 0; padding: 2px 4px; }"
              "QPushButton[look=\"active\"] { background: %7; color: %8; border: 1px inset %3; }"
              "QPushButton[look=\"danger\"] { background: %9; color: %8; padding: 4px; }"
@@ -122,7 +121,7 @@ QString view_sheet(const ThemeManager& tm) {
              "QPushButton[look=\"off\"] { background: %6; color: %3; }")
       .arg(tm.bg_panel(), tm.fg(), tm.fg_muted(), tm.accent(), tm.bg_input(), tm.bg_alt(), tm.info(), tm.fg_inv(),
            tm.danger())
-      .arg(tm.accent2());
+      .arg(tm.accent2(), ThemeManager::FONT_UI, QString::number(CAPTION_PT));
 }
 
 void set_look(QWidget* w, const char* look) {
@@ -160,6 +159,13 @@ QString swatch_sheet(const QString& colour) {
 }
 
 int to_slider(std::int64_t v) { return int(std::clamp(double(v), -SLIDER_LIMIT, SLIDER_LIMIT)); }
+
+// In a row of buttons that share the pane's width evenly: a caption too long for its share is cut
+// rather than the pane widened.
+QPushButton* sharing(QPushButton* b) {
+  b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  return b;
+}
 
 struct AlignButton {
   const char* caption;
@@ -378,8 +384,10 @@ void ViewBuilder::font_box(const PropRow& r, const ojson& e) {
   auto* cb = new PaneCombo(view);
   cb->setObjectName(QString::fromLatin1(r.key));
   cb->setFont(ui_font(CAPTION_PT));
+  // As wide as the row leaves it, so a long family name never widens the pane.
   cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  cb->setMinimumContentsLength(FONT_BOX_CHARS);
+  cb->setMinimumContentsLength(FONT_BOX_MIN_CHARS);
+  cb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   cb->addItems(preset_font_families());
   show_item(cb, text_key(e, r.key, QString::fromUtf8(r.text_def)));
   h->addWidget(cb, 1);
@@ -463,7 +471,7 @@ void ViewBuilder::favorites(const PropRow& r) {
                                        [t] { t->open_font_preset_settings(); });
                        menu->popup(QCursor::pos());
                      }));
-    grid->addWidget(b, int(i / PER_ROW), int(i % PER_ROW));
+    grid->addWidget(sharing(b), int(i / PER_ROW), int(i % PER_ROW));
   }
 }
 
@@ -605,7 +613,7 @@ QSlider* ViewBuilder::rotation(const QString& heading_text, std::int64_t start, 
       en->setText(QString::number(a));
       (*apply_fn)(a);
     });
-    grid->addWidget(b, int(i) / DETENTS_PER_ROW, int(i) % DETENTS_PER_ROW);
+    grid->addWidget(sharing(b), int(i) / DETENTS_PER_ROW, int(i) % DETENTS_PER_ROW);
   }
   return s;
 }
@@ -615,8 +623,8 @@ void ViewBuilder::align_block() {
   for (const auto& line : ALIGN_BUTTONS) {
     QHBoxLayout* h = row();
     for (const AlignButton& a : line)
-      h->addWidget(button(QString::fromUtf8(a.caption), SMALL_PT,
-                          [t = &tab, d = QString::fromLatin1(a.direction)] { t->_align_to_label(d); }),
+      h->addWidget(sharing(button(QString::fromUtf8(a.caption), SMALL_PT,
+                                  [t = &tab, d = QString::fromLatin1(a.direction)] { t->_align_to_label(d); })),
                    1);
   }
 }
