@@ -44,6 +44,14 @@ void InlineEntry::keyPressEvent(QKeyEvent* e) {
   QLineEdit::keyPressEvent(e);
 }
 
+// Opaque, so typing repaints the entry alone and never the label under it. Style sheets clear the
+// mark each time they polish the entry; it is set again after them.
+bool InlineEntry::event(QEvent* e) {
+  const bool handled = QLineEdit::event(e);
+  if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) setAttribute(Qt::WA_OpaquePaintEvent);
+  return handled;
+}
+
 QString LabelBuilderTab::inline_edit_elem_id() const { return _inline_edit_entry ? _inline_edit_elem : QString(); }
 
 void LabelBuilderTab::_on_double_click(QMouseEvent* event) {

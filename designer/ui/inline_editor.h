@@ -16,6 +16,7 @@ class InlineEntry : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  bool event(QEvent* e) override;
 };
 
 }  // namespace tavorin

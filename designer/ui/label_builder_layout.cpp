@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -211,12 +212,18 @@ QWidget* LabelBuilderTab::build_size_bar() {
   h->addWidget(choice_list(bar, QStringLiteral("_preset_cb"), presets, _preset_var, [this] { _on_preset_changed(); }));
   sep();
   caption(QStringLiteral("H:"));
-  _height_spin = size_spin(bar, QStringLiteral("_height_spin"), _height_var, TM, [this] { _apply_label_size(); },
-                           [this] { _try_apply_label_size(); });
+  // A field leaves its focus also while the window is taken down, after the tab is gone.
+  QPointer<LabelBuilderTab> self(this);
+  auto apply = [self] {
+    if (self) self->_apply_label_size();
+  };
+  auto try_apply = [self] {
+    if (self) self->_try_apply_label_size();
+  };
+  _height_spin = size_spin(bar, QStringLiteral("_height_spin"), _height_var, TM, apply, try_apply);
   h->addWidget(_height_spin);
   caption(QStringLiteral("W:"));
-  _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, [this] { _apply_label_size(); },
-                          [this] { _try_apply_label_size(); });
+  _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, apply, try_apply);
   h->addWidget(_width_spin);
   _uom_label = text_label(bar, _uom_var->get(), TM.fg_muted(), BAR_FONT_PT);
   _uom_label->setObjectName(QStringLiteral("_uom_label"));

@@ -20,6 +20,7 @@
 #include "designer/label_prefs.h"
 #include "designer/units.h"
 #include "designer/ui/design_canvas.h"
+#include "designer/ui/properties_panel.h"
 
 namespace tavorin {
 
@@ -85,7 +86,12 @@ LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelB
   _show_no_selection();
 }
 
-LabelBuilderTab::~LabelBuilderTab() = default;
+// The frame's widgets may outlive the tab while the window is taken down: the pane's rows and the
+// inline entry must not call it any more.
+LabelBuilderTab::~LabelBuilderTab() {
+  if (_prop_inner_frame) _prop_inner_frame->clear();
+  delete _inline_edit_entry.data();
+}
 
 void LabelBuilderTab::not_available_yet(const QString& feature) {
   if (dialogs.info) dialogs.info(QStringLiteral("Not Available"), feature + QStringLiteral(" is not available yet."));

@@ -81,7 +81,7 @@ class LabelBuilderTab : public QObject {
 
   // Properties panel: its widget is the frame inside the pane's scroll area.
   std::map<QString, QPointer<QWidget>> _prop_widgets;
-  PropertiesPanel* _prop_inner_frame = nullptr;
+  QPointer<PropertiesPanel> _prop_inner_frame;
   QPointer<TextVar> _prop_content_var;  // owned by the one-element view on screen
 
   // Font quick-pick lists from the designer preferences.

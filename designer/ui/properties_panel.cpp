@@ -279,7 +279,7 @@ void ViewBuilder::build(const PropRow& r, const ojson& e) {
     case RowKind::Fill: return colour(r, e, true);
     case RowKind::Rotation: {
       const std::int64_t start = std::int64_t(std::trunc(geometry_num(e, "rotation", 0)));
-      QSlider* s = rotation(QStringLiteral("Rotation:"), start, [this, t = &tab](std::int64_t a) {
+      QSlider* s = rotation(QStringLiteral("Rotation:"), start, [t = &tab](std::int64_t a) {
         t->_apply_prop("rotation", a, true);
       });
       tab._prop_widgets[QStringLiteral("rotation")] = s;
@@ -545,14 +545,14 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
     swatch->setStyleSheet(swatch_sheet(c && parse_hex_color(*c) ? *c : panel_bg));
   };
   show(current());
-  QObject::connect(cb, &QComboBox::activated, cb, guarded(live, [this, cb, current, show, key, fill, id = id](int) {
+  QObject::connect(cb, &QComboBox::activated, cb, guarded(live, [p = &panel, t = &tab, cb, current, show, key, fill, id = id](int) {
     const QString choice = cb->currentText();
     std::optional<QString> next;
     if (choice == CUSTOM_COLOUR) {
       const std::optional<QString> now = current();
       const QString preset = now.value_or(fill ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
       const std::optional<QColor> picked =
-          panel.choose_color(fill ? QStringLiteral("Pick Fill Color") : QStringLiteral("Pick Color"),
+          p->choose_color(fill ? QStringLiteral("Pick Fill Color") : QStringLiteral("Pick Color"),
                              parse_hex_color(preset) ? std::optional<QColor>(QColor(preset)) : std::nullopt);
       if (!picked || !picked->isValid()) return show(now);
       next = picked->name(QColor::HexRgb).toUpper();
@@ -560,9 +560,9 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
       next = _GRAY_BY_NAME(choice).toUpper();
     }
     show(next);
-    tab.session.set_property(id, key, next ? ojson(next->toStdString()) : ojson(nullptr));
-    tab._redraw();
-    tab._refresh_zpl();
+    t->session.set_property(id, key, next ? ojson(next->toStdString()) : ojson(nullptr));
+    t->_redraw();
+    t->_refresh_zpl();
   }));
 }
 
