@@ -15,14 +15,10 @@ bool among(const std::string& key, std::initializer_list<const char*> keys) {
   return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
 }
 
-// Keys whose change makes a text measure again, and those that change a barcode's bitmap.
+// Keys whose change makes a text measure again.
 bool changes_text_size(const std::string& key) {
   return among(key, {"content", "font", "font_size", "wrap", "width", "text_align", "text_valign", "font_bold",
                      "font_italic", "font_underline", "font_strikethrough"});
-}
-bool changes_symbol(const std::string& key) {
-  return among(key, {"hr_font", "hr_font_size", "hr_font_bold", "hr_font_italic", "hr_font_underline",
-                     "hr_font_strikethrough", "hr_gap", "bar_height", "bar_width", "content", "color"});
 }
 
 std::optional<std::int64_t> whole_part(const ojson& raw) {
@@ -59,7 +55,6 @@ PropWrite apply_property(DesignSession& s, DesignHistory& h, const QString& id, 
     s.drop_text_sizes({id});
     out.drop_text_size = true;
   }
-  if ((type == "barcode128" || type == "upca") && changes_symbol(key)) out.clear_symbol_cache = true;
   return out;
 }
 

@@ -11,11 +11,12 @@
 
 namespace tavorin {
 
-// What a property write did, for the caller's redraw and caches.
+// What a property write did, for the caller's redraw. Symbol bitmaps need no invalidation: the
+// render cache keys them by every input they are drawn from, so an edited symbol is drawn anew and
+// the others keep theirs.
 struct PropWrite {
   bool written = false;
-  bool drop_text_size = false;      // a text's measured size no longer holds (already dropped)
-  bool clear_symbol_cache = false;  // the barcode bitmaps must be drawn again
+  bool drop_text_size = false;  // a text's measured size no longer holds (already dropped)
 };
 
 // Sets `key` of the element `id`. With `num`, the value is the whole part of `raw` (a number or a

@@ -941,7 +941,6 @@ void LabelBuilderTab::_apply_prop(const std::string& key, const ojson& raw, bool
 void LabelBuilderTab::apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num) {
   const PropWrite w = apply_property(session, history, id, key, raw, num);
   if (!w.written) return;
-  if (w.clear_symbol_cache) _render_elem_cache().clear();
   // The inline entry lies over the element: the canvas keeps its picture until the edit ends.
   if (id == inline_edit_elem_id()) return _refresh_zpl();
   _redraw();

@@ -77,24 +77,20 @@ TEST(ApplyProperty, RunsOfOneKeyOnOneElementShareOneUndoStep) {
   EXPECT_EQ(f.h._history.size(), 3u);
 }
 
-TEST(ApplyProperty, TextMeasuresAndSymbolBitmapsAreDroppedByTheKeysThatChangeThem) {
+TEST(ApplyProperty, ATextMeasuresAgainAfterTheKeysThatChangeItsSize) {
   struct Case {
     const char* type;
     const char* key;
-    bool drops_text, clears_symbols;
+    bool drops;
   } cases[] = {
-      {"text", "font_size", true, false},     {"text", "content", true, false},   {"text", "text_valign", true, false},
-      {"text", "x", false, false},            {"text", "color", false, false},    {"barcode128", "hr_gap", false, true},
-      {"barcode128", "color", false, true},   {"upca", "bar_width", false, true}, {"upca", "rotation", false, false},
-      {"qrcode", "content", false, false},
+      {"text", "font_size", true},  {"text", "content", true},    {"text", "text_valign", true}, {"text", "wrap", true},
+      {"text", "x", false},         {"text", "color", false},     {"barcode128", "content", false},
   };
   for (const Case& c : cases) {
     Fixture f{elem_at("e_1", c.type, 0, 0)};
     f.s._text_auto_size[QStringLiteral("e_1")] = {10, 10};
-    const PropWrite w = apply_property(f.s, f.h, "e_1", c.key, "5", false);
-    EXPECT_EQ(w.drop_text_size, c.drops_text) << c.type << " " << c.key;
-    EXPECT_EQ(f.s._text_auto_size.count(QStringLiteral("e_1")) == 0, c.drops_text) << c.type << " " << c.key;
-    EXPECT_EQ(w.clear_symbol_cache, c.clears_symbols) << c.type << " " << c.key;
+    EXPECT_EQ(apply_property(f.s, f.h, "e_1", c.key, "5", false).drop_text_size, c.drops) << c.type << " " << c.key;
+    EXPECT_EQ(f.s._text_auto_size.count(QStringLiteral("e_1")) == 0, c.drops) << c.type << " " << c.key;
   }
 }
 

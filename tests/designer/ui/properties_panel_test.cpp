@@ -297,6 +297,33 @@ TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
   ASSERT_NE(tab->_prop_widgets["upc_warn_var"], nullptr);
 }
 
+// The symbol bitmaps are kept by every input they are drawn from: after edits of every kind the
+// cached drawing is the drawing made from nothing.
+TEST_F(PanelFixture, EditedSymbolsAreNeverDrawnFromAStaleBitmap) {
+  load({elem("e_c", "barcode128", {{"content", "TV-1"}, {"y", 50}}), elem("e_u", "upca", {{"y", 400}}),
+        elem("e_q", "qrcode", {{"y", 800}})});
+  const auto same_as_fresh = [&] {
+    tab->_canvas->repaint();
+    return render_to_pil(tab->session.doc, {}, &tab->_render_elem_cache()) == render_to_pil(tab->session.doc);
+  };
+  EXPECT_TRUE(same_as_fresh());
+  select("e_c");
+  type_into(row<QLineEdit>("bar_height"), "60");
+  type_into(row<QLineEdit>("content"), "TV-22", false);
+  choose(row<QComboBox>("color"), "Gray");
+  EXPECT_TRUE(same_as_fresh());
+  select("e_u");
+  type_into(row<QLineEdit>("hr_gap"), "2");
+  row<QPushButton>("hr_font_underline")->click();
+  type_into(row<QLineEdit>("hr_font_size"), "30");
+  EXPECT_TRUE(same_as_fresh());
+  select("e_q");
+  type_into(row<QLineEdit>("content"), "https://example.org", false);
+  type_into(row<QLineEdit>("size"), "200");
+  EXPECT_TRUE(same_as_fresh());
+  EXPECT_GT(tab->_render_elem_cache().size(), 3u);
+}
+
 TEST_F(PanelFixture, ANewImageFileKeepsTheBoxAndIsOneUndoStep) {
   QImage pic(50, 20, QImage::Format_RGB32);
   pic.fill(Qt::red);
