@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
@@ -388,6 +390,8 @@ void ViewBuilder::font_box(const PropRow& r, const ojson& e) {
   cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb->setMinimumContentsLength(FONT_BOX_MIN_CHARS);
   cb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Its style first: a font change after the families are in measures every one of them again.
+  cb->ensurePolished();
   cb->addItems(preset_font_families());
   show_item(cb, text_key(e, r.key, QString::fromUtf8(r.text_def)));
   h->addWidget(cb, 1);
@@ -735,6 +739,10 @@ void PropertiesPanel::clear() {
 
 QWidget* PropertiesPanel::begin_view(const char* name) {
   clear();
+  // The pane's own background follows TM like the views built into it.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(tab_.TM.bg_panel()));
+  setPalette(pal);
   live_ = std::make_shared<bool>(true);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("prop_view"));
@@ -746,6 +754,10 @@ QWidget* PropertiesPanel::begin_view(const char* name) {
   return view_;
 }
 
+void PropertiesPanel::to_top() {
+  if (tab_._prop_cv) tab_._prop_cv->verticalScrollBar()->setValue(0);
+}
+
 void PropertiesPanel::end_view() {
   layout_->addWidget(view_);
   view_->show();  // a child added to a pane already on screen stays hidden until shown
@@ -753,6 +765,7 @@ void PropertiesPanel::end_view() {
 
 void PropertiesPanel::show_no_selection() {
   QWidget* w = begin_view("none");
+  to_top();
   auto* l = new QLabel(NO_SELECTION_TEXT, w);
   l->setObjectName(QStringLiteral("no_selection_text"));
   l->setTextFormat(Qt::PlainText);
@@ -765,8 +778,11 @@ void PropertiesPanel::show_no_selection() {
 
 void PropertiesPanel::show_element(const ojson& elem) {
   const ojson e = elem;  // the record may move while the rows are built
+  const QString previous = elem_id_;
   QWidget* w = begin_view("element");
   elem_id_ = elem_id(e);
+  // Another element's view starts at its top; the same element's rebuilt view stays where it was.
+  if (elem_id_ != previous) to_top();
   ViewBuilder b{*this, tab_, tab_.TM, w, static_cast<QVBoxLayout*>(w->layout()), live_, elem_id_,
                 RowContext{tab_.session._label_w, tab_.session._label_h, &e},
                 QFontMetrics(ui_font(CAPTION_PT)).horizontalAdvance(QLatin1Char('0')), {}};
@@ -778,6 +794,7 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
   std::vector<QString> ids;
   for (const ojson* e : elems) ids.push_back(elem_id(*e));
   QWidget* w = begin_view("several");
+  to_top();
   ViewBuilder b{*this, tab_, tab_.TM, w, static_cast<QVBoxLayout*>(w->layout()), live_, QString(), RowContext{},
                 QFontMetrics(ui_font(CAPTION_PT)).horizontalAdvance(QLatin1Char('0')), {}};
   QLabel* title = b.label(QStringLiteral("%1 items selected").arg(ids.size()), TITLE_PT, true, "accent");

@@ -61,6 +61,7 @@ class PropertiesPanel : public QWidget {
 
   QWidget* begin_view(const char* name);
   void end_view();
+  void to_top();
 };
 
 }  // namespace tavorin

@@ -120,6 +120,19 @@ TEST_F(PanelFixture, TheViewFollowsTheSelectionOnTheCanvas) {
   EXPECT_EQ(tab->_prop_inner_frame->findChildren<QWidget*>("prop_view", Qt::FindDirectChildrenOnly).size(), 1);
 }
 
+TEST_F(PanelFixture, AnotherElementsViewStartsAtItsTopARebuiltOneStaysWhereItWas) {
+  load({elem("e_t", "text"), elem("e_b", "barcode128", {{"y", 500}})});
+  select("e_t");
+  QScrollBar* bar = tab->_prop_cv->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  tab->_refresh_props();
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  select("e_b");
+  EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(PanelFixture, ASliderRowCommitsClampedAndRoundedAndADragIsOneUndoStep) {
   load({elem("e_b", "box", {{"x", -5000}, {"thickness", 4}})});
   select("e_b");
