@@ -70,28 +70,7 @@ struct PanelRig {
   }
 };
 
-void report(benchmark::State& state, std::vector<double>& ms) {
-  state.counters["first_ms"] = ms.front();
-  std::sort(ms.begin(), ms.end());
-  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.95))];
-  state.counters["max_ms"] = ms.back();
-}
-
-template <class Step>
-void frames(benchmark::State& state, PanelRig& rig, Step step) {
-  std::vector<double> ms;
-  int i = 0;
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    step(i++);
-    rig.paint();
-    const double took = double(t.nsecsElapsed()) / 1e6;
-    ms.push_back(took);
-    state.SetIterationTime(took / 1000.0);
-  }
-  report(state, ms);
-}
+using bench::frames;
 
 // Texts, a Code 128, a UPC-A, a QR code, shapes and a picture in turn: each click shows another view.
 void BM_SelectAnotherElement(benchmark::State& state) {
@@ -137,7 +116,7 @@ void BM_ResolutionChange(benchmark::State& state) {
     state.SetIterationTime(took / 1000.0);
   }
   if (rig.tab.session._label_dpi != 300) state.SkipWithError("not applied");
-  report(state, ms);
+  bench::report_frames(state, ms);
 }
 BENCHMARK(BM_ResolutionChange)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 

@@ -74,7 +74,7 @@ std::optional<std::size_t> primary_index(const DesignSession& s) {
   return std::nullopt;
 }
 
-// Moves the element at `from` to `to`, the others keeping their order.
+// Moves the primary element one place, or to the end, up or down the list; the others keep their order.
 bool move_layer(DesignSession& s, DesignHistory& h, bool up, bool all_the_way) {
   const std::optional<std::size_t> at = primary_index(s);
   if (!at) return false;

@@ -1,6 +1,5 @@
 #include "designer/ui/label_builder_tab.h"
 
-#include <QAbstractSlider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -9,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
@@ -25,7 +23,6 @@
 namespace tavorin {
 
 namespace {
-
 
 const QString CAPTION_LINKED = QStringLiteral("💾 Update Sticker");
 const QString CAPTION_UNLINKED = QStringLiteral("📤 Load to Sticker Mgr");

@@ -31,12 +31,15 @@
 #include "designer/property_commands.h"
 #include "designer/property_view.h"
 #include "designer/units.h"
+#include "designer/ui/dialog_parts.h"
 #include "designer/ui/hover_tooltip.h"
 #include "designer/ui/label_builder_tab.h"
 
 namespace tavorin {
 
 namespace {
+
+using dialog_parts::show_item;
 
 constexpr int CAPTION_PT = 8;
 constexpr int SMALL_PT = 7;
@@ -144,16 +147,6 @@ bool flag_key(const ojson& e, const char* key) {
   } catch (const DesignError&) {
     return false;
   }
-}
-
-// A read-only box can only show one of its items: a name it lacks is put first, so it still shows.
-void show_item(QComboBox* cb, const QString& name) {
-  int i = cb->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (i < 0) {
-    cb->insertItem(0, name);
-    i = 0;
-  }
-  cb->setCurrentIndex(i);
 }
 
 QString swatch_sheet(const QString& colour) {
