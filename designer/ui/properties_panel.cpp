@@ -110,6 +110,36 @@ class PaneCombo : public QComboBox {
   void wheelEvent(QWheelEvent* e) override { e->ignore(); }
 };
 
+// The font box shows the element's family at once and takes the whole family list when it is first
+// opened or stepped through: a view of a text or a barcode is built at every selection, and most are
+// never opened.
+class FamilyCombo : public PaneCombo {
+ public:
+  using PaneCombo::PaneCombo;
+  void fill() {
+    if (filled_) return;
+    filled_ = true;
+    const QString shown = currentText();
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(preset_font_families());
+    show_item(this, shown);
+  }
+  void showPopup() override {
+    fill();
+    PaneCombo::showPopup();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    fill();
+    PaneCombo::keyPressEvent(e);
+  }
+
+ private:
+  bool filled_ = false;
+};
+
 // One sheet per view: the widgets take their colours from TM as they are when the view is built.
 QString view_sheet(const ThemeManager& tm) {
   return QStringLiteral(
@@ -376,16 +406,12 @@ void ViewBuilder::slider(const PropRow& r) {
 void ViewBuilder::font_box(const PropRow& r, const ojson& e) {
   QHBoxLayout* h = row();
   h->addWidget(caption(QString::fromUtf8(r.caption)));
-  auto* cb = new PaneCombo(view);
+  auto* cb = new FamilyCombo(view);
   cb->setObjectName(QString::fromLatin1(r.key));
-  cb->setFont(ui_font(CAPTION_PT));
   // As wide as the row leaves it, so a long family name never widens the pane.
   cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb->setMinimumContentsLength(FONT_BOX_MIN_CHARS);
   cb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  // Its style first: a font change after the families are in measures every one of them again.
-  cb->ensurePolished();
-  cb->addItems(preset_font_families());
   show_item(cb, text_key(e, r.key, QString::fromUtf8(r.text_def)));
   h->addWidget(cb, 1);
   font_boxes[r.key] = cb;
@@ -517,7 +543,6 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
   h->addWidget(caption(QString::fromUtf8(r.caption)));
   auto* cb = chars_wide(new PaneCombo(view), COLOUR_BOX_CHARS + 3);
   cb->setObjectName(QString::fromLatin1(r.key));
-  cb->setFont(ui_font(CAPTION_PT));
   if (fill) cb->addItem(NO_FILL);
   cb->addItems(colour_choices());
   auto* swatch = chars_wide(label(QString(), CAPTION_PT), SWATCH_CHARS);
@@ -739,6 +764,9 @@ QWidget* PropertiesPanel::begin_view(const char* name) {
   live_ = std::make_shared<bool>(true);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("prop_view"));
+  // The rows' font; a choice list that takes it from here is never given another, which would make
+  // it build its list popup at once.
+  view_->setFont(ui_font(CAPTION_PT));
   view_->setProperty("view", QString::fromLatin1(name));
   view_->setStyleSheet(view_sheet(tab_.TM));
   auto* v = new QVBoxLayout(view_);
@@ -799,7 +827,6 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
   QHBoxLayout* h = b.row();
   auto* cb = b.chars_wide(new PaneCombo(w), COLOUR_BOX_CHARS + 3);
   cb->setObjectName(QStringLiteral("color"));
-  cb->setFont(ui_font(CAPTION_PT));
   cb->addItems(colour_choices());
   show_item(cb, QStringLiteral("Black"));
   QLabel* swatch = b.chars_wide(b.label(QString(), CAPTION_PT), SWATCH_CHARS);

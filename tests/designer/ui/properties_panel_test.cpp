@@ -21,6 +21,7 @@
 #include "designer/barcode_symbols.h"
 #include "designer/element_geometry.h"
 #include "designer/element_values.h"
+#include "designer/font_preset_choices.h"
 #include "designer/label_prefs.h"
 #include "designer/designer_test_util.h"
 #include "designer/ui/design_canvas.h"
@@ -240,7 +241,17 @@ TEST_F(PanelFixture, TextRowsStyleFontAndPresets) {
   tab->_font_presets = {"Oswald", "Roboto Condensed", "Anton"};
   load({elem("e_t", "text", {{"font", "Anton"}, {"font_bold", true}})});
   select("e_t");
-  EXPECT_EQ(row<QComboBox>("font")->currentText(), "Anton");
+  auto* font = row<QComboBox>("font");
+  EXPECT_EQ(font->currentText(), "Anton");
+  // Opened, the box lists the families of this computer sorted without regard to case, and still
+  // shows the element's family, which is none of them here.
+  font->showPopup();
+  const QStringList families = preset_font_families();
+  EXPECT_EQ(font->count(), families.size() + (families.contains("Anton") ? 0 : 1));
+  EXPECT_EQ(font->currentText(), "Anton");
+  font->hidePopup();
+  choose(font, families.value(1));
+  EXPECT_EQ(el("e_t")["font"], families.value(1).toStdString());
   auto* bold = row<QPushButton>("font_bold");
   EXPECT_EQ(bold->property("look").toString(), "active");
   bold->click();
