@@ -215,10 +215,14 @@ struct ViewBuilder {
   int char_px;
   std::map<std::string, QComboBox*> font_boxes;
 
+  // The view's own font is the caption font: only another one is set on a widget.
+  static void font_of(QWidget* w, int pt, bool bold) {
+    if (pt != CAPTION_PT || bold) w->setFont(ui_font(pt, bold));
+  }
   QLabel* label(const QString& text, int pt, bool bold = false, const char* tone = nullptr) {
     auto* l = new QLabel(text, view);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(ui_font(pt, bold));
+    font_of(l, pt, bold);
     if (tone) l->setProperty("tone", QString::fromLatin1(tone));
     return l;
   }
@@ -233,7 +237,7 @@ struct ViewBuilder {
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setFont(ui_font(pt, bold));
+    font_of(b, pt, bold);
     if (command) QObject::connect(b, &QPushButton::clicked, b, guarded(live, [command = std::move(command)](bool) { command(); }));
     return b;
   }
@@ -258,7 +262,6 @@ struct ViewBuilder {
   }
   QLineEdit* entry(int chars, const QString& text) {
     auto* e = new CommitEntry(text, view);
-    e->setFont(ui_font(CAPTION_PT));
     return chars > 0 ? chars_wide(static_cast<QLineEdit*>(e), chars) : e;
   }
 
