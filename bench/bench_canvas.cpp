@@ -68,25 +68,7 @@ struct CanvasRig {
   }
 };
 
-// Times each iteration's event and paint; reports the p95 and the slowest frame.
-template <class Step>
-void frames(benchmark::State& state, CanvasRig& rig, Step step) {
-  std::vector<double> ms;
-  int i = 0;
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    step(i++);
-    rig.paint();
-    const double took = double(t.nsecsElapsed()) / 1e6;
-    ms.push_back(took);
-    state.SetIterationTime(took / 1000.0);
-  }
-  state.counters["first_ms"] = ms.front();
-  std::sort(ms.begin(), ms.end());
-  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.95))];
-  state.counters["max_ms"] = ms.back();
-}
+using bench::frames;
 
 void BM_DragMoveFrame(benchmark::State& state) {
   CanvasRig rig;

@@ -2,8 +2,12 @@
 // What the designer benchmarks share: placing an element, a photo that compresses poorly, and the
 // label they measure: 4 x 6 in at 300 dpi with 50 elements of every type (30 texts in four fonts,
 // some bold or turned, four Code 128, three UPC-A, three QR codes, eight shapes and two pictures).
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <vector>
 
 #include "designer/label_design.h"
 
@@ -60,6 +64,32 @@ inline LabelDesign fifty_elements(const QString& image_path) {
     d.elements.push_back(im);
   }
   return d;
+}
+
+// The first, the p95 and the slowest of a run's frame times, as counters in milliseconds.
+inline void report_frames(benchmark::State& state, std::vector<double>& ms) {
+  if (ms.empty()) return;
+  state.counters["first_ms"] = ms.front();
+  std::sort(ms.begin(), ms.end());
+  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.95))];
+  state.counters["max_ms"] = ms.back();
+}
+
+// Times each iteration's step and the rig's synchronous paint after it.
+template <class Rig, class Step>
+void frames(benchmark::State& state, Rig& rig, Step step) {
+  std::vector<double> ms;
+  int i = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    step(i++);
+    rig.paint();
+    const double took = double(t.nsecsElapsed()) / 1e6;
+    ms.push_back(took);
+    state.SetIterationTime(took / 1000.0);
+  }
+  report_frames(state, ms);
 }
 
 }  // namespace tavorin::bench

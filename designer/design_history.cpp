@@ -9,6 +9,11 @@ void DesignHistory::_push_history(const DesignSession& s) {
   _last_prop_push.reset();
 }
 
+void DesignHistory::push_with_label_settings(const DesignSession& s) {
+  _push_history(s);
+  _history.back().settings = s.doc.settings;
+}
+
 bool DesignHistory::push_coalesced(const DesignSession& s, const CoalesceKey& key) {
   if (_last_prop_push == key) return false;
   _push_history(s);
@@ -17,12 +22,15 @@ bool DesignHistory::push_coalesced(const DesignSession& s, const CoalesceKey& ke
 }
 
 namespace {
-// Undo and redo are one move: the current state onto one list, the last of the other installed.
+// Undo and redo are one move: the current state onto one list, the last of the other installed. A
+// step that brings back label settings keeps the ones it replaces, so the way back restores them.
 bool step(std::vector<Snapshot>& from, std::vector<Snapshot>& to, DesignSession& s) {
   if (from.empty()) return false;
-  to.push_back(s.snapshot());
   Snapshot next = std::move(from.back());
   from.pop_back();
+  Snapshot now = s.snapshot();
+  if (next.settings) now.settings = s.doc.settings;
+  to.push_back(std::move(now));
   s.restore(std::move(next));
   return true;
 }

@@ -26,6 +26,8 @@ class DesignHistory {
 
   // Records the state before an edit: caps the history, empties the redo stack, clears the key.
   void _push_history(const DesignSession& s);
+  // The same for a change of the resolution: the step also holds the label size and resolution.
+  void push_with_label_settings(const DesignSession& s);
   // Records a snapshot only when the key differs from the last one; true when it did.
   bool push_coalesced(const DesignSession& s, const CoalesceKey& key);
   // Each installs the snapshot into the session; false when there was nothing to do.

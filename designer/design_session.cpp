@@ -125,13 +125,14 @@ void DesignSession::set_property(const QString& id, const std::string& key, ojso
   }
 }
 
-Snapshot DesignSession::snapshot() const { return {elements, _sel_id, _sel_ids}; }
+Snapshot DesignSession::snapshot() const { return {elements, _sel_id, _sel_ids, std::nullopt}; }
 
 void DesignSession::restore(Snapshot s) {
   elements = std::move(s.elements);
   _sel_id = std::move(s.sel_id);
   _sel_ids = std::move(s.sel_ids);
   if (_sel_ids.isEmpty() && _sel_id) _sel_ids = {*_sel_id};
+  if (s.settings) doc.settings = *s.settings;
   _text_auto_size.clear();
   touch();
 }

@@ -15,11 +15,13 @@
 
 namespace tavorin {
 
-// One undo step: the element list and the selection as they were.
+// One undo step: the element list and the selection as they were, and, for a resolution change,
+// the label size and resolution too, so the elements never come back in another resolution's dots.
 struct Snapshot {
   ojson elements;
   std::optional<QString> sel_id;
   QSet<QString> sel_ids;
+  std::optional<LabelSettings> settings;
 };
 
 class DesignSession {
@@ -72,7 +74,7 @@ class DesignSession {
   void set_position(ojson& e, double x, double y);
   void set_property(const QString& id, const std::string& key, ojson value);
   Snapshot snapshot() const;
-  void restore(Snapshot s);  // the snapshot's own list is installed, not copied
+  void restore(Snapshot s);  // the snapshot's own list is installed, not copied; its settings too
   void drop_text_sizes(const std::vector<QString>& ids);
 
   // The redraw's text measuring: every text element except `exclude_id` gets its measured size, and

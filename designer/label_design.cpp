@@ -79,8 +79,11 @@ const std::vector<std::string>& ELEMENT_TYPES() {
 }
 
 const std::vector<std::string>& DPI_SCALED_KEYS() {
-  static const std::vector<std::string> k = {"x",          "y",            "font_size", "width",  "height",    "bar_height",
-                                             "bar_width",  "hr_font_size", "size",      "length", "thickness", "corner_radius"};
+  static const std::vector<std::string> k = [] {
+    std::vector<std::string> v = {"x", "y"};
+    for (const std::string& key : scaled_size_keys()) v.push_back(key);
+    return v;
+  }();
   return k;
 }
 

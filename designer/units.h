@@ -2,9 +2,12 @@
 // Printer dots are the designer's unit. Conversions to inches, millimetres and centimetres, and the
 // rounding rules every designer reader shares, live here so no file invents its own.
 #include <QString>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace tavorin {
 
@@ -52,6 +55,33 @@ inline std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 inline std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
 
 inline std::int64_t clamp_i(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A decimal number as the user types it, read the same on every computer (the C locale: a point, no
+// thousands separators): blanks around it and a leading sign allowed, an exponent too. Nothing for
+// any other text, for infinities and NaN, and beyond MAX_WHOLE_MAGNITUDE, where no count of dots lies.
+inline std::optional<double> parse_decimal(const QString& text) {
+  std::string s = text.trimmed().toStdString();
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  if (s.empty() || s[0] == '+' || s[0] == 'i' || s[0] == 'I' || s[0] == 'n' || s[0] == 'N') return std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || std::fabs(v) > MAX_WHOLE_MAGNITUDE)
+    return std::nullopt;
+  return v;
+}
+
+// A whole number as the user types it (digits with an optional sign and blanks around), within
+// MAX_WHOLE_MAGNITUDE; nothing for a fraction or any other text.
+inline std::optional<std::int64_t> parse_whole_number(const QString& text) {
+  std::string s = text.trimmed().toStdString();
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  if (s.empty() || s[0] == '+') return std::nullopt;
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v > MAX_WHOLE_MAGNITUDE || v < -MAX_WHOLE_MAGNITUDE)
+    return std::nullopt;
+  return v;
+}
 
 // A text's length as the user counts it: code points, not UTF-16 units.
 inline std::int64_t code_points(const QString& s) { return static_cast<std::int64_t>(s.toUcs4().size()); }

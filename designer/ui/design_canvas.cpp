@@ -88,6 +88,7 @@ void DesignCanvas::_redraw(bool with_guides) {
   tab_->session.measure_texts(excluded_id(), gesture.resizing_ids());
   show_guides_ = with_guides;
   update();
+  tab_->place_inline_editor();
 }
 
 bool DesignCanvas::redraw_pending() const { return _drag_redraw_id->isActive(); }

@@ -1,5 +1,6 @@
 #include "designer/ui/dialog_parts.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QLayout>
@@ -19,6 +20,15 @@ void set_bg(QWidget* w, const QString& colour) {
   pal.setColor(QPalette::Window, QColor(colour));
   w->setPalette(pal);
   w->setAutoFillBackground(true);
+}
+
+void show_item(QComboBox* cb, const QString& name) {
+  int i = cb->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (i < 0) {
+    cb->insertItem(0, name);
+    i = 0;
+  }
+  cb->setCurrentIndex(i);
 }
 
 void fix_size(QDialog* dialog) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -17,6 +18,8 @@ void set_bg(QWidget* w, const QString& colour);
 void fix_size(QDialog* dialog);
 QLabel* caption(QWidget* parent, const QString& text, const QString& fg, int pt, bool bold = false);
 QFrame* hline(QWidget* parent);
+// A read-only box can only show one of its items: a name it lacks is put first, so it still shows.
+void show_item(QComboBox* cb, const QString& name);
 
 struct ButtonLook {
   QString bg, fg;

@@ -29,16 +29,6 @@ const QString NOTE_TEXT = QStringLiteral(
     "Assign fonts to quick-pick slots.\nRight-click any preset button in the properties panel\nto assign the current "
     "element's font directly.");
 
-// A read-only box can only show one of its items: a stored name no installed family has is added to
-// its own box, so the slot still shows it.
-void show_name(QComboBox* cb, const QString& name) {
-  int i = cb->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (i < 0) {
-    cb->insertItem(0, name);
-    i = 0;
-  }
-  cb->setCurrentIndex(i);
-}
 }  // namespace
 
 FontPresetDialog::FontPresetDialog(QWidget* parent, ThemeManager& tm, const QStringList& text_presets,
@@ -89,7 +79,7 @@ void FontPresetDialog::add_section(QVBoxLayout* v, ThemeManager& tm, const QStri
     cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb->setMinimumContentsLength(SLOT_WIDTH_CHARS);
     cb->addItems(families_);
-    show_name(cb, names[i]);
+    show_item(cb, names[i]);
     row->addStretch(1);
     row->addWidget(cb);
     v->addLayout(row);
@@ -109,12 +99,12 @@ QStringList FontPresetDialog::shown(const std::vector<QComboBox*>& boxes) const 
 
 void FontPresetDialog::reset_text() {
   const QStringList names = reset_preset_slots(shown(text_slots), _DEFAULT_FONT_PRESETS());
-  for (std::size_t i = 0; i < text_slots.size(); ++i) show_name(text_slots[i], names[qsizetype(i)]);
+  for (std::size_t i = 0; i < text_slots.size(); ++i) show_item(text_slots[i], names[qsizetype(i)]);
 }
 
 void FontPresetDialog::reset_barcode() {
   const QStringList names = reset_preset_slots(shown(bc_slots), _DEFAULT_BC_FONT_PRESETS());
-  for (std::size_t i = 0; i < bc_slots.size(); ++i) show_name(bc_slots[i], names[qsizetype(i)]);
+  for (std::size_t i = 0; i < bc_slots.size(); ++i) show_item(bc_slots[i], names[qsizetype(i)]);
 }
 
 void FontPresetDialog::save() {

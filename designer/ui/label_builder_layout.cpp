@@ -1,13 +1,13 @@
 // The widgets of the Label Builder tab, top to bottom: Add bar, size bar, canvas with its zoom bar
 // beside the properties pane, command row, ZPL row and ZPL box.
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +21,8 @@
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/hover_tooltip.h"
 #include "designer/ui/label_builder_tab.h"
+#include "designer/ui/properties_panel.h"
+#include "designer/ui/size_field.h"
 
 namespace tavorin {
 
@@ -37,8 +39,6 @@ constexpr int NAME_ENTRY_CHARS = 22;
 constexpr int CUSTOM_DPI_CHARS = 5;
 constexpr int ZPL_LINES = 4;
 constexpr int ZPL_FONT_PT = 8;
-constexpr double SIZE_LOW = 0.0001, SIZE_HIGH = 200.0, SIZE_STEP = 0.0001;
-constexpr int SIZE_DECIMALS = 4;
 const QString SELECT_PRINTER = QStringLiteral("— select printer —");
 
 void set_bg(QWidget* w, const QString& colour) {
@@ -113,50 +113,16 @@ QComboBox* choice_list(QWidget* parent, const QString& name, const QStringList& 
   return cb;
 }
 
-// Return and the arrows apply the size; leaving the field tries to.
-class SizeSpin : public QDoubleSpinBox {
- public:
-  SizeSpin(QWidget* parent, std::function<void()> apply, std::function<void()> try_apply)
-      : QDoubleSpinBox(parent), apply_(std::move(apply)), try_apply_(std::move(try_apply)) {}
-
- protected:
-  void stepBy(int steps) override {
-    QDoubleSpinBox::stepBy(steps);
-    apply_();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    QDoubleSpinBox::keyPressEvent(e);
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) apply_();
-  }
-  void focusOutEvent(QFocusEvent* e) override {
-    QDoubleSpinBox::focusOutEvent(e);
-    try_apply_();
-  }
-
- private:
-  std::function<void()> apply_, try_apply_;
-};
-
-QDoubleSpinBox* size_spin(QWidget* parent, const QString& name, TextVar* var, const ThemeManager& tm,
-                          std::function<void()> apply, std::function<void()> try_apply) {
-  auto* s = new SizeSpin(parent, std::move(apply), std::move(try_apply));
+SizeField* size_spin(QWidget* parent, const QString& name, TextVar* var, const ThemeManager& tm,
+                     std::function<void()> apply, std::function<void()> try_apply) {
+  auto* s = new SizeField(parent, var, std::move(apply), std::move(try_apply));
   s->setObjectName(name);
   s->setFont(ui_font(BAR_FONT_PT));
-  s->setRange(SIZE_LOW, SIZE_HIGH);
-  s->setSingleStep(SIZE_STEP);
-  s->setDecimals(SIZE_DECIMALS);
-  s->setKeyboardTracking(false);
-  s->setValue(var->get().toDouble());
-  s->setStyleSheet(QStringLiteral("QDoubleSpinBox { background: %1; color: %2; }"
-                                  "QDoubleSpinBox::up-button, QDoubleSpinBox::down-button { background: %3; }")
+  s->setStyleSheet(QStringLiteral("QAbstractSpinBox { background: %1; color: %2; }"
+                                  "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { background: %3; }")
                        .arg(tm.bg_input(), tm.fg(), tm.bg_alt()));
-  QObject::connect(var, &TextVar::changed, s, [s](const QString& v) {
-    QSignalBlocker block(s);
-    s->setValue(v.toDouble());
-  });
-  QObject::connect(s, &QDoubleSpinBox::valueChanged, s, [var](double v) {
-    var->set(QString::number(v, 'f', SIZE_DECIMALS));
-  });
+  // Wide enough for the longest value of the widest unit ("5000.0000").
+  s->setMinimumWidth(s->fontMetrics().horizontalAdvance(QStringLiteral("5000.00000")) + 28);
   return s;
 }
 
@@ -246,12 +212,18 @@ QWidget* LabelBuilderTab::build_size_bar() {
   h->addWidget(choice_list(bar, QStringLiteral("_preset_cb"), presets, _preset_var, [this] { _on_preset_changed(); }));
   sep();
   caption(QStringLiteral("H:"));
-  _height_spin = size_spin(bar, QStringLiteral("_height_spin"), _height_var, TM, [this] { _apply_label_size(); },
-                           [this] { _try_apply_label_size(); });
+  // A field leaves its focus also while the window is taken down, after the tab is gone.
+  QPointer<LabelBuilderTab> self(this);
+  auto apply = [self] {
+    if (self) self->_apply_label_size();
+  };
+  auto try_apply = [self] {
+    if (self) self->_try_apply_label_size();
+  };
+  _height_spin = size_spin(bar, QStringLiteral("_height_spin"), _height_var, TM, apply, try_apply);
   h->addWidget(_height_spin);
   caption(QStringLiteral("W:"));
-  _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, [this] { _apply_label_size(); },
-                          [this] { _try_apply_label_size(); });
+  _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, apply, try_apply);
   h->addWidget(_width_spin);
   _uom_label = text_label(bar, _uom_var->get(), TM.fg_muted(), BAR_FONT_PT);
   _uom_label->setObjectName(QStringLiteral("_uom_label"));
@@ -352,11 +324,7 @@ QWidget* LabelBuilderTab::build_properties_pane() {
   _prop_cv->setWidgetResizable(true);  // the inner frame takes the area's width
   _prop_cv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _prop_cv->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  _prop_inner_frame = new QWidget;
-  _prop_inner_frame->setObjectName(QStringLiteral("_prop_inner_frame"));
-  set_bg(_prop_inner_frame, TM.bg_panel());
-  auto* inner = new QVBoxLayout(_prop_inner_frame);
-  inner->setAlignment(Qt::AlignTop);
+  _prop_inner_frame = new PropertiesPanel(*this);
   _prop_cv->setWidget(_prop_inner_frame);
   v->addWidget(_prop_cv, 1);
   return pane;

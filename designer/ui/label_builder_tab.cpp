@@ -1,6 +1,5 @@
 #include "designer/ui/label_builder_tab.h"
 
-#include <QAbstractSlider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -9,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
@@ -21,18 +19,14 @@
 #include "designer/label_prefs.h"
 #include "designer/units.h"
 #include "designer/ui/design_canvas.h"
+#include "designer/ui/properties_panel.h"
 
 namespace tavorin {
 
 namespace {
 
-constexpr int UOM_DECIMALS = 4;
-constexpr int NOTE_FONT_PT = 9;
-
 const QString CAPTION_LINKED = QStringLiteral("💾 Update Sticker");
 const QString CAPTION_UNLINKED = QStringLiteral("📤 Load to Sticker Mgr");
-const QString NO_SELECTION_TEXT =
-    QStringLiteral("No element selected.\n\nClick an element on the\ncanvas to edit it,\nor add one above.");
 
 // Each pattern in lower case and again in upper case, as the image dialog lists them.
 QString image_filter(const QString& caption, const QStringList& exts) {
@@ -83,12 +77,19 @@ LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelB
   connect(design_name, &TextVar::changed, this, [this](const QString& v) { session.doc.design_name = v; });
   _font_presets = _load_font_presets();
   _bc_font_presets = _load_bc_font_presets();
+  refresh_props_hook = [this] { _refresh_props(); };
   _build_ui();
+  _sync_uom_display();
   _bind_nudge_keys();
   _show_no_selection();
 }
 
-LabelBuilderTab::~LabelBuilderTab() = default;
+// The frame's widgets may outlive the tab while the window is taken down: the pane's rows and the
+// inline entry must not call it any more.
+LabelBuilderTab::~LabelBuilderTab() {
+  if (_prop_inner_frame) _prop_inner_frame->clear();
+  delete _inline_edit_entry.data();
+}
 
 void LabelBuilderTab::not_available_yet(const QString& feature) {
   if (dialogs.info) dialogs.info(QStringLiteral("Not Available"), feature + QStringLiteral(" is not available yet."));
@@ -140,11 +141,7 @@ void LabelBuilderTab::install_design(LabelDesign d) {
   session.install(std::move(d));
   history.clear();
   design_name->set(session.doc.design_name);
-  const std::int64_t dpi = session._label_dpi;
-  const bool standard_dpi = dpi == 203 || dpi == 300;
-  _dpi_cb_var->set(standard_dpi ? QString::number(dpi) : QStringLiteral("Custom"));
-  if (!standard_dpi) _custom_dpi_var->set(QString::number(dpi));
-  if (_custom_dpi_entry) _custom_dpi_entry->setVisible(!standard_dpi);
+  show_dpi_choice(session._label_dpi);
   _orientation = session._label_h >= session._label_w ? QStringLiteral("portrait") : QStringLiteral("landscape");
   _update_orient_btn();
   _sync_uom_display();
@@ -157,145 +154,13 @@ void LabelBuilderTab::install_design(LabelDesign d) {
 // The canvas.
 
 void LabelBuilderTab::_recalc_scale() { _canvas->_recalc_scale(); }
-void LabelBuilderTab::_redraw() { _canvas->_redraw(); }
-
-void LabelBuilderTab::_on_double_click(QMouseEvent*) {}
+void LabelBuilderTab::_redraw() {
+  follow_label_settings();
+  _canvas->_redraw();
+}
 
 void LabelBuilderTab::_on_canvas_enter() {
   if (_canvas && !_inline_edit_entry) _canvas->setFocus();
-}
-
-QString LabelBuilderTab::inline_edit_elem_id() const {
-  return _inline_edit_entry && _inline_edit_elem.is_object() ? elem_id(_inline_edit_elem) : QString();
-}
-
-void LabelBuilderTab::_commit_inline_edit() {}
-
-void LabelBuilderTab::finish_inline_edit(InlineEditEnd) {}
-
-// Properties pane.
-
-void LabelBuilderTab::_clear_props() {
-  if (!_prop_inner_frame) return;
-  for (QWidget* w : _prop_inner_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    w->hide();
-    w->deleteLater();
-  }
-  _prop_widgets.clear();
-  _prop_content_var = nullptr;
-}
-
-void LabelBuilderTab::_show_no_selection() {
-  _clear_props();
-  if (!_prop_inner_frame) return;
-  auto* l = new QLabel(NO_SELECTION_TEXT, _prop_inner_frame);
-  l->setObjectName(QStringLiteral("no_selection_text"));
-  l->setTextFormat(Qt::PlainText);
-  l->setAlignment(Qt::AlignCenter);
-  l->setFont(ui_font(NOTE_FONT_PT));
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(TM.fg_muted(), TM.bg_panel()));
-  _prop_inner_frame->layout()->addWidget(l);
-  l->show();  // a child added to a pane already on screen stays hidden until shown
-}
-
-// The rows of the one-element view are still to come; the pane says so for the element shown.
-void LabelBuilderTab::_show_properties(const ojson& elem) {
-  _clear_props();
-  if (!_prop_inner_frame) return;
-  auto* l = new QLabel(QStringLiteral("%1 element selected.\n\nIts properties are not available yet.")
-                           .arg(QString::fromStdString(elem_type(elem))),
-                       _prop_inner_frame);
-  l->setObjectName(QStringLiteral("properties_placeholder"));
-  l->setTextFormat(Qt::PlainText);
-  l->setAlignment(Qt::AlignCenter);
-  l->setWordWrap(true);
-  l->setFont(ui_font(NOTE_FONT_PT));
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(TM.fg_muted(), TM.bg_panel()));
-  _prop_inner_frame->layout()->addWidget(l);
-  l->show();  // a child added to a pane already on screen stays hidden until shown
-}
-
-void LabelBuilderTab::_update_selection_panel() {
-  if (session._sel_ids.size() > 1) return _show_multi_select_properties(session.selected());
-  if (const ojson* e = session.primary()) return _show_properties(*e);
-  _show_no_selection();
-}
-
-// The group actions are still to come; the pane says how many are selected.
-void LabelBuilderTab::_show_multi_select_properties(const std::vector<const ojson*>& elems) {
-  _clear_props();
-  if (!_prop_inner_frame) return;
-  auto* l = new QLabel(QStringLiteral("%1 items selected").arg(elems.size()), _prop_inner_frame);
-  l->setObjectName(QStringLiteral("multi_select_title"));
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(NOTE_FONT_PT, true));
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; }").arg(TM.accent(), TM.bg_panel()));
-  _prop_inner_frame->layout()->addWidget(l);
-  l->show();
-}
-
-namespace {
-const char* const PANEL_NUMBER_KEYS[] = {"x",      "y",         "font_size", "width", "height", "bar_height", "bar_width",
-                                         "size",   "length",    "thickness", "rows",  "cols",   "corner_radius"};
-
-// The panel writes numbers with one decimal (120.0); a row that cannot take the text is skipped.
-void show_number(std::map<QString, QPointer<QWidget>>& rows, const char* key, const ojson& elem) {
-  auto it = rows.find(QString::fromLatin1(key));
-  if (it == rows.end() || !it->second || !elem.contains(key) || !elem[key].is_number()) return;
-  if (auto* entry = qobject_cast<QLineEdit*>(it->second.data()))
-    entry->setText(QString::number(elem[key].get<double>(), 'f', 1));
-}
-}  // namespace
-
-void LabelBuilderTab::_update_props_from_elem(const ojson& elem) {
-  for (const char* key : PANEL_NUMBER_KEYS) show_number(_prop_widgets, key, elem);
-  show_rotation_in_panel(elem);
-}
-
-void LabelBuilderTab::show_position_in_panel(const ojson& elem) {
-  show_number(_prop_widgets, "x", elem);
-  show_number(_prop_widgets, "y", elem);
-}
-
-void LabelBuilderTab::show_rotation_in_panel(const ojson& elem) {
-  auto it = _prop_widgets.find(QStringLiteral("rotation"));
-  if (it == _prop_widgets.end() || !it->second) return;
-  if (auto* slider = qobject_cast<QAbstractSlider*>(it->second.data())) {
-    const QSignalBlocker quiet(slider);
-    slider->setValue(int(std::clamp(geometry_num(elem, "rotation", 0), -1e9, 1e9)));
-  }
-}
-
-// Label size, units and resolution.
-
-void LabelBuilderTab::_on_uom_changed() { not_available_yet(QStringLiteral("Changing the unit")); }
-void LabelBuilderTab::_on_preset_changed() { not_available_yet(QStringLiteral("Label size presets")); }
-void LabelBuilderTab::_apply_label_size() { not_available_yet(QStringLiteral("Changing the label size")); }
-void LabelBuilderTab::_try_apply_label_size() {}
-void LabelBuilderTab::_toggle_orientation() { not_available_yet(QStringLiteral("Changing the orientation")); }
-void LabelBuilderTab::_on_dpi_cb_changed() { not_available_yet(QStringLiteral("Changing the resolution")); }
-void LabelBuilderTab::_on_start_from_printer() { not_available_yet(QStringLiteral("Taking the size from a printer")); }
-
-void LabelBuilderTab::_update_orient_btn() {
-  if (!_orient_btn) return;
-  const bool landscape = _orientation == QLatin1String("landscape");
-  _orient_btn->setText(landscape ? QStringLiteral("↔ Landscape") : QStringLiteral("↕ Portrait"));
-  QString sheet = _orient_btn->styleSheet();
-  const QString bg = landscape ? TM.warn() : TM.info();
-  sheet.replace(QRegularExpression(QStringLiteral("background: #[0-9A-Fa-f]{6}; color")), "background: " + bg + "; color");
-  _orient_btn->setStyleSheet(sheet);
-}
-
-void LabelBuilderTab::_sync_uom_display() {
-  const QString u = _uom_var->get();
-  auto in_unit = [&](std::int64_t dots) -> double {
-    if (session._label_dpi == 0) return 0.0;
-    const double d = double(dots), dpi = double(session._label_dpi);
-    return u == QLatin1String("mm") ? dots_to_mm(d, dpi) : u == QLatin1String("cm") ? dots_to_cm(d, dpi)
-                                                                                      : dots_to_inches(d, dpi);
-  };
-  _width_var->set(QString::number(in_unit(session._label_w), 'f', UOM_DECIMALS));
-  _height_var->set(QString::number(in_unit(session._label_h), 'f', UOM_DECIMALS));
 }
 
 // Hand-off.

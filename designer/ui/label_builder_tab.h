@@ -35,6 +35,8 @@ namespace tavorin {
 
 class DesignCanvas;
 class DesignerKeys;
+class PropertiesPanel;
+class SizeField;
 class StickerApp;
 class ThemeManager;
 
@@ -75,22 +77,22 @@ class LabelBuilderTab : public QObject {
   TextVar* _height_var;
   TextVar* _dpi_cb_var;
   TextVar* _custom_dpi_var;
-  QDoubleSpinBox* _width_spin = nullptr;
-  QDoubleSpinBox* _height_spin = nullptr;
+  SizeField* _width_spin = nullptr;
+  SizeField* _height_spin = nullptr;
   QLineEdit* _custom_dpi_entry = nullptr;
 
-  // Properties panel.
+  // Properties panel: its widget is the frame inside the pane's scroll area.
   std::map<QString, QPointer<QWidget>> _prop_widgets;
-  QWidget* _prop_inner_frame = nullptr;
-  TextVar* _prop_content_var = nullptr;
+  QPointer<PropertiesPanel> _prop_inner_frame;
+  QPointer<TextVar> _prop_content_var;  // owned by the one-element view on screen
 
   // Font quick-pick lists from the designer preferences.
   QStringList _font_presets, _bc_font_presets;
 
-  // Inline text editing.
-  QPointer<QWidget> _inline_edit_entry;
-  std::optional<QString> _inline_edit_id;
-  ojson _inline_edit_elem, _inline_edit_orig;
+  // Inline text editing: the entry over the element, the element's id and its content at the start.
+  QPointer<QLineEdit> _inline_edit_entry;
+  QString _inline_edit_elem;
+  std::optional<QString> _inline_edit_orig;
   QString inline_edit_elem_id() const;  // empty while no inline edit runs
 
   // Hand-off link.
@@ -124,24 +126,43 @@ class LabelBuilderTab : public QObject {
   void _paste_elements();
   void _duplicate_selected();
   void _delete_selected();
-  void _bind_nudge_keys();
-  void _commit_inline_edit();
   void _copy_text_style(const ojson& elem);
   void _paste_text_style();
+  void _bind_nudge_keys();
+
+  // Inline editing of a text, Code 128 or QR content on the canvas.
+  void _start_inline_edit(const QString& id);
+  void _commit_inline_edit();
+  void _cancel_inline_edit();
+  // After every canvas redraw: the entry back over its element, with the focus.
+  void place_inline_editor();
   void _nudge_selected(double dx, double dy);
   void _undo();
   void _redo();
   // The designer tab's frame or its canvas is on screen.
   bool _lb_is_visible() const;
   DesignerKeys* keys = nullptr;  // the canvas and window key bindings
-  // Undo, redo, delete, New and every load settle an open inline edit first: undo and redo keep what
-  // was typed, the others drop it. The inline editor fills this in; until it exists nothing is open.
+  // Undo and redo settle an open inline edit by committing it (its typing is then the step an undo
+  // takes back); delete, New and every load drop it.
   enum class InlineEditEnd { Commit, Cancel };
-  void finish_inline_edit(InlineEditEnd how);
+  void finish_inline_edit(InlineEditEnd how = InlineEditEnd::Commit);
+
+  // Alignment and layer order of the selection.
+  void _align_to_label(const QString& direction);
+  void _layer_bring_to_front();
+  void _layer_bring_forward();
+  void _layer_send_backward();
+  void _layer_send_to_back();
 
   // Properties pane.
   void _clear_props();
   void _update_selection_panel();
+  void _refresh_props();
+  // Writes one property of the primary element: `raw` a text, a number or a flag; with `num` its
+  // whole part.
+  void _apply_prop(const std::string& key, const ojson& raw, bool num);
+  // The same for a given element: the inline editor's own text goes to the element it edits.
+  void apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num);
   void _show_no_selection();
   void _show_properties(const ojson& elem);
   void _show_multi_select_properties(const std::vector<const ojson*>& elems);
@@ -161,6 +182,10 @@ class LabelBuilderTab : public QObject {
   void _on_start_from_printer();
   void _update_orient_btn();
   void _sync_uom_display();
+  std::optional<std::int64_t> _get_dpi() const;
+  // Keeps the size bar and the view on the label settings after something else changed them (an
+  // undo of a resolution change).
+  void follow_label_settings();
 
   // Commands of the bottom rows.
   void _cmd_new_label();
@@ -204,6 +229,9 @@ class LabelBuilderTab : public QObject {
   void show_restored_state();
   void forget_sticker_link();
   void install_design(LabelDesign d);
+  void show_dpi_choice(std::int64_t dpi);
+  void after_label_size_change(bool elements_rescaled);
+  LabelSettings size_bar_shows_;  // the settings the size bar was last written from
 };
 
 }  // namespace tavorin

@@ -18,6 +18,7 @@
 #include "designer/label_prefs.h"
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/label_builder_tab.h"
+#include "designer/ui/properties_panel.h"
 #include "designer/ui/test_print_dialog.h"
 #include "support/test_env.h"
 
@@ -152,7 +153,7 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
 
   // A control of the tab that takes no text (as the panel's check boxes): the window's nudge, delete
   // and print act.
-  auto* check = new QCheckBox("Wrap", tab->_prop_inner_frame);
+  auto* check = new QCheckBox("Wrap", tab->_prop_inner_frame.data());
   check->show();
   focus(check);
   key(Qt::Key_Up, Qt::ShiftModifier);
@@ -169,7 +170,7 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
   auto* entry = new QLineEdit("Lot 4711", tab->_canvas);
   entry->show();
   tab->_inline_edit_entry = entry;
-  tab->_inline_edit_elem = el("e_b");
+  tab->_inline_edit_elem = QStringLiteral("e_b");
   const ojson elements_before = tab->session.elements;
   focus(entry);
   key(Qt::Key_Home);
@@ -184,7 +185,7 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
   ASSERT_EQ(LabelBuilderTab::_lb_elem_clipboard.size(), 1u);
   EXPECT_EQ(LabelBuilderTab::_lb_elem_clipboard[0]["id"], "e_a");
   tab->_inline_edit_entry = nullptr;
-  tab->_inline_edit_elem = ojson();
+  tab->_inline_edit_elem.clear();
   delete entry;
 
   // On another page of the window none of these keys touches the design.

@@ -1,9 +1,9 @@
 // The Label Builder tab built offscreen: its controls, the canvas showing what the Add bar adds, the
 // hand-off through the button, reopening a design, and the picture export.
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,8 +105,8 @@ TEST_F(TabFixture, FreshTabHasEveryControlAndTheStartState) {
     EXPECT_NE(named<QPushButton>(QString::fromUtf8(caption)), nullptr) << caption;
 
   EXPECT_EQ(named<QLineEdit>("design_name_entry")->text(), "Untitled Label");
-  EXPECT_EQ(named<QDoubleSpinBox>("_width_spin")->text(), "4.0000");
-  EXPECT_EQ(named<QDoubleSpinBox>("_height_spin")->text(), "6.0000");
+  EXPECT_EQ(named<QAbstractSpinBox>("_width_spin")->text(), "4.0000");
+  EXPECT_EQ(named<QAbstractSpinBox>("_height_spin")->text(), "6.0000");
   EXPECT_LT(named("_height_spin")->x(), named("_width_spin")->x());  // height first
   EXPECT_EQ(named<QComboBox>("_dpi_cb")->currentText(), "203");
   EXPECT_EQ(named<QComboBox>("_uom_cb")->currentText(), "in");
@@ -166,8 +166,8 @@ TEST_F(TabFixture, AddBarElementIsRenderedOnTheCanvas) {
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "100%");
   EXPECT_EQ(tab->history._history.size(), 1u);
   EXPECT_EQ(tab->_zpl_text->toPlainText(), "^XA\n^PW812\n^LL1218\n^MNN\n^FO406,609^BQN,2,3^FDMA,https://example.com^FS\n^XZ");
-  ASSERT_NE(named<QLabel>("properties_placeholder"), nullptr);
-  EXPECT_TRUE(named<QLabel>("properties_placeholder")->isVisible());
+  ASSERT_NE(named<QLabel>("prop_heading"), nullptr);
+  EXPECT_EQ(named<QLabel>("prop_heading")->text(), "QR Code");
 }
 
 TEST_F(TabFixture, EveryAddButtonAddsItsType) {
@@ -218,21 +218,6 @@ TEST_F(TabFixture, AnIcoPictureIsAddedAndDrawn) {
   EXPECT_EQ(tab->session.elements[0]["height"], 32);
   const QImage img = render_to_pil(tab->session.doc);
   EXPECT_EQ(rgb_at(img, 406 + 24, 609 + 16), 0xc80000u);
-}
-
-TEST_F(TabFixture, ControlsStillToComeSayTheyAreNotAvailable) {
-  for (const char* caption : {"✓ Apply"}) {
-    boxes.clear();
-    click(QString::fromUtf8(caption));
-    ASSERT_EQ(boxes.size(), 1u) << caption;
-    EXPECT_EQ(boxes[0].title, "Not Available");
-    EXPECT_TRUE(boxes[0].text.endsWith(" is not available yet.")) << caption;
-  }
-  boxes.clear();
-  tab->_orient_btn->click();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].title, "Not Available");
-  EXPECT_TRUE(tab->session.elements.empty());
 }
 
 TEST_F(TabFixture, HandOffDeliversPngJsonNameAndNoId) {

@@ -1,0 +1,31 @@
+// The tab's alignment and layer buttons: the session commands, then what the canvas, the ZPL text
+// and the pane must show of them.
+#include "designer/arrange.h"
+#include "designer/ui/design_canvas.h"
+#include "designer/ui/label_builder_tab.h"
+
+namespace tavorin {
+
+void LabelBuilderTab::_align_to_label(const QString& direction) {
+  if (!align_selection(session, history, direction, _canvas ? _canvas->view._scale : 1.0)) return;
+  _redraw();
+  _refresh_zpl();
+  if (session.selected().size() == 1)
+    if (const ojson* e = session.primary()) _update_props_from_elem(*e);
+}
+
+// The ZPL text keeps the old field order until it is refreshed: only the picture changes order.
+void LabelBuilderTab::_layer_bring_to_front() {
+  if (layer_bring_to_front(session, history)) _redraw();
+}
+void LabelBuilderTab::_layer_bring_forward() {
+  if (layer_bring_forward(session, history)) _redraw();
+}
+void LabelBuilderTab::_layer_send_backward() {
+  if (layer_send_backward(session, history)) _redraw();
+}
+void LabelBuilderTab::_layer_send_to_back() {
+  if (layer_send_to_back(session, history)) _redraw();
+}
+
+}  // namespace tavorin
