@@ -191,13 +191,11 @@ ChipEditor* _build_tag_widget(QWidget* parent, TextVar* tag_var, int row, int co
 }
 
 void _rebuild_tag_buttons(WrapFrame* frame, const QStringList& row_texts, const QSet<QString>& active,
-                          const QString& tag_sort, const std::function<void(const QString&)>& toggle_fn) {
+                          const QString& tag_sort, const TagCatalog& catalog,
+                          const std::function<void(const QString&)>& toggle_fn) {
   if (!frame) return;
   clear_frame(frame);
   const TagSortOrder order = tag_sort_order_from_key(tag_sort);
-  // Only the usage and creation orders need the catalog of every sticker and kit.
-  const TagCatalog catalog =
-      order == TagSortOrder::Usage || order == TagSortOrder::Creation ? TagCatalog::from_texts(row_texts) : TagCatalog{};
   const std::vector<TagPill> pills = filter_pills(row_texts, active, order, catalog);
   if (pills.empty()) {
     auto* none = new QLabel(QStringLiteral("No tags yet"), frame);

@@ -85,7 +85,10 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
                                            const QString& name, std::optional<std::int64_t> sticker_id) {
   std::optional<std::int64_t> id = sticker_id;
   if (id) {
-    if (const auto row = read_sticker(*id)) {
+    // A store that cannot be read leaves the form as it was; the design stays in the designer.
+    std::optional<StickerRecord> row;
+    if (!read_row(*id, row)) return;
+    if (row) {
       LoadingGuard loading(app_._loading);
       copy_row_fields(*row);
     } else {
@@ -93,7 +96,6 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
       dialogs_.warning(LINK_GONE_TITLE, LINK_GONE_TEXT);
       id.reset();
       load_stickers();  // the list is stale too: the name check must not see the deleted row
-
     }
   }
   if (!id) reset_for_new_design();

@@ -231,4 +231,9 @@ QHBoxLayout* tree_folder_bar(QWidget* parent, const QString& list, const std::fu
   return bar;
 }
 
+int clamp_sash(std::int64_t stored, int total) {
+  const int keep = std::min(LIST_PANE_KEEP_PX, total / 3);
+  return int(std::clamp<std::int64_t>(stored, 0, std::max(0, total - keep)));
+}
+
 }  // namespace tavorin

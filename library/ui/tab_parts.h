@@ -80,6 +80,11 @@ class CanvasVScrollbar;
 QWidget* form_pane(const ThemedFn& themed, QWidget* parent, const QString& prefix, const QString& title, QWidget* fields,
                    const std::vector<FormButton>& buttons, int spacing, QPointer<CanvasVScrollbar>& scrollbar);
 
+// A stored sash position inside its paned window: never past the point where the list pane on the right
+// would have less than LIST_PANE_KEEP_PX (or a third of the window, when that is narrower).
+inline constexpr int LIST_PANE_KEEP_PX = 240;
+int clamp_sash(std::int64_t stored, int total);
+
 // Pixels for a box n average characters wide (the toolkit's "width in characters").
 int chars_px(const QFont& f, int n);
 // A theme token name, or a literal "#RRGGBB" / "white", as colour text.

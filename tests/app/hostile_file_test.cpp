@@ -22,6 +22,9 @@
 #include "app/subsystems.h"
 #include "core/db.h"
 #include "core/theme_manager.h"
+#include "core/ui/widget_kit.h"
+#include "core/ui/wrap_frame.h"
+#include "library/ui/chip_editor.h"
 #include "library/ui/kit_manager_tab.h"
 #include "platform/printer_port.h"
 #include "library/ui/sticker_manager_tab.h"
@@ -214,6 +217,140 @@ TEST(HostileFile, EachFileLeavesTheWindowAliveAnsweringAndTheFileSound) {
     EXPECT_LE(s.port.jobs.size(), std::size_t(MAX_JOBS_PER_PRINT_ACTION));
     EXPECT_EQ(s.sql("PRAGMA integrity_check"), "ok");
   }
+}
+
+// ---- Another PC holding the file
+
+// The drawn button of a tab with that text.
+RoundButton* button_in(QWidget* page, const QString& text) {
+  for (auto* b : page->findChildren<RoundButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+void click_row(QTreeView* tree, LibraryTreeModel* model, const QString& key) {
+  const QModelIndex i = model->index_for_key(key);
+  ASSERT_TRUE(i.isValid()) << key.toStdString();
+  tree->scrollTo(i);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(i).center());
+  QTest::qWait(30);
+}
+
+QStringList available_values(ChipEditor* editor) {
+  QStringList out;
+  for (QWidget* w : editor->available_frame()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisibleTo(editor) && w->property("chip_value").isValid()) out << w->property("chip_value").toString();
+  return out;
+}
+
+// The file on a share (rollback journal) and another PC in the middle of a long write: every read waits the
+// busy timeout and fails. Each action ends alone; the window keeps what it showed and nothing is written.
+TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
+  Station s;
+  set_network_fs_probe([](const QString&) { return true; });
+  s.sql("PRAGMA journal_mode=DELETE; UPDATE stickers SET tags = 'red', brands = 'Acme'; "
+        "INSERT INTO folders (name, type) VALUES ('Shelf', 'kit')");
+  const std::int64_t box = s.fx.kit("Box", "HK2", false, {{s.sticker, 1}});
+  s.sql(QStringLiteral("UPDATE kits SET folder_id = (SELECT id FROM folders), tags = 'blue' WHERE id = %1").arg(box));
+  s.start();
+  if (::testing::Test::HasFatalFailure()) return;
+  const QString before = s.sql(".dump");
+  s.kits->_expand_all_tree();
+  set_db_busy_timeout_ms(150);
+  test::LockHolder other_pc(s.env.db_path());
+  ASSERT_TRUE(other_pc.holding());
+
+  const auto failed_once = [&s](const char* action) {
+    EXPECT_EQ(s.titles.count("Database Error"), 1) << action << ": " << s.titles.join(", ").toStdString();
+    EXPECT_FALSE(s.titles.contains("Something went wrong")) << action << ": " << s.texts.join(", ").toStdString();
+    s.titles.clear();
+    s.texts.clear();
+  };
+  const auto told_nothing = [&s](const char* action) {
+    EXPECT_TRUE(s.titles.isEmpty()) << action << ": " << s.titles.join(", ").toStdString();
+    s.titles.clear();
+  };
+
+  // The Sticker Manager: Refresh, a row click, typing in the tag editor.
+  s.app->notebook->setCurrentWidget(s.app->tab_stickers);
+  QTest::qWait(30);
+  s.titles.clear();
+  RoundButton* refresh = button_in(s.app->tab_stickers, QStringLiteral("🔄  Refresh"));
+  ASSERT_TRUE(refresh);
+  QTest::mouseClick(refresh, Qt::LeftButton);
+  QTest::qWait(50);
+  failed_once("sticker Refresh");
+  EXPECT_TRUE(s.stickers->model()->index_for_key(QStringLiteral("s_%1").arg(s.sticker)).isValid()) << "the list stays";
+  click_row(s.stickers->tree(), s.stickers->model(), QStringLiteral("s_%1").arg(s.sticker));
+  failed_once("sticker row click");
+  EXPECT_EQ(s.app->name_entry->text(), "") << "the form is left as it was";
+  EXPECT_FALSE(s.app->current_sticker_id.has_value());
+  const QStringList sticker_tags = available_values(s.stickers->tag_editor());
+  EXPECT_EQ(sticker_tags, QStringList({"blue", "red"}));
+  QTest::keyClicks(s.stickers->tag_editor()->entry(), "re");
+  QTest::qWait(30);
+  told_nothing("typing in the sticker tag editor");
+  EXPECT_EQ(available_values(s.stickers->tag_editor()), sticker_tags) << "the last values read stay";
+
+  // The Kit Manager: Refresh, a row click, the search (its folder read) and the brand editor.
+  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  QTest::qWait(30);
+  s.titles.clear();
+  RoundButton* kit_refresh = button_in(s.app->tab_kits, QStringLiteral("🔄  Refresh"));
+  ASSERT_TRUE(kit_refresh);
+  QTest::mouseClick(kit_refresh, Qt::LeftButton);
+  QTest::qWait(50);
+  failed_once("kit Refresh");
+  s.kits->_expand_all_tree();
+  click_row(s.kits->tree(), s.kits->model(), QStringLiteral("k_%1").arg(box));
+  failed_once("kit row click");
+  EXPECT_EQ(s.app->kit_name_entry->text(), "");
+  EXPECT_FALSE(s.app->current_kit_id.has_value());
+  EXPECT_TRUE(s.app->kit_items.empty());
+  QTest::keyClicks(s.app->kit_search_entry, "bo");
+  QTest::qWait(30);
+  told_nothing("typing in the kit search");
+  EXPECT_TRUE(s.kits->model()->index_for_key(QStringLiteral("f_1")).isValid()) << "the folder read last stays";
+  EXPECT_TRUE(s.kits->model()->index_for_key(QStringLiteral("k_%1").arg(box)).isValid());
+  QTest::keyClicks(s.kits->brand_editor()->entry(), "ac");
+  QTest::qWait(30);
+  told_nothing("typing in the kit brand editor");
+  EXPECT_EQ(available_values(s.kits->brand_editor()), QStringList({"Acme"}));
+
+  EXPECT_TRUE(answers_within_a_second());
+  other_pc.release();
+  set_db_busy_timeout_ms(0);
+  set_network_fs_probe(nullptr);
+  EXPECT_EQ(s.sql("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(s.sql(".dump"), before) << "nothing was written";
+}
+
+// The share dropped while the window runs: the file is gone. Each action says so and ends; the program goes on
+// and never makes a new empty file in its place.
+TEST(LockedStore, AVanishedFileEndsEachActionAloneOnceTheWindowRuns) {
+  Station s;
+  s.start();
+  if (::testing::Test::HasFatalFailure()) return;
+  set_open_failure_fatal(false);
+  const QString db = s.env.db_path();
+  for (const QString& suffix : {"", "-wal", "-shm"})
+    if (QFile::exists(db + suffix)) ASSERT_TRUE(QFile::rename(db + suffix, s.env.path("away.db" + suffix)));
+  s.app->notebook->setCurrentWidget(s.app->tab_stickers);
+  QTest::qWait(30);
+  s.titles.clear();
+  QTest::mouseClick(button_in(s.app->tab_stickers, QStringLiteral("🔄  Refresh")), Qt::LeftButton);
+  QTest::qWait(50);
+  click_row(s.stickers->tree(), s.stickers->model(), QStringLiteral("s_%1").arg(s.sticker));
+  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  QTest::qWait(30);
+  QTest::mouseClick(button_in(s.app->tab_kits, QStringLiteral("🔄  Refresh")), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(s.titles, QStringList({"Database Error", "Database Error", "Database Error"})) << s.texts.join(" | ").toStdString();
+  for (const QString& text : s.texts) EXPECT_TRUE(text.contains("unable to open database file")) << text.toStdString();
+  EXPECT_TRUE(s.stickers->model()->index_for_key(QStringLiteral("s_%1").arg(s.sticker)).isValid()) << "the list stays";
+  EXPECT_TRUE(answers_within_a_second());
+  EXPECT_FALSE(QFile::exists(db)) << "no empty database takes the shared file's place";
+  set_open_failure_fatal(true);
 }
 
 // ---- The file at start
