@@ -308,8 +308,10 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
   _refresh_lb_pencil();
   update_sticker_lock_indicator();
   _apply_sticker_master(_s_master_collapsed);
-  if (!r.image_path.isEmpty() && QFileInfo::exists(r.image_path)) show_preview(r.image_path);
-  else if (!r.image_path.isEmpty()) preview_text(QStringLiteral("⚠  Image file missing"), TM().tree_miss());
+  // A row without an image must not keep the previous sticker's preview.
+  if (r.image_path.isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
+  else if (QFileInfo::exists(r.image_path)) show_preview(r.image_path);
+  else preview_text(QStringLiteral("⚠  Image file missing"), TM().tree_miss());
 }
 
 void StickerManagerTab::_on_sticker_tree_select() { select_row_into_form(); }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "core/ui/wrap_frame.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/kit_manager_tab.h"
+#include "library/ui/tab_parts.h"
 #include "platform/printer_port.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/raster_job.h"
@@ -175,6 +177,28 @@ const std::vector<HostileFile>& hostile_files() {
                "UPDATE settings SET value = (SELECT group_concat(i, ',') FROM n) WHERE key = 'qty_presets'");
        },
        [](Station& s) { EXPECT_EQ(s.stickers->qty_widget()->preset_buttons().size(), 30u); }},
+      {"kit_sash = 99999999",
+       [](Station& s) { s.sql("UPDATE settings SET value = '99999999' WHERE key = 'kit_sash'"); },
+       [](Station& s) {
+         s.app->notebook->setCurrentWidget(s.app->tab_kits);
+         QTest::qWait(100);
+         const QList<int> sizes = s.kits->paned()->sizes();
+         EXPECT_GE(sizes.value(1), std::min(LIST_PANE_KEEP_PX, s.kits->paned()->width() / 3)) << "Saved Kits stays open";
+       }},
+      {"a sticker's and a kit's own preset lists of 20,000 numbers",
+       [](Station& s) {
+         s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "UPDATE stickers SET qty_presets = (SELECT group_concat(i, ',') FROM n); "
+               "UPDATE kits SET qty_presets = (SELECT qty_presets FROM stickers)");
+       },
+       [](Station& s) {
+         s.click_sticker_row();
+         ASSERT_TRUE(s.stickers->_sticker_presets);
+         EXPECT_EQ(s.stickers->_sticker_presets->size(), MAX_PRESET_BUTTONS);
+         const KitListRow* kit = s.kits->list().loaded(s.kit);
+         ASSERT_TRUE(kit && kit->qty_presets);
+         EXPECT_EQ(kit->qty_presets->size(), MAX_PRESET_BUTTONS);
+       }},
       {"two history rows of quantity 2^63 - 1",
        [](Station& s) {
          s.sql(QStringLiteral("INSERT INTO print_history (timestamp, printer, sticker_name, quantity, source) VALUES "
