@@ -6,6 +6,7 @@
 #include <QSplitter>
 
 #include "core/settings.h"
+#include "core/ui/wrap_frame.h"
 #include "library/ui/chip_editor.h"
 #include "kit_tab_fixture.h"
 #include "printing/ui/qty_widget.h"
@@ -306,6 +307,39 @@ TEST_F(KitFormTest, TheTreeShowsKitsInFoldersWithTheirTexts) {
   EXPECT_EQ(kit->kit_search_var->get(), "dee");
   EXPECT_EQ(kit_keys(), QStringList({"f_1", "  f_2", QStringLiteral("    k_%1").arg(deep)}));
   EXPECT_TRUE(kit->tree()->isExpanded(kit->model()->index_for_key("f_2")));
+}
+
+// The values a pill frame or an editor's available row shows now, in order.
+QStringList shown_values(QWidget* frame) {
+  QStringList out;
+  for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!w->isHidden() && w->property("chip_value").isValid()) out << w->property("chip_value").toString();
+  return out;
+}
+
+// Kits carry "a" twice and "c" once, stickers "c" three times: counted over every sticker and kit (one
+// catalog, as the editors count), "c" comes first under "usage" and under "creation"; the kits alone would
+// put "a" first. A change of the order redraws the kit form's editors and the kit pill rows at once.
+TEST_F(KitTabTest, TagSortOrderRedrawsTheKitEditorsAndPillRowsOverEveryStickerAndKit) {
+  for (int i = 0; i < 3; ++i) insert_sticker(QStringLiteral("s%1").arg(i), "tags, brands", "'c', 'c'");
+  for (const char* v : {"a", "a", "c"})
+    sql(QStringLiteral("INSERT INTO kits (name, tags, brands) VALUES ('k%1', '%1', '%1')").arg(QLatin1String(v)));
+  build_both();
+  const auto kit_rows = [this] {
+    return QList<QStringList>{shown_values(kit->brand_editor()->available_frame()),
+                              shown_values(kit->tag_editor()->available_frame()),
+                              shown_values(kit->_kit_brand_btn_frame), shown_values(kit->_kit_tag_btn_frame)};
+  };
+  const QStringList ac{"a", "c"}, ca{"c", "a"};
+  EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "alpha";
+  for (const char* order : {"usage", "creation", "alpha_rev"}) {
+    app->_tag_sort_var->set(QString::fromLatin1(order));
+    app->_on_tag_sort_change();
+    EXPECT_EQ(kit_rows(), QList<QStringList>({ca, ca, ca, ca})) << order;
+  }
+  app->_tag_sort_var->set("length");
+  app->_on_tag_sort_change();
+  EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "length, then by name";
 }
 
 TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {
