@@ -173,6 +173,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   QtyWidgetArgs qa;
   qa.entry_var = _sticker_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_sticker_silent(qty); };
+  qa.warn = [this](const QString& title, const QString& text) { dialogs_.warning(title, text); };
   qa.bonus_qty_var = app_._sticker_bonus_qty_var;
   qa.bonus_on_var = app_._sticker_bonus_on_var;
   qa.presets_getter = [this] { return shown_presets(); };
