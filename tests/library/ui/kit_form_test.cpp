@@ -6,6 +6,7 @@
 #include <QSplitter>
 
 #include "core/settings.h"
+#include "core/theme_manager.h"
 #include "core/ui/wrap_frame.h"
 #include "library/ui/chip_editor.h"
 #include "kit_tab_fixture.h"
@@ -340,6 +341,30 @@ TEST_F(KitTabTest, TagSortOrderRedrawsTheKitEditorsAndPillRowsOverEveryStickerAn
   app->_tag_sort_var->set("length");
   app->_on_tag_sort_change();
   EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "length, then by name";
+}
+
+// The four filter pill rows take the panel colour of the mode: the kit rows once stayed light grey in dark mode.
+TEST_F(KitTabTest, FilterPillFramesTakeThePanelColourInLightAndDark) {
+  insert_sticker("Crate", "tags, brands", "'red', 'Acme'");
+  sql("INSERT INTO kits (name, tags, brands) VALUES ('Box', 'blue', 'Bolt')");
+  build_both();
+  app->notebook->setCurrentWidget(app->tab_kits);
+  QTest::qWait(100);
+  for (const bool dark : {false, true}) {
+    if (dark != TM().is_dark()) app->_toggle_theme();
+    QTest::qWait(100);
+    const QColor panel(TM().bg_panel());
+    for (QWidget* frame : {kit->_kit_brand_btn_frame.data(), kit->_kit_tag_btn_frame.data(),
+                           tab->_sticker_brand_btn_frame.data(), tab->_sticker_tag_btn_frame.data()}) {
+      ASSERT_TRUE(frame);
+      frame->window()->activateWindow();
+      const QImage shot = frame->grab().toImage();
+      ASSERT_FALSE(shot.isNull());
+      // The right end of the row holds no pill.
+      const QColor right = shot.pixelColor(shot.width() - 3, shot.height() / 2);
+      EXPECT_EQ(right.name(), panel.name()) << frame->objectName().toStdString() << (dark ? " dark" : " light");
+    }
+  }
 }
 
 TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {
