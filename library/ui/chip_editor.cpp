@@ -12,6 +12,7 @@
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
 #include "core/ui/wrap_frame.h"
+#include "library/shown_text.h"
 #include "library/tag_list.h"
 
 namespace tavorin {
@@ -28,6 +29,12 @@ QString brightened(const QString& colour) {
   const QColor c(colour);
   const auto up = [](int v) { return std::min(255, int(v * HIGHLIGHT_FACTOR)); };
   return QColor(up(c.red()), up(c.green()), up(c.blue())).name();
+}
+
+// A value as its pill shows it: a long one ends in "…", so no pill widens the form or the list past its pane.
+constexpr int PILL_TEXT_MAX_PX = 240;
+QString pill_caption(const QString& value, int font_size, bool bold) {
+  return QFontMetrics(ui_font(font_size, bold)).elidedText(shown_text(value), Qt::ElideRight, PILL_TEXT_MAX_PX);
 }
 
 void clear_frame(QWidget* frame) {
@@ -102,7 +109,7 @@ void ChipEditor::redraw_both() {
 void ChipEditor::_refresh_chips() {
   clear_frame(chips_);
   for (const QString& value : split_tag_list(var_->get())) {
-    auto* chip = _pill_btn(chips_, value + QStringLiteral("  ×"), [this, value] { remove_value(value); }, true,
+    auto* chip = _pill_btn(chips_, pill_caption(value, 11, true) + QStringLiteral("  ×"), [this, value] { remove_value(value); }, true,
                            CHIP_BG, CHIP_BG, TM().fg_inv(), TM().fg_inv(), 11, true, 14, 6);
     chip->setProperty("chip_value", value);
   }
@@ -123,7 +130,7 @@ void ChipEditor::_refresh_existing(const QString& typed) {
       fg = QStringLiteral("#000000");
       active = true;
     }
-    auto* pill = _pill_btn(avail_, value, [this, value] { toggle_value(value); }, active, bg, bg, fg, fg, 9, false,
+    auto* pill = _pill_btn(avail_, pill_caption(value, 9, false), [this, value] { toggle_value(value); }, active, bg, bg, fg, fg, 9, false,
                            11, 4);
     pill->setProperty("chip_value", value);
   }
@@ -204,7 +211,7 @@ void _rebuild_tag_buttons(WrapFrame* frame, const QStringList& row_texts, const 
   }
   for (const TagPill& pill : pills) {
     const QString value = pill.value;
-    auto* b = _pill_btn(frame, value, [toggle_fn, value] { toggle_fn(value); }, pill.active,
+    auto* b = _pill_btn(frame, pill_caption(value, 9, false), [toggle_fn, value] { toggle_fn(value); }, pill.active,
                         QStringLiteral("#A83060"), QStringLiteral("#757575"), TM().fg_inv(), TM().fg_inv(), 9, false,
                         11, 4);
     b->setProperty("chip_value", value);

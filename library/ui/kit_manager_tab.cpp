@@ -27,6 +27,7 @@
 #include "library/folder_record.h"
 #include "library/item_edits.h"
 #include "library/sticker_list_state.h"
+#include "library/shown_text.h"
 #include "library/sticker_record.h"
 #include "library/tag_list.h"
 #include "library/tree_item_id.h"
@@ -63,7 +64,7 @@ std::vector<int> to_ints(const QtyPresets& v) {
 
 // "  {name}  ×{quantity}" for rows added here; "x" for rows read back from the store.
 QString item_row_text(const QString& name, const QString& quantity, bool loaded) {
-  return QStringLiteral("  %1  %2%3").arg(name, loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
+  return QStringLiteral("  %1  %2%3").arg(shown_text(name), loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
 }
 
 ListPaneSpec kit_pane_spec(StickerApp& app) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -138,6 +139,67 @@ void expect_refused_jobs(Station& s) {
 
 void expect_no_jobs(Station& s) { EXPECT_EQ(s.port.jobs.size(), 0u); }
 
+// The visible widgets of a page whose own minimum width passes limit, innermost last: what widened the window.
+QString too_wide(QWidget* page, int limit) {
+  QStringList out;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(page) || std::max(w->minimumSizeHint().width(), w->minimumWidth()) <= limit) continue;
+    bool has_wide_child = false;
+    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      has_wide_child |= c->isVisibleTo(page) && std::max(c->minimumSizeHint().width(), c->minimumWidth()) > limit;
+    if (!has_wide_child)
+      out << QStringLiteral("%1 %2 (%3)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                 .arg(std::max(w->minimumSizeHint().width(), w->minimumWidth()));
+  }
+  return out.join(", ");
+}
+
+// Long texts elide or wrap: neither tab makes the window wider than it was made (or than the screen), and
+// both trees stay inside it with room to read.
+void show_both_forms(Station& s) {
+  s.click_sticker_row();
+  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  QTest::qWait(50);
+  s.kits->select_key(QStringLiteral("k_%1").arg(s.kit));
+  QTest::qWait(100);
+}
+
+// The narrowest the window can be with ordinary texts (the offscreen screen is narrower than that already).
+// Measured before any other window is made.
+int plain_minimum_width() {
+  static const int width = [] {
+    Station plain;
+    plain.sql("UPDATE kits SET locked = 0");
+    plain.start();
+    show_both_forms(plain);
+    return plain.window.minimumSizeHint().width();
+  }();
+  return width;
+}
+
+void expect_within_the_window(Station& s) {
+  show_both_forms(s);
+  const int limit = std::max({s.window.width(), s.window.screen()->availableGeometry().width(), plain_minimum_width()});
+  for (QWidget* page : {s.app->tab_stickers, s.app->tab_kits}) {
+    s.app->notebook->setCurrentWidget(page);
+    QTest::qWait(100);
+    const char* tab = page == s.app->tab_kits ? "kits" : "stickers";
+    EXPECT_LE(s.window.width(), limit) << tab;
+    EXPECT_LE(s.window.minimumSizeHint().width(), limit) << tab << ": " << too_wide(page, limit / 2).toStdString();
+    QTreeView* tree = page == s.app->tab_kits ? s.kits->tree() : s.stickers->tree();
+    const QRect r(tree->mapTo(&s.window, QPoint(0, 0)), tree->size());
+    EXPECT_LE(r.right(), s.window.width()) << tab << ": the tree stays in the window";
+    EXPECT_GE(r.width(), 100) << tab;
+  }
+}
+
+// The name, tags and brands of the sticker and the kit, n characters each; the kit opens in the form.
+void long_texts(Station& s, int n) {
+  s.sql(QStringLiteral("UPDATE stickers SET name = %1, tags = %2, brands = %3; "
+                       "UPDATE kits SET name = %1, tags = %2, brands = %3, locked = 0")
+            .arg(repeated('N', n), repeated('t', n), repeated('b', n)));
+}
+
 void make_fifo(Station& s) {
   const QString fifo = s.env.path("fifo.png");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -199,6 +261,15 @@ const std::vector<HostileFile>& hostile_files() {
          ASSERT_TRUE(kit && kit->qty_presets);
          EXPECT_EQ(kit->qty_presets->size(), MAX_PRESET_BUTTONS);
        }},
+      {"a 150-character name, tag and brand", [](Station& s) { long_texts(s, 150); }, expect_within_the_window},
+      {"a name, tag and brand of 1 MB", [](Station& s) { long_texts(s, 1 << 20); }, expect_within_the_window},
+      {"500 presets, globally and on the sticker",
+       [](Station& s) {
+         s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+               "UPDATE settings SET value = (SELECT group_concat(i, ',') FROM n) WHERE key = 'qty_presets'; "
+               "UPDATE stickers SET qty_presets = (SELECT value FROM settings WHERE key = 'qty_presets')");
+       },
+       expect_within_the_window},
       {"two history rows of quantity 2^63 - 1",
        [](Station& s) {
          s.sql(QStringLiteral("INSERT INTO print_history (timestamp, printer, sticker_name, quantity, source) VALUES "
@@ -225,8 +296,10 @@ const std::vector<HostileFile>& hostile_files() {
 }
 
 TEST(HostileFile, EachFileLeavesTheWindowAliveAnsweringAndTheFileSound) {
+  ASSERT_GT(plain_minimum_width(), 0);  // measured first: one window on one data folder at a time
   for (const HostileFile& row : hostile_files()) {
     SCOPED_TRACE(row.what);
+    QElapsedTimer row_timer; row_timer.start(); struct P { QElapsedTimer& t; const char* w; ~P(){ fprintf(stderr, "ROW %s %lld\n", w, t.elapsed()); } } p{row_timer, row.what};
     Station s;
     row.make(s);
     s.start();
