@@ -299,7 +299,6 @@ TEST(HostileFile, EachFileLeavesTheWindowAliveAnsweringAndTheFileSound) {
   ASSERT_GT(plain_minimum_width(), 0);  // measured first: one window on one data folder at a time
   for (const HostileFile& row : hostile_files()) {
     SCOPED_TRACE(row.what);
-    QElapsedTimer row_timer; row_timer.start(); struct P { QElapsedTimer& t; const char* w; ~P(){ fprintf(stderr, "ROW %s %lld\n", w, t.elapsed()); } } p{row_timer, row.what};
     Station s;
     row.make(s);
     s.start();
