@@ -212,7 +212,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
     app_._kit_bonus_on_var->set(k.bonus_on);
     _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
     if (qty_widget_) qty_widget_->refresh_bonus();
-    if (kit_notes) kit_notes->setPlainText(k.notes);
+    set_notes_text(kit_notes, k.notes);
     if (k.qty_presets) {
       std::vector<int> own;
       for (auto v : *k.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));

@@ -52,7 +52,7 @@ void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
     e->_refresh_chips();
     e->_refresh_existing(e->entry()->text());
   }
-  if (sticker_notes) sticker_notes->setPlainText(r.notes);
+  set_notes_text(sticker_notes, r.notes);
   app_._sticker_bonus_qty_var->set(r.bonus_qty);
   _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
   app_._sticker_bonus_on_var->set(r.bonus_on);

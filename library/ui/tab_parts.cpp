@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,6 +235,18 @@ QHBoxLayout* tree_folder_bar(QWidget* parent, const QString& list, const std::fu
 int clamp_sash(std::int64_t stored, int total) {
   const int keep = std::min(LIST_PANE_KEEP_PX, total / 3);
   return int(std::clamp<std::int64_t>(stored, 0, std::max(0, total - keep)));
+}
+
+void set_notes_text(QPlainTextEdit* box, const QString& text) {
+  if (!box) return;
+  int run = 0, longest = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  box->setWordWrapMode(longest > UNBROKEN_RUN_MAX_CHARS ? QTextOption::WrapAnywhere
+                                                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  box->setPlainText(text);
 }
 
 }  // namespace tavorin

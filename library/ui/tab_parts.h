@@ -14,6 +14,7 @@
 
 class QGroupBox;
 class QHBoxLayout;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -84,6 +85,12 @@ QWidget* form_pane(const ThemedFn& themed, QWidget* parent, const QString& prefi
 // would have less than LIST_PANE_KEEP_PX (or a third of the window, when that is narrower).
 inline constexpr int LIST_PANE_KEEP_PX = 240;
 int clamp_sash(std::int64_t stored, int total);
+
+// A form's notes box filled from a stored row. Notes wrap at word boundaries; a text with a run of more than
+// UNBROKEN_RUN_MAX_CHARS characters without a blank (pasted data, a damaged row) wraps anywhere instead: Qt
+// lays that out at once, where word wrapping a megabyte of one word takes minutes.
+inline constexpr int UNBROKEN_RUN_MAX_CHARS = 2000;
+void set_notes_text(QPlainTextEdit* box, const QString& text);
 
 // Pixels for a box n average characters wide (the toolkit's "width in characters").
 int chars_px(const QFont& f, int n);

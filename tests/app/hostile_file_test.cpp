@@ -193,10 +193,10 @@ void expect_within_the_window(Station& s) {
   }
 }
 
-// The name, tags and brands of the sticker and the kit, n characters each; the kit opens in the form.
+// The name, tags, brands and notes of the sticker and the kit, n characters each; the kit opens in the form.
 void long_texts(Station& s, int n) {
-  s.sql(QStringLiteral("UPDATE stickers SET name = %1, tags = %2, brands = %3; "
-                       "UPDATE kits SET name = %1, tags = %2, brands = %3, locked = 0")
+  s.sql(QStringLiteral("UPDATE stickers SET name = %1, tags = %2, brands = %3, notes = %1; "
+                       "UPDATE kits SET name = %1, tags = %2, brands = %3, notes = %1, locked = 0")
             .arg(repeated('N', n), repeated('t', n), repeated('b', n)));
 }
 
@@ -261,8 +261,8 @@ const std::vector<HostileFile>& hostile_files() {
          ASSERT_TRUE(kit && kit->qty_presets);
          EXPECT_EQ(kit->qty_presets->size(), MAX_PRESET_BUTTONS);
        }},
-      {"a 150-character name, tag and brand", [](Station& s) { long_texts(s, 150); }, expect_within_the_window},
-      {"a name, tag and brand of 1 MB", [](Station& s) { long_texts(s, 1 << 20); }, expect_within_the_window},
+      {"a 150-character name, tag, brand and note", [](Station& s) { long_texts(s, 150); }, expect_within_the_window},
+      {"a name, tag, brand and note of 1 MB", [](Station& s) { long_texts(s, 1 << 20); }, expect_within_the_window},
       {"500 presets, globally and on the sticker",
        [](Station& s) {
          s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
