@@ -127,6 +127,10 @@ QHBoxLayout* form_button_row(QWidget* parent, const std::vector<FormButton>& but
 QWidget* form_pane(const ThemedFn& themed, QWidget* parent, const QString& prefix, const QString& title, QWidget* fields,
                    const std::vector<FormButton>& buttons, int spacing, QPointer<CanvasVScrollbar>& scrollbar) {
   constexpr int SCROLLBAR_WIDTH = 16;
+  // The section headers' titles keep the text colour of the mode; the shell's walk does not reach past the
+  // form's own sheets.
+  for (QLabel* section_title : fields->findChildren<QLabel*>(QStringLiteral("tv_section_title")))
+    themed(section_title, [] { return QStringLiteral("QLabel#tv_section_title{color:%1;}").arg(TM().fg()); });
   auto* pane = new QFrame(parent);
   const QString pane_name = prefix + QStringLiteral("_form_pane");
   pane->setObjectName(pane_name);

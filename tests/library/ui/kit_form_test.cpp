@@ -1,6 +1,7 @@
 // The kit form through the real tab: save and its refusals, save as, delete, load, the lock road, the item
 // clipboard, the Add Sticker to Kit dialog and the kit tree; rows read back with the sqlite3 CLI.
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
@@ -343,7 +344,23 @@ TEST_F(KitTabTest, TagSortOrderRedrawsTheKitEditorsAndPillRowsOverEveryStickerAn
   EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "length, then by name";
 }
 
-// The four filter pill rows take the panel colour of the mode: the kit rows once stayed light grey in dark mode.
+// How far the text of a label stands out from its background: the largest difference in grey level between
+// the most common colour of its picture and any other pixel.
+int text_contrast(QWidget* label) {
+  const QImage shot = label->grab().toImage();
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+  QRgb bg = 0;
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it.value() > counts.value(bg)) bg = it.key();
+  int best = 0;
+  for (auto it = counts.begin(); it != counts.end(); ++it) best = std::max(best, std::abs(qGray(it.key()) - qGray(bg)));
+  return best;
+}
+
+// The four filter pill rows take the panel colour of the mode (the kit rows once stayed light grey in dark
+// mode), and the form's section titles and "Available ..." captions stay readable in both modes.
 TEST_F(KitTabTest, FilterPillFramesTakeThePanelColourInLightAndDark) {
   insert_sticker("Crate", "tags, brands", "'red', 'Acme'");
   sql("INSERT INTO kits (name, tags, brands) VALUES ('Box', 'blue', 'Bolt')");
@@ -364,6 +381,15 @@ TEST_F(KitTabTest, FilterPillFramesTakeThePanelColourInLightAndDark) {
       const QColor right = shot.pixelColor(shot.width() - 3, shot.height() / 2);
       EXPECT_EQ(right.name(), panel.name()) << frame->objectName().toStdString() << (dark ? " dark" : " light");
     }
+    QList<QLabel*> captions;
+    for (QWidget* page : {app->tab_stickers, app->tab_kits}) {
+      captions << page->findChildren<QLabel*>(QStringLiteral("tv_section_title"));
+      for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Available "))) captions << l;
+    }
+    ASSERT_EQ(captions.size(), 10);  // three section titles and two captions in each form
+    for (QLabel* caption : captions)
+      EXPECT_GE(text_contrast(caption), 100) << caption->text().toStdString() << (dark ? " dark" : " light");
   }
 }
 
