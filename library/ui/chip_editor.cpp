@@ -88,7 +88,7 @@ ChipEditor::ChipEditor(QWidget* parent, TextVar* var, AllValuesFn get_all, const
 }
 
 void ChipEditor::restyle() {
-  // Its own colour: the form's panel sheet leaves the window text colour, which is dark in both modes.
+  // Its own colour: the shell's theme walk does not reach past the form's own sheets.
   avail_label_->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(TM().fg()));
   clear_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:0 4px;}"
                                        "QPushButton:pressed{background:%3;color:%4;}")
