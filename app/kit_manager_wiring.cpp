@@ -12,7 +12,7 @@ void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std:
     auto* tab = new KitManagerTab(app, printer_port(), StickerFormDialogs::message_boxes(app.root));
     tab->build_kit_tab();
     tabs->kits = tab;
-    app.ops.load_kits = [tab] { tab->load_kits(); };
+    app.ops.load_kits = [tab] { tab->load_kits(StoreFailure::Throw); };
     app.ops.clear_kit_form = [tab] { tab->clear_kit_form(); };
     if (on_built) on_built(*tab);
   };

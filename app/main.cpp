@@ -44,5 +44,6 @@ int main(int argc, char** argv) {
   window.setGeometry(window.screen()->availableGeometry());
   window.show();
   tavorin::end_startup_lock_wait();
+  tavorin::set_open_failure_fatal(false);
   return app.exec();
 }

@@ -43,7 +43,7 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     };
     tab->build_sticker_tab();
     tabs->stickers = tab;
-    app.ops.load_stickers = [tab] { tab->load_stickers(); };
+    app.ops.load_stickers = [tab] { tab->load_stickers(StoreFailure::Throw); };
     app.ops.new_sticker = [tab] { tab->new_sticker(); };
     app.ops.show_preview = [tab](const QString& path) { tab->show_preview(path); };
     app.ops.paste_image_from_clipboard = [tab] { tab->paste_image_from_clipboard(); };

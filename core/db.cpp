@@ -44,6 +44,11 @@ int connection_busy_timeout_ms() {
   return int(std::max<qint64>(0, startup_deadline()->remainingTime()));
 }
 
+bool& open_failure_fatal() {
+  static bool fatal = true;
+  return fatal;
+}
+
 NetworkFsProbe& fs_probe() {
   static NetworkFsProbe p = is_network_file_system;
   return p;
@@ -82,12 +87,12 @@ Connection open_db(bool create) {
       conn.exec(QByteArray("PRAGMA busy_timeout=" + QByteArray::number(wait_ms)).constData());
     } catch (const DbError& e) {
       // Another PC holding the lock past the timeout fails this operation only.
-      if (e.is_busy()) throw;
+      if (e.is_busy() || (!create && !open_failure_fatal())) throw;
       report_fatal_db_error(e.text());
     }
     return conn;
   } catch (const DbError& e) {
-    if (e.is_busy()) throw;
+    if (e.is_busy() || (!create && !open_failure_fatal())) throw;
     report_fatal_db_error(e.text());
   }
 }
@@ -147,6 +152,8 @@ void check_core_columns() {
   }
   if (!problems.isEmpty()) report_fatal_db_error(problems.join(QLatin1Char('\n')));
 }
+
+void set_open_failure_fatal(bool fatal) { open_failure_fatal() = fatal; }
 
 void set_db_busy_timeout_ms(int ms) { busy_timeout_ms() = ms > 0 ? ms : DB_BUSY_TIMEOUT_MS; }
 

@@ -31,6 +31,11 @@ QString missing_core_columns_text(const QString& table, const QStringList& missi
 // a lock that outlasts the busy timeout throws DbError and fails only the operation.
 Connection get_conn();
 
+// Once the window runs, a database that cannot be opened (the file vanished, the share dropped) fails only
+// the operation, like a lock, instead of ending the program: the forms may hold unsaved work. Start-up
+// keeps the fatal "Database Error".
+void set_open_failure_fatal(bool fatal);
+
 // Creates the tables that are missing, seeds the settings and adds the older columns. Creates the file
 // only when DB_PATH is the default local database, or when allow_create says the caller chose a new one.
 void init_db(bool allow_create = false);

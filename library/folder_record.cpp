@@ -17,6 +17,9 @@ FolderRecord FolderRecord::from_row(const Row& r) {
 
 std::vector<FolderRecord> _get_folders(const QString& type_) {
   Connection conn = get_conn();
+  // A database joined from an older version may have no folders table (joining adds columns, no tables):
+  // it simply has no folders.
+  if (!conn.query_int("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'folders'")) return {};
   // id last only makes equal names come out the same way on every PC.
   Statement st = conn.prepare(
       "SELECT id, name, parent_id, type, sort_order, local_only FROM folders WHERE type = ? "

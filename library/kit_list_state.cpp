@@ -50,8 +50,7 @@ QStringList KitListState::column_texts(TagColumn column) const {
 }
 
 const std::vector<FolderRecord>& KitListState::folders() {
-  folders_ = _get_folders(FOLDER_TYPE_KIT);
-  return folders_;
+  return folders_.read([] { return _get_folders(FOLDER_TYPE_KIT); }, QStringLiteral("The kit folders"));
 }
 
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/kit_list.h"
+#include "library/last_good_read.h"
 #include "library/library_list.h"
 #include "library/tree_builder.h"
 
@@ -35,14 +36,15 @@ class KitListState : public LibraryList {
   TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
   TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) override;
   QStringList column_texts(TagColumn column) const override;
-  // Read afresh: the kit tree keeps no folder cache.
+  // Read afresh: the kit tree keeps no folder cache. The filter runs on every keystroke: a failed read is
+  // logged and the folders read last are drawn.
   const std::vector<FolderRecord>& folders() override;
   bool item_private(std::int64_t) const override { return false; }
 
  private:
   std::vector<KitListRow> all_;
   std::vector<KitListRow> shown_;
-  std::vector<FolderRecord> folders_;
+  LastGoodRead<std::vector<FolderRecord>> folders_;
 };
 
 }  // namespace tavorin

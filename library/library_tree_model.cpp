@@ -1,5 +1,7 @@
 #include "library/library_tree_model.h"
 
+#include "library/shown_text.h"
+
 #include "library/tree_item_id.h"
 
 namespace tavorin {
@@ -121,7 +123,7 @@ QVariant LibraryTreeModel::data(const QModelIndex& index, int role) const {
   if (!n) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return index.column() == TextColumn ? n->text : n->value;
+      return shown_text(index.column() == TextColumn ? n->text : n->value);
     case Qt::ToolTipRole:
       // The hover tooltip has its own delay and look in the widget layer; an empty value shows none.
       return n->value.isEmpty() ? QVariant() : QVariant(n->value);

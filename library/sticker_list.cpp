@@ -42,8 +42,10 @@ StickerListData read_sticker_list() {
 }
 
 const std::vector<FolderRecord>& StickerFoldersCache::get() {
-  if (!folders_) folders_ = _get_folders(FOLDER_TYPE_STICKER);
-  return *folders_;
+  if (!stale_) return folders_.last();
+  const auto& folders = folders_.read([] { return _get_folders(FOLDER_TYPE_STICKER); }, QStringLiteral("The sticker folders"));
+  stale_ = !folders_.ok();
+  return folders;
 }
 
 StickerSort sticker_sort_from_key(const QString& key) {

@@ -11,6 +11,7 @@
 #include "core/sqlite_db.h"
 #include "library/design_barcode_index.h"
 #include "library/folder_record.h"
+#include "library/last_good_read.h"
 #include "library/library_list.h"
 
 namespace tavorin {
@@ -44,12 +45,14 @@ StickerListData read_sticker_list();
 // `_sticker_folders_cache`: emptied by every load, read again by the first render after it.
 class StickerFoldersCache {
  public:
-  void clear() { folders_.reset(); }
+  // A load empties the cache: the next drawing reads the folders again. Until one such read goes through,
+  // the folders read last are drawn.
+  void clear() { stale_ = true; }
   const std::vector<FolderRecord>& get();
-  void set(std::vector<FolderRecord> folders) { folders_ = std::move(folders); }
 
  private:
-  std::optional<std::vector<FolderRecord>> folders_;
+  LastGoodRead<std::vector<FolderRecord>> folders_;
+  bool stale_ = true;
 };
 
 enum class StickerSort { NameAz, NameZa, PrinterAz, QtyDesc, QtyAsc, Locked, Newest, Oldest, Database };

@@ -1,14 +1,16 @@
 #include "library/sticker_record.h"
 
 #include "core/db.h"
+#include "printing/qty_presets.h"
 
 namespace tavorin {
 
 std::optional<std::vector<std::int64_t>> parse_own_presets(const std::optional<QString>& stored) {
   if (!stored || stored->trimmed().isEmpty()) return std::nullopt;
   std::vector<std::int64_t> out;
-  for (const QString& part : stored->split(QLatin1Char(','))) {
-    const QString t = part.trimmed();
+  for (const QStringView part : QStringView(*stored).split(QLatin1Char(','))) {
+    if (out.size() == MAX_PRESET_BUTTONS) break;
+    const QStringView t = part.trimmed();
     if (t.isEmpty()) continue;
     bool digits = true;
     for (QChar c : t) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');

@@ -35,7 +35,8 @@ struct StickerRecord {
 };
 
 // An own preset list as stored: the parts that, trimmed, are digits only; NULL, empty or no such part
-// gives no own list. Numbers too large for 64 bits are dropped, not wrapped.
+// gives no own list. Numbers too large for 64 bits are dropped, not wrapped. Like the global list, at most
+// MAX_PRESET_BUTTONS of them are kept: a row holds no more.
 std::optional<std::vector<std::int64_t>> parse_own_presets(const std::optional<QString>& stored);
 std::optional<QString> join_own_presets(const std::optional<std::vector<std::int64_t>>& presets);
 

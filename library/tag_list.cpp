@@ -64,6 +64,12 @@ TagCatalog read_tag_catalog(TagColumn column) {
   return TagCatalog::from_texts(texts);
 }
 
+const TagCatalog& TagCatalogs::read(TagColumn column) {
+  const bool tags = column == TagColumn::Tags;
+  return columns_[tags ? 0 : 1].read([column] { return read_tag_catalog(column); },
+                                     tags ? QStringLiteral("The tags in use") : QStringLiteral("The brands in use"));
+}
+
 QStringList _sort_tags(const QStringList& names, TagSortOrder order, const TagCatalog& catalog) {
   // Sort keys are computed once; stable sorting keeps names equal ignoring case in the order they came.
   struct Item {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "library/last_good_read.h"
+
 namespace tavorin {
 
 // Split at every comma, trim each part, drop empty parts. Values keep their letter case.
@@ -28,11 +30,22 @@ struct TagCatalog {
   QHash<QString, int> first_seen;       // position in distinct
   // Builds the catalog from column texts in reading order.
   static TagCatalog from_texts(const QStringList& texts);
+  bool operator==(const TagCatalog&) const = default;
 };
 
 // The column of every sticker in id order, then of every kit in id order, where set and not empty:
 // one connection, two queries.
 TagCatalog read_tag_catalog(TagColumn column);
+
+// The one catalog of each column that a tab's chip editors and filter pill rows both sort by. The editors
+// read it on every keystroke: a read that fails is logged and the catalog read last stands in.
+class TagCatalogs {
+ public:
+  const TagCatalog& read(TagColumn column);
+
+ private:
+  LastGoodRead<TagCatalog> columns_[2];
+};
 
 // The names as a new list in the given order. "usage" and "creation" take their facts from catalog.
 QStringList _sort_tags(const QStringList& names, TagSortOrder order, const TagCatalog& catalog);

@@ -7,6 +7,7 @@
 #include "core/print_history.h"
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
+#include "printing/qty_presets.h"
 
 namespace tavorin {
 
@@ -65,9 +66,12 @@ bool StickerPrinting::form_ready(const StickerPrintForm& form) {
 void StickerPrinting::print_sticker(const StickerPrintForm& form, const PageSource& source) {
   if (!require_pin_(PIN_ACTION_PRINT_STICKER)) return;
   if (!form_ready(form)) return;
-  const std::optional<std::int64_t> qty = parse_whole_number(form.quantity_text);
-  if (!qty) return;  // as the quantity widget's own Print Now: no print, no message
-  print_and_record(form, std::max<std::int64_t>(1, *qty), form.effectively_locked, source);
+  const WholeNumber qty = read_print_quantity(form.quantity_text);
+  // As the quantity widget's own Print Now: text that is no number prints nothing and says nothing; a number
+  // too large says so, as the save does.
+  if (qty.status == WholeNumber::Status::TooLarge) messages_.warning(INVALID_QUANTITY_TITLE, quantity_problem_text(qty.status));
+  if (!qty.ok()) return;
+  print_and_record(form, qty.value, form.effectively_locked, source);
 }
 
 void StickerPrinting::_print_sticker_silent(std::int64_t qty, const StickerPrintForm& form,

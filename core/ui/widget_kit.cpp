@@ -285,6 +285,7 @@ class CollapsibleSection : public QObject {
     lay->addWidget(arrow_);
     lay->addSpacing(ARROW_GAP_PX);
     title_ = new QLabel(text, header_);
+    title_->setObjectName(QStringLiteral("tv_section_title"));
     title_->setTextFormat(Qt::PlainText);
     lay->addWidget(title_);
     if (!help_text.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
 #include "core/ui/wrap_frame.h"
+#include "library/shown_text.h"
 #include "library/tag_list.h"
 
 namespace tavorin {
@@ -28,6 +29,12 @@ QString brightened(const QString& colour) {
   const QColor c(colour);
   const auto up = [](int v) { return std::min(255, int(v * HIGHLIGHT_FACTOR)); };
   return QColor(up(c.red()), up(c.green()), up(c.blue())).name();
+}
+
+// A value as its pill shows it: a long one ends in "…", so no pill widens the form or the list past its pane.
+constexpr int PILL_TEXT_MAX_PX = 240;
+QString pill_caption(const QString& value, int font_size, bool bold) {
+  return QFontMetrics(ui_font(font_size, bold)).elidedText(shown_text(value), Qt::ElideRight, PILL_TEXT_MAX_PX);
 }
 
 void clear_frame(QWidget* frame) {
@@ -81,6 +88,8 @@ ChipEditor::ChipEditor(QWidget* parent, TextVar* var, AllValuesFn get_all, const
 }
 
 void ChipEditor::restyle() {
+  // Its own colour: the shell's theme walk does not reach past the form's own sheets.
+  avail_label_->setStyleSheet(QStringLiteral("QLabel{color:%1;}").arg(TM().fg()));
   clear_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:0 4px;}"
                                        "QPushButton:pressed{background:%3;color:%4;}")
                             .arg(TM().bg_alt(), TM().fg_muted(), TM().danger(), TM().fg_inv()));
@@ -102,7 +111,7 @@ void ChipEditor::redraw_both() {
 void ChipEditor::_refresh_chips() {
   clear_frame(chips_);
   for (const QString& value : split_tag_list(var_->get())) {
-    auto* chip = _pill_btn(chips_, value + QStringLiteral("  ×"), [this, value] { remove_value(value); }, true,
+    auto* chip = _pill_btn(chips_, pill_caption(value, 11, true) + QStringLiteral("  ×"), [this, value] { remove_value(value); }, true,
                            CHIP_BG, CHIP_BG, TM().fg_inv(), TM().fg_inv(), 11, true, 14, 6);
     chip->setProperty("chip_value", value);
   }
@@ -123,7 +132,7 @@ void ChipEditor::_refresh_existing(const QString& typed) {
       fg = QStringLiteral("#000000");
       active = true;
     }
-    auto* pill = _pill_btn(avail_, value, [this, value] { toggle_value(value); }, active, bg, bg, fg, fg, 9, false,
+    auto* pill = _pill_btn(avail_, pill_caption(value, 9, false), [this, value] { toggle_value(value); }, active, bg, bg, fg, fg, 9, false,
                            11, 4);
     pill->setProperty("chip_value", value);
   }
@@ -191,13 +200,11 @@ ChipEditor* _build_tag_widget(QWidget* parent, TextVar* tag_var, int row, int co
 }
 
 void _rebuild_tag_buttons(WrapFrame* frame, const QStringList& row_texts, const QSet<QString>& active,
-                          const QString& tag_sort, const std::function<void(const QString&)>& toggle_fn) {
+                          const QString& tag_sort, const TagCatalog& catalog,
+                          const std::function<void(const QString&)>& toggle_fn) {
   if (!frame) return;
   clear_frame(frame);
   const TagSortOrder order = tag_sort_order_from_key(tag_sort);
-  // Only the usage and creation orders need the catalog of every sticker and kit.
-  const TagCatalog catalog =
-      order == TagSortOrder::Usage || order == TagSortOrder::Creation ? TagCatalog::from_texts(row_texts) : TagCatalog{};
   const std::vector<TagPill> pills = filter_pills(row_texts, active, order, catalog);
   if (pills.empty()) {
     auto* none = new QLabel(QStringLiteral("No tags yet"), frame);
@@ -206,7 +213,7 @@ void _rebuild_tag_buttons(WrapFrame* frame, const QStringList& row_texts, const 
   }
   for (const TagPill& pill : pills) {
     const QString value = pill.value;
-    auto* b = _pill_btn(frame, value, [toggle_fn, value] { toggle_fn(value); }, pill.active,
+    auto* b = _pill_btn(frame, pill_caption(value, 9, false), [toggle_fn, value] { toggle_fn(value); }, pill.active,
                         QStringLiteral("#A83060"), QStringLiteral("#757575"), TM().fg_inv(), TM().fg_inv(), 9, false,
                         11, 4);
     b->setProperty("chip_value", value);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/observable_vars.h"
+#include "library/tag_list.h"
 
 class QLabel;
 class QLineEdit;
@@ -60,8 +61,10 @@ ChipEditor* _build_tag_widget(QWidget* parent, TextVar* tag_var, int row, int co
                               const QString& add_label = QStringLiteral("➕ Add Tag"));
 
 // `_rebuild_tag_buttons`: one filter pill row from the values of all loaded rows; active values that no
-// row carries any more keep their pill.
+// row carries any more keep their pill. The "usage" and "creation" orders take their facts from catalog
+// (every sticker, then every kit, as the chip editors do).
 void _rebuild_tag_buttons(WrapFrame* frame, const QStringList& row_texts, const QSet<QString>& active,
-                          const QString& tag_sort, const std::function<void(const QString&)>& toggle_fn);
+                          const QString& tag_sort, const TagCatalog& catalog,
+                          const std::function<void(const QString&)>& toggle_fn);
 
 }  // namespace tavorin

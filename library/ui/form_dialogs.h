@@ -8,6 +8,11 @@ class QWidget;
 
 namespace tavorin {
 
+// What a list load does when the store fails (another PC holds the file, the share dropped): the user's own
+// actions (Refresh, the reload after a save) are told and the list keeps what it showed; the shell's roads
+// (start-up, the auto-refresh poll) get the error and decide, so a damaged file still ends start-up.
+enum class StoreFailure { Tell, Throw };
+
 struct StickerFormDialogs {
   std::function<void(const QString& title, const QString& text)> warning, error, information;
   std::function<bool(const QString& title, const QString& text)> ask_yes_no;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/error_log.h"
 #include "core/settings.h"
 #include "core/sqlite_db.h"
 #include "core/theme_manager.h"
@@ -26,6 +27,7 @@
 #include "library/folder_record.h"
 #include "library/item_edits.h"
 #include "library/sticker_list_state.h"
+#include "library/shown_text.h"
 #include "library/sticker_record.h"
 #include "library/tag_list.h"
 #include "library/tree_item_id.h"
@@ -49,6 +51,7 @@ const QString GONE_TEXT = QStringLiteral(
     "This kit no longer exists in the database; another PC may have deleted it.\n"
     "Nothing was saved. Save again to store the form as a new kit.");
 const QString WRITE_FAILED_TITLE = QStringLiteral("Database Error");
+const QString READ_FAILED_TITLE = WRITE_FAILED_TITLE;
 constexpr int PAGE_FALLBACK_W = 850;
 constexpr int PAGE_FALLBACK_H = 1100;
 
@@ -61,7 +64,7 @@ std::vector<int> to_ints(const QtyPresets& v) {
 
 // "  {name}  ×{quantity}" for rows added here; "x" for rows read back from the store.
 QString item_row_text(const QString& name, const QString& quantity, bool loaded) {
-  return QStringLiteral("  %1  %2%3").arg(name, loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
+  return QStringLiteral("  %1  %2%3").arg(shown_text(name), loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
 }
 
 ListPaneSpec kit_pane_spec(StickerApp& app) {
@@ -188,6 +191,9 @@ void KitManagerTab::delete_kit() {
 }
 
 void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
+  // The items are read before the form changes: a store that fails leaves the form whole, never the new
+  // kit's fields over the old kit's items (a save would then write that mix).
+  const std::vector<KitItemRecord> items = read_kit_items(k.id);
   {
     LoadingGuard loading(app_._loading);
     app_.current_kit_id = k.id;
@@ -206,7 +212,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
     app_._kit_bonus_on_var->set(k.bonus_on);
     _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
     if (qty_widget_) qty_widget_->refresh_bonus();
-    if (kit_notes) kit_notes->setPlainText(k.notes);
+    set_notes_text(kit_notes, k.notes);
     if (k.qty_presets) {
       std::vector<int> own;
       for (auto v : *k.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
@@ -217,7 +223,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
     if (kit_items_list) kit_items_list->clear();
     app_.kit_items.clear();
     _clear_kit_preview();
-    for (const KitItemRecord& item : read_kit_items(k.id)) {
+    for (const KitItemRecord& item : items) {
       app_.kit_items.emplace_back(item.sticker_id, item.quantity);
       if (kit_items_list) kit_items_list->addItem(item_row_text(item.sticker_name, QString::number(item.quantity), true));
     }
@@ -226,22 +232,26 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
   _apply_kit_master(_k_master_collapsed);
 }
 
-void KitManagerTab::load_selected_kit() {
-  if (pane_->drag.dragging) return;
+void KitManagerTab::load_selected_kit() { select_row_into_form(); }
+
+bool KitManagerTab::select_row_into_form() {
+  if (pane_->drag.dragging) return true;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
-  if (id.kind != TreeItemId::Kind::Kit) return;
+  if (id.kind != TreeItemId::Kind::Kit) return true;
   const auto kit = list_.shown_kit(id.id);
-  if (!kit) return;
+  if (!kit) return true;
   if (app_.is_effectively_locked(kit->locked)) {
     if (printing_._do_print_kit) printing_._do_print_kit(*kit, true, QStringLiteral("kit"));
     else not_available();
-    return;
+    return true;
   }
   try {
     copy_kit_into_form(*kit);
   } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, QString::fromUtf8(e.what()));
+    dialogs_.error(READ_FAILED_TITLE, QStringLiteral("The kit could not be read:\n%1").arg(e.text()));
+    return false;
   }
+  return true;
 }
 
 void KitManagerTab::clear_kit_form() {
@@ -472,8 +482,15 @@ void KitManagerTab::_print_kit_silent(std::int64_t qty) {
 
 // ---- the list and the tree
 
-void KitManagerTab::load_kits() {
-  list_.load();
+void KitManagerTab::load_kits(StoreFailure on_failure) {
+  try {
+    list_.load();
+  } catch (const DbError& e) {
+    if (on_failure == StoreFailure::Throw) throw;
+    dialogs_.error(READ_FAILED_TITLE, QStringLiteral("The kit list could not be read:\n%1\nThe list shows what it showed before.")
+                                          .arg(e.text()));
+    return;
+  }
   pane_->show_all_rows();
   refresh_kit_sticker_dropdown();
 }
@@ -506,7 +523,8 @@ void KitManagerTab::run_menu_command(MenuCommand command, const std::vector<std:
     case MenuCommand::Print: {
       // One print_kit either way: a locked kit prints without being loaded first.
       const auto kit = list_.shown_kit(ids.front());
-      if (kit && !app_.is_effectively_locked(kit->locked)) load_selected_kit();
+      // A kit that could not be read must not print what the form showed before.
+      if (kit && !app_.is_effectively_locked(kit->locked) && !select_row_into_form()) break;
       print_kit();
       break;
     }
@@ -582,11 +600,11 @@ void KitManagerTab::_duplicate_kit(std::int64_t kid) {
 // ---- tags, brands and the pill rows
 
 QStringList KitManagerTab::_get_all_tags() const {
-  return all_tag_values(read_tag_catalog(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs.read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
 }
 
 QStringList KitManagerTab::_get_all_brands() const {
-  return all_tag_values(read_tag_catalog(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs.read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
 void KitManagerTab::_refresh_kit_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }

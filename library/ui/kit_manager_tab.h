@@ -103,7 +103,7 @@ class KitManagerTab : public QObject {
   void set_print_entries(KitPrintEntries e) { printing_ = std::move(e); }
 
   // The list and the tree.
-  void load_kits();
+  void load_kits(StoreFailure on_failure = StoreFailure::Tell);
   void _filter_kits();
   void _render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand = false);
   void _expand_all_tree();
@@ -192,6 +192,8 @@ class KitManagerTab : public QObject {
   void build_items_header(QWidget* fields);
   void build_preview_cell(QWidget* fields);
   void copy_kit_into_form(const KitListRow& k);
+  // `load_selected_kit`; false only when the store could not be read (the user was told).
+  bool select_row_into_form();
   KitFields read_form() const;
   const StickerListRow* sticker_in_all(std::int64_t id) const;
   QtyPresets shown_presets() const;

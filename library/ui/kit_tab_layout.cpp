@@ -119,7 +119,8 @@ void KitManagerTab::build_kit_tab() {
     QTimer::singleShot(SASH_RESTORE_MS, this, [this, sash] {
       place_sash_when_shown([this, sash] {
         const int total = _kit_paned->width();
-        _kit_paned->setSizes({int(sash), std::max(0, total - int(sash))});
+        const int pos = clamp_sash(sash, total);
+        _kit_paned->setSizes({pos, total - pos});
       });
     });
   } else {
@@ -207,6 +208,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   QtyWidgetArgs qa;
   qa.entry_var = _kit_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_kit_silent(qty); };
+  qa.warn = [this](const QString& title, const QString& text) { dialogs_.warning(title, text); };
   qa.bonus_qty_var = app_._kit_bonus_qty_var;
   qa.bonus_on_var = app_._kit_bonus_on_var;
   qa.presets_getter = [this] { return shown_presets(); };
@@ -345,7 +347,7 @@ void KitManagerTab::connect_shell() {
     _refresh_kit_brand_filters();
     _refresh_kit_tag_filters();
   });
-  connect(&app_, &StickerApp::library_changed, this, &KitManagerTab::load_kits);
+  connect(&app_, &StickerApp::library_changed, this, [this] { load_kits(); });
 }
 
 // The tab starts hidden behind the sticker tab, and a hidden splitter has no real width yet: the

@@ -251,12 +251,14 @@ void LibraryListPane::collapse_all() {
 void LibraryListPane::refresh_pills(TagColumn column) {
   WrapFrame* frame = dynamic_cast<WrapFrame*>(pill_frame(column).data());
   if (!frame) return;
+  const TagSortOrder order = tag_sort_order_from_key(app_._tag_sort);
   PillInputs inputs{list_.column_texts(column), active(column),
-                    app_._tag_sort + '|' + TM().current_theme_name() + '|' + TM().mode()};
+                    app_._tag_sort + '|' + TM().current_theme_name() + '|' + TM().mode(),
+                    order == TagSortOrder::Usage || order == TagSortOrder::Creation ? catalogs.read(column) : TagCatalog{}};
   std::optional<PillInputs>& drawn = drawn_pills_[column == TagColumn::Brands ? 0 : 1];
   if (drawn == inputs) return;
   drawn = std::move(inputs);
-  _rebuild_tag_buttons(frame, drawn->texts, drawn->active, app_._tag_sort,
+  _rebuild_tag_buttons(frame, drawn->texts, drawn->active, app_._tag_sort, drawn->catalog,
                        [this, column](const QString& v) { toggle_pill(column, v); });
 }
 

@@ -59,6 +59,8 @@ class LibraryListPane : public QObject {
   // The switched-on pills and the rows that hold them (no value before build).
   QSet<QString> active_brands, active_tags;
   QPointer<QWidget> brand_btn_frame, tag_btn_frame;
+  // What the pill rows and the tab's chip editors sort by under "usage" and "creation".
+  TagCatalogs catalogs;
   // The tab's load (`load_stickers` / `load_kits`): Refresh and every write of the pane run it.
   std::function<void()> load;
   // The tab's message boxes and one-line questions.
@@ -165,6 +167,7 @@ class LibraryListPane : public QObject {
     QStringList texts;
     QSet<QString> active;
     QString look;  // tag sort order, palette and mode
+    TagCatalog catalog;  // of every sticker and kit; empty for the orders that need none
     bool operator==(const PillInputs&) const = default;
   };
   std::optional<PillInputs> drawn_pills_[2];

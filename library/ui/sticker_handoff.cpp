@@ -52,7 +52,7 @@ void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
     e->_refresh_chips();
     e->_refresh_existing(e->entry()->text());
   }
-  if (sticker_notes) sticker_notes->setPlainText(r.notes);
+  set_notes_text(sticker_notes, r.notes);
   app_._sticker_bonus_qty_var->set(r.bonus_qty);
   _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
   app_._sticker_bonus_on_var->set(r.bonus_on);
@@ -85,7 +85,10 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
                                            const QString& name, std::optional<std::int64_t> sticker_id) {
   std::optional<std::int64_t> id = sticker_id;
   if (id) {
-    if (const auto row = read_sticker(*id)) {
+    // A store that cannot be read leaves the form as it was; the design stays in the designer.
+    std::optional<StickerRecord> row;
+    if (!read_row(*id, row)) return;
+    if (row) {
       LoadingGuard loading(app_._loading);
       copy_row_fields(*row);
     } else {
@@ -93,7 +96,6 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
       dialogs_.warning(LINK_GONE_TITLE, LINK_GONE_TEXT);
       id.reset();
       load_stickers();  // the list is stale too: the name check must not see the deleted row
-
     }
   }
   if (!id) reset_for_new_design();

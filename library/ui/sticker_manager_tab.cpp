@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include "printing/image_intake.h"
+#include "core/error_log.h"
 #include "core/settings.h"
 #include "core/sqlite_db.h"
 #include "core/theme_manager.h"
@@ -42,6 +43,7 @@ const QString NOT_FOUND_TEXT = QStringLiteral(
     "This sticker no longer exists in the database; another PC may have deleted it.\n"
     "Nothing was saved. Save again to store the form as a new sticker.");
 const QString WRITE_FAILED_TITLE = QStringLiteral("Database Error");
+const QString READ_FAILED_TITLE = WRITE_FAILED_TITLE;
 
 QtyPresets to_presets(const std::vector<int>& v) { return QtyPresets(v.begin(), v.end()); }
 std::vector<int> to_ints(const QtyPresets& v) {
@@ -306,17 +308,32 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
   _refresh_lb_pencil();
   update_sticker_lock_indicator();
   _apply_sticker_master(_s_master_collapsed);
-  if (!r.image_path.isEmpty() && QFileInfo::exists(r.image_path)) show_preview(r.image_path);
-  else if (!r.image_path.isEmpty()) preview_text(QStringLiteral("⚠  Image file missing"), TM().tree_miss());
+  // A row without an image must not keep the previous sticker's preview.
+  if (r.image_path.isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
+  else if (QFileInfo::exists(r.image_path)) show_preview(r.image_path);
+  else preview_text(QStringLiteral("⚠  Image file missing"), TM().tree_miss());
 }
 
-void StickerManagerTab::_on_sticker_tree_select() {
-  if (pane_->drag.dragging) return;
+void StickerManagerTab::_on_sticker_tree_select() { select_row_into_form(); }
+
+bool StickerManagerTab::select_row_into_form() {
+  if (pane_->drag.dragging) return true;
   const TreeItemId id = TreeItemId::parse(first_selected_key());
-  if (id.kind != TreeItemId::Kind::Sticker) return;
-  const auto record = read_sticker(id.id);
-  if (!record) return;
-  copy_record_into_form(*record);
+  if (id.kind != TreeItemId::Kind::Sticker) return true;
+  std::optional<StickerRecord> record;
+  if (!read_row(id.id, record)) return false;
+  if (record) copy_record_into_form(*record);
+  return true;
+}
+
+bool StickerManagerTab::read_row(std::int64_t id, std::optional<StickerRecord>& record) {
+  try {
+    record = read_sticker(id);
+    return true;
+  } catch (const DbError& e) {
+    dialogs_.error(READ_FAILED_TITLE, QStringLiteral("The sticker could not be read:\n%1").arg(e.text()));
+    return false;
+  }
 }
 
 void StickerManagerTab::update_sticker_lock_indicator() {
@@ -335,13 +352,18 @@ void StickerManagerTab::_toggle_sticker_local_only(const std::vector<std::int64_
     dialogs_.error(WRITE_FAILED_TITLE, QString::fromUtf8(e.what()));
     return;
   }
-  if (app_.current_sticker_id &&
-      std::find(sticker_ids.begin(), sticker_ids.end(), *app_.current_sticker_id) != sticker_ids.end())
-    if (const auto r = read_sticker(*app_.current_sticker_id)) {
-      const QSignalBlocker block(app_.sticker_local_only_var);
-      app_.sticker_local_only_var->set(r->local_only);
-      if (private_box_) private_box_->setChecked(r->local_only);
+  if (form_record_among(app_.current_sticker_id, sticker_ids)) {
+    try {
+      if (const auto r = read_sticker(*app_.current_sticker_id)) {
+        const QSignalBlocker block(app_.sticker_local_only_var);
+        app_.sticker_local_only_var->set(r->local_only);
+        if (private_box_) private_box_->setChecked(r->local_only);
+      }
+    } catch (const DbError& e) {
+      // The flag was written; the box shows the new state at the form's next load.
+      _tv_log(QStringLiteral("Private/Local: the form's sticker could not be read again: %1").arg(e.text()));
     }
+  }
   load_stickers();
 }
 
@@ -439,9 +461,17 @@ void StickerManagerTab::_print_sticker_silent(std::int64_t qty) {
 
 // ---- the list and the tree
 
-void StickerManagerTab::load_stickers() {
+void StickerManagerTab::load_stickers(StoreFailure on_failure) {
+  try {
+    list_.load(StickerListState::ImageCheck::Worker);
+  } catch (const DbError& e) {
+    if (on_failure == StoreFailure::Throw) throw;
+    // The list keeps the rows of the last load; the image answers still pending belong to them.
+    dialogs_.error(READ_FAILED_TITLE, QStringLiteral("The sticker list could not be read:\n%1\nThe list shows what it showed before.")
+                                          .arg(e.text()));
+    return;
+  }
   const int generation = ++load_generation_;
-  list_.load(StickerListState::ImageCheck::Worker);
   pane_->show_all_rows();
   // The file checks may wait on a network share: a worker does them and the tree is drawn again
   // with the answers. An answer of an earlier load is dropped.
@@ -468,8 +498,8 @@ void StickerManagerTab::load_sticker_by_name() {
   const auto match = list_.find_by_name(app_.name_entry->text());
   if (!match) return;
   select_key(sticker_key(match->id));
-  const auto record = read_sticker(match->id);
-  if (!record) return;
+  std::optional<StickerRecord> record;
+  if (!read_row(match->id, record) || !record) return;
   copy_record_into_form(*record);
 }
 
@@ -494,8 +524,8 @@ void StickerManagerTab::run_menu_command(MenuCommand command, const std::vector<
   switch (command) {
     case MenuCommand::Load: _on_sticker_tree_select(); break;
     case MenuCommand::Print:
-      _on_sticker_tree_select();
-      print_sticker();
+      // A row that could not be read must not print what the form showed before.
+      if (select_row_into_form()) print_sticker();
       break;
     case MenuCommand::Rename: _rename_sticker(ids.front()); break;
     case MenuCommand::Duplicate: _duplicate_sticker(ids.front()); break;
@@ -604,11 +634,11 @@ void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
 // ---- tags, brands and the pill rows
 
 QStringList StickerManagerTab::_get_all_tags() const {
-  return all_tag_values(read_tag_catalog(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs.read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
 }
 
 QStringList StickerManagerTab::_get_all_brands() const {
-  return all_tag_values(read_tag_catalog(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs.read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
 void StickerManagerTab::_refresh_sticker_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }

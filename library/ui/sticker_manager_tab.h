@@ -111,7 +111,7 @@ class StickerManagerTab : public QObject {
   void _print_sticker_silent(std::int64_t qty);
 
   // The list and the tree.
-  void load_stickers();
+  void load_stickers(StoreFailure on_failure = StoreFailure::Tell);
   void filter_stickers();
   void _do_filter_stickers();
   void _render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand = false);
@@ -207,6 +207,10 @@ class StickerManagerTab : public QObject {
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
   void copy_record_into_form(const StickerRecord& r);
+  // `_on_sticker_tree_select`; false only when the store could not be read (the user was told).
+  bool select_row_into_form();
+  // The stored row (none when it is gone); false when the store could not be read (the user was told).
+  bool read_row(std::int64_t id, std::optional<StickerRecord>& record);
   // Every field of a stored row but its id, name, image and design; the caller marks the form as loading.
   void copy_row_fields(const StickerRecord& r);
   void reset_for_new_design();

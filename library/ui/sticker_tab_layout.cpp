@@ -92,7 +92,8 @@ void StickerManagerTab::build_sticker_tab() {
   if (sash > 0)
     QTimer::singleShot(SASH_RESTORE_MS, this, [this, sash] {
       const int total = paned_->width();
-      paned_->setSizes({int(sash), std::max(0, total - int(sash))});
+      const int pos = clamp_sash(sash, total);
+      paned_->setSizes({pos, total - pos});
     });
   else
     QTimer::singleShot(SASH_DEFAULT_MS, this, &StickerManagerTab::_default_sticker_sash);
@@ -172,6 +173,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   QtyWidgetArgs qa;
   qa.entry_var = _sticker_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_sticker_silent(qty); };
+  qa.warn = [this](const QString& title, const QString& text) { dialogs_.warning(title, text); };
   qa.bonus_qty_var = app_._sticker_bonus_qty_var;
   qa.bonus_on_var = app_._sticker_bonus_on_var;
   qa.presets_getter = [this] { return shown_presets(); };
@@ -355,7 +357,7 @@ void StickerManagerTab::connect_shell() {
     _refresh_sticker_brand_filters();
     _refresh_sticker_tag_filters();
   });
-  connect(&app_, &StickerApp::library_changed, this, &StickerManagerTab::load_stickers);
+  connect(&app_, &StickerApp::library_changed, this, [this] { load_stickers(); });
 }
 
 bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {

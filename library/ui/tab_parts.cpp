@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +127,10 @@ QHBoxLayout* form_button_row(QWidget* parent, const std::vector<FormButton>& but
 QWidget* form_pane(const ThemedFn& themed, QWidget* parent, const QString& prefix, const QString& title, QWidget* fields,
                    const std::vector<FormButton>& buttons, int spacing, QPointer<CanvasVScrollbar>& scrollbar) {
   constexpr int SCROLLBAR_WIDTH = 16;
+  // The section headers' titles keep the text colour of the mode; the shell's walk does not reach past the
+  // form's own sheets.
+  for (QLabel* section_title : fields->findChildren<QLabel*>(QStringLiteral("tv_section_title")))
+    themed(section_title, [] { return QStringLiteral("QLabel#tv_section_title{color:%1;}").arg(TM().fg()); });
   auto* pane = new QFrame(parent);
   const QString pane_name = prefix + QStringLiteral("_form_pane");
   pane->setObjectName(pane_name);
@@ -229,6 +234,23 @@ QHBoxLayout* tree_folder_bar(QWidget* parent, const QString& list, const std::fu
     bar->addWidget(w);
   bar->addStretch(1);
   return bar;
+}
+
+int clamp_sash(std::int64_t stored, int total) {
+  const int keep = std::min(LIST_PANE_KEEP_PX, total / 3);
+  return int(std::clamp<std::int64_t>(stored, 0, std::max(0, total - keep)));
+}
+
+void set_notes_text(QPlainTextEdit* box, const QString& text) {
+  if (!box) return;
+  int run = 0, longest = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  box->setWordWrapMode(longest > UNBROKEN_RUN_MAX_CHARS ? QTextOption::WrapAnywhere
+                                                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  box->setPlainText(text);
 }
 
 }  // namespace tavorin

@@ -14,6 +14,7 @@
 
 class QGroupBox;
 class QHBoxLayout;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -79,6 +80,17 @@ class CanvasVScrollbar;
 // with the themed scrollbar at its right, and the button row over a separator at the bottom.
 QWidget* form_pane(const ThemedFn& themed, QWidget* parent, const QString& prefix, const QString& title, QWidget* fields,
                    const std::vector<FormButton>& buttons, int spacing, QPointer<CanvasVScrollbar>& scrollbar);
+
+// A stored sash position inside its paned window: never past the point where the list pane on the right
+// would have less than LIST_PANE_KEEP_PX (or a third of the window, when that is narrower).
+inline constexpr int LIST_PANE_KEEP_PX = 240;
+int clamp_sash(std::int64_t stored, int total);
+
+// A form's notes box filled from a stored row. Notes wrap at word boundaries; a text with a run of more than
+// UNBROKEN_RUN_MAX_CHARS characters without a blank (pasted data, a damaged row) wraps anywhere instead: Qt
+// lays that out at once, where word wrapping a megabyte of one word takes minutes.
+inline constexpr int UNBROKEN_RUN_MAX_CHARS = 2000;
+void set_notes_text(QPlainTextEdit* box, const QString& text);
 
 // Pixels for a box n average characters wide (the toolkit's "width in characters").
 int chars_px(const QFont& f, int n);

@@ -273,6 +273,9 @@ bool QtyWidget::eventFilter(QObject* o, QEvent* e) {
 void QtyWidget::print_now() {
   const WholeNumber n = read_print_quantity(entry_->text());
   if (n.ok() && args_.on_print) args_.on_print(n.value);
+  // Text that is no number does nothing; a number too large is told, as the save tells it.
+  else if (n.status == WholeNumber::Status::TooLarge && args_.warn)
+    args_.warn(INVALID_QUANTITY_TITLE, quantity_problem_text(n.status));
 }
 
 void QtyWidget::render() {

@@ -67,6 +67,8 @@ void _ask_btn_value(QWidget* owner, const QString& title, int current, const std
 struct QtyWidgetArgs {
   TextVar* entry_var = nullptr;
   std::function<void(std::int64_t)> on_print;  // empty: no Print Now, presets only set the entry
+  // Print Now with a typed number too large to read: the form's "Invalid Quantity" warning (empty: nothing).
+  std::function<void(const QString& title, const QString& text)> warn;
   NumberVar* bonus_qty_var = nullptr;
   SwitchVar* bonus_on_var = nullptr;
   std::function<QtyPresets()> presets_getter;

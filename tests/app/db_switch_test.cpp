@@ -155,9 +155,9 @@ TEST_F(DbSwitchTest, TheKitFormAndTheDesignersLinkLetGoToo) {
   EXPECT_EQ(sqlite3_cli(db_b, "SELECT COUNT(*) FROM kit_items WHERE kit_id = 3"), "1");
 }
 
-// A database of an older program lacks tables the lists read (folders); joining it is allowed, and a
-// list that cannot be read is told in a message, never thrown out of the button.
-TEST_F(DbSwitchTest, JoiningAnOlderSchemaNeverThrowsOutOfConnect) {
+// A database of an older program lacks the folders table (joining adds columns, never tables): joining it is
+// allowed and both lists load it, every row at the top level.
+TEST_F(DbSwitchTest, JoiningAnOlderSchemaWithoutFoldersLoadsBothLists) {
   const QString old_db = env.path("old.db");
   sqlite3_cli(old_db,
               "CREATE TABLE stickers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, image_path TEXT, printer TEXT, "
@@ -167,8 +167,9 @@ TEST_F(DbSwitchTest, JoiningAnOlderSchemaNeverThrowsOutOfConnect) {
               "INSERT INTO stickers (name, quantity) VALUES ('Old one', 1);");
   EXPECT_NO_THROW(join(old_db));
   EXPECT_EQ(paths().DB_PATH, old_db);
-  // Either the lists loaded (and the join was confirmed) or the user was told why they did not.
-  EXPECT_TRUE(titles.contains("Connected!") || titles.contains(LOAD_ERROR_TITLE)) << titles.join(", ").toStdString();
+  EXPECT_TRUE(titles.contains("Connected!")) << titles.join(", ").toStdString();
+  EXPECT_FALSE(titles.contains(LOAD_ERROR_TITLE));
+  EXPECT_TRUE(stickers->model()->index_for_key("s_1").isValid()) << "the old sticker is listed";
   EXPECT_EQ(sqlite3_cli(old_db, "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='folders'"), "0");
 }
 

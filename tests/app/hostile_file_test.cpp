@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +24,11 @@
 #include "app/subsystems.h"
 #include "core/db.h"
 #include "core/theme_manager.h"
+#include "core/ui/widget_kit.h"
+#include "core/ui/wrap_frame.h"
+#include "library/ui/chip_editor.h"
 #include "library/ui/kit_manager_tab.h"
+#include "library/ui/tab_parts.h"
 #include "platform/printer_port.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/raster_job.h"
@@ -133,6 +139,67 @@ void expect_refused_jobs(Station& s) {
 
 void expect_no_jobs(Station& s) { EXPECT_EQ(s.port.jobs.size(), 0u); }
 
+// The visible widgets of a page whose own minimum width passes limit, innermost last: what widened the window.
+QString too_wide(QWidget* page, int limit) {
+  QStringList out;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(page) || std::max(w->minimumSizeHint().width(), w->minimumWidth()) <= limit) continue;
+    bool has_wide_child = false;
+    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      has_wide_child |= c->isVisibleTo(page) && std::max(c->minimumSizeHint().width(), c->minimumWidth()) > limit;
+    if (!has_wide_child)
+      out << QStringLiteral("%1 %2 (%3)").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                 .arg(std::max(w->minimumSizeHint().width(), w->minimumWidth()));
+  }
+  return out.join(", ");
+}
+
+// Long texts elide or wrap: neither tab makes the window wider than it was made (or than the screen), and
+// both trees stay inside it with room to read.
+void show_both_forms(Station& s) {
+  s.click_sticker_row();
+  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  QTest::qWait(50);
+  s.kits->select_key(QStringLiteral("k_%1").arg(s.kit));
+  QTest::qWait(100);
+}
+
+// The narrowest the window can be with ordinary texts (the offscreen screen is narrower than that already).
+// Measured before any other window is made.
+int plain_minimum_width() {
+  static const int width = [] {
+    Station plain;
+    plain.sql("UPDATE kits SET locked = 0");
+    plain.start();
+    show_both_forms(plain);
+    return plain.window.minimumSizeHint().width();
+  }();
+  return width;
+}
+
+void expect_within_the_window(Station& s) {
+  show_both_forms(s);
+  const int limit = std::max({s.window.width(), s.window.screen()->availableGeometry().width(), plain_minimum_width()});
+  for (QWidget* page : {s.app->tab_stickers, s.app->tab_kits}) {
+    s.app->notebook->setCurrentWidget(page);
+    QTest::qWait(100);
+    const char* tab = page == s.app->tab_kits ? "kits" : "stickers";
+    EXPECT_LE(s.window.width(), limit) << tab;
+    EXPECT_LE(s.window.minimumSizeHint().width(), limit) << tab << ": " << too_wide(page, limit / 2).toStdString();
+    QTreeView* tree = page == s.app->tab_kits ? s.kits->tree() : s.stickers->tree();
+    const QRect r(tree->mapTo(&s.window, QPoint(0, 0)), tree->size());
+    EXPECT_LE(r.right(), s.window.width()) << tab << ": the tree stays in the window";
+    EXPECT_GE(r.width(), 100) << tab;
+  }
+}
+
+// The name, tags, brands and notes of the sticker and the kit, n characters each; the kit opens in the form.
+void long_texts(Station& s, int n) {
+  s.sql(QStringLiteral("UPDATE stickers SET name = %1, tags = %2, brands = %3, notes = %1; "
+                       "UPDATE kits SET name = %1, tags = %2, brands = %3, notes = %1, locked = 0")
+            .arg(repeated('N', n), repeated('t', n), repeated('b', n)));
+}
+
 void make_fifo(Station& s) {
   const QString fifo = s.env.path("fifo.png");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -172,6 +239,37 @@ const std::vector<HostileFile>& hostile_files() {
                "UPDATE settings SET value = (SELECT group_concat(i, ',') FROM n) WHERE key = 'qty_presets'");
        },
        [](Station& s) { EXPECT_EQ(s.stickers->qty_widget()->preset_buttons().size(), 30u); }},
+      {"kit_sash = 99999999",
+       [](Station& s) { s.sql("UPDATE settings SET value = '99999999' WHERE key = 'kit_sash'"); },
+       [](Station& s) {
+         s.app->notebook->setCurrentWidget(s.app->tab_kits);
+         QTest::qWait(100);
+         const QList<int> sizes = s.kits->paned()->sizes();
+         EXPECT_GE(sizes.value(1), std::min(LIST_PANE_KEEP_PX, s.kits->paned()->width() / 3)) << "Saved Kits stays open";
+       }},
+      {"a sticker's and a kit's own preset lists of 20,000 numbers",
+       [](Station& s) {
+         s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+               "UPDATE stickers SET qty_presets = (SELECT group_concat(i, ',') FROM n); "
+               "UPDATE kits SET qty_presets = (SELECT qty_presets FROM stickers)");
+       },
+       [](Station& s) {
+         s.click_sticker_row();
+         ASSERT_TRUE(s.stickers->_sticker_presets);
+         EXPECT_EQ(s.stickers->_sticker_presets->size(), MAX_PRESET_BUTTONS);
+         const KitListRow* kit = s.kits->list().loaded(s.kit);
+         ASSERT_TRUE(kit && kit->qty_presets);
+         EXPECT_EQ(kit->qty_presets->size(), MAX_PRESET_BUTTONS);
+       }},
+      {"a 150-character name, tag, brand and note", [](Station& s) { long_texts(s, 150); }, expect_within_the_window},
+      {"a name, tag, brand and note of 1 MB", [](Station& s) { long_texts(s, 1 << 20); }, expect_within_the_window},
+      {"500 presets, globally and on the sticker",
+       [](Station& s) {
+         s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+               "UPDATE settings SET value = (SELECT group_concat(i, ',') FROM n) WHERE key = 'qty_presets'; "
+               "UPDATE stickers SET qty_presets = (SELECT value FROM settings WHERE key = 'qty_presets')");
+       },
+       expect_within_the_window},
       {"two history rows of quantity 2^63 - 1",
        [](Station& s) {
          s.sql(QStringLiteral("INSERT INTO print_history (timestamp, printer, sticker_name, quantity, source) VALUES "
@@ -198,6 +296,7 @@ const std::vector<HostileFile>& hostile_files() {
 }
 
 TEST(HostileFile, EachFileLeavesTheWindowAliveAnsweringAndTheFileSound) {
+  ASSERT_GT(plain_minimum_width(), 0);  // measured first: one window on one data folder at a time
   for (const HostileFile& row : hostile_files()) {
     SCOPED_TRACE(row.what);
     Station s;
@@ -214,6 +313,140 @@ TEST(HostileFile, EachFileLeavesTheWindowAliveAnsweringAndTheFileSound) {
     EXPECT_LE(s.port.jobs.size(), std::size_t(MAX_JOBS_PER_PRINT_ACTION));
     EXPECT_EQ(s.sql("PRAGMA integrity_check"), "ok");
   }
+}
+
+// ---- Another PC holding the file
+
+// The drawn button of a tab with that text.
+RoundButton* button_in(QWidget* page, const QString& text) {
+  for (auto* b : page->findChildren<RoundButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+void click_row(QTreeView* tree, LibraryTreeModel* model, const QString& key) {
+  const QModelIndex i = model->index_for_key(key);
+  ASSERT_TRUE(i.isValid()) << key.toStdString();
+  tree->scrollTo(i);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(i).center());
+  QTest::qWait(30);
+}
+
+QStringList available_values(ChipEditor* editor) {
+  QStringList out;
+  for (QWidget* w : editor->available_frame()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisibleTo(editor) && w->property("chip_value").isValid()) out << w->property("chip_value").toString();
+  return out;
+}
+
+// The file on a share (rollback journal) and another PC in the middle of a long write: every read waits the
+// busy timeout and fails. Each action ends alone; the window keeps what it showed and nothing is written.
+TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
+  Station s;
+  set_network_fs_probe([](const QString&) { return true; });
+  s.sql("PRAGMA journal_mode=DELETE; UPDATE stickers SET tags = 'red', brands = 'Acme'; "
+        "INSERT INTO folders (name, type) VALUES ('Shelf', 'kit')");
+  const std::int64_t box = s.fx.kit("Box", "HK2", false, {{s.sticker, 1}});
+  s.sql(QStringLiteral("UPDATE kits SET folder_id = (SELECT id FROM folders), tags = 'blue' WHERE id = %1").arg(box));
+  s.start();
+  if (::testing::Test::HasFatalFailure()) return;
+  const QString before = s.sql(".dump");
+  s.kits->_expand_all_tree();
+  set_db_busy_timeout_ms(150);
+  test::LockHolder other_pc(s.env.db_path());
+  ASSERT_TRUE(other_pc.holding());
+
+  const auto failed_once = [&s](const char* action) {
+    EXPECT_EQ(s.titles.count("Database Error"), 1) << action << ": " << s.titles.join(", ").toStdString();
+    EXPECT_FALSE(s.titles.contains("Something went wrong")) << action << ": " << s.texts.join(", ").toStdString();
+    s.titles.clear();
+    s.texts.clear();
+  };
+  const auto told_nothing = [&s](const char* action) {
+    EXPECT_TRUE(s.titles.isEmpty()) << action << ": " << s.titles.join(", ").toStdString();
+    s.titles.clear();
+  };
+
+  // The Sticker Manager: Refresh, a row click, typing in the tag editor.
+  s.app->notebook->setCurrentWidget(s.app->tab_stickers);
+  QTest::qWait(30);
+  s.titles.clear();
+  RoundButton* refresh = button_in(s.app->tab_stickers, QStringLiteral("🔄  Refresh"));
+  ASSERT_TRUE(refresh);
+  QTest::mouseClick(refresh, Qt::LeftButton);
+  QTest::qWait(50);
+  failed_once("sticker Refresh");
+  EXPECT_TRUE(s.stickers->model()->index_for_key(QStringLiteral("s_%1").arg(s.sticker)).isValid()) << "the list stays";
+  click_row(s.stickers->tree(), s.stickers->model(), QStringLiteral("s_%1").arg(s.sticker));
+  failed_once("sticker row click");
+  EXPECT_EQ(s.app->name_entry->text(), "") << "the form is left as it was";
+  EXPECT_FALSE(s.app->current_sticker_id.has_value());
+  const QStringList sticker_tags = available_values(s.stickers->tag_editor());
+  EXPECT_EQ(sticker_tags, QStringList({"blue", "red"}));
+  QTest::keyClicks(s.stickers->tag_editor()->entry(), "re");
+  QTest::qWait(30);
+  told_nothing("typing in the sticker tag editor");
+  EXPECT_EQ(available_values(s.stickers->tag_editor()), sticker_tags) << "the last values read stay";
+
+  // The Kit Manager: Refresh, a row click, the search (its folder read) and the brand editor.
+  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  QTest::qWait(30);
+  s.titles.clear();
+  RoundButton* kit_refresh = button_in(s.app->tab_kits, QStringLiteral("🔄  Refresh"));
+  ASSERT_TRUE(kit_refresh);
+  QTest::mouseClick(kit_refresh, Qt::LeftButton);
+  QTest::qWait(50);
+  failed_once("kit Refresh");
+  s.kits->_expand_all_tree();
+  click_row(s.kits->tree(), s.kits->model(), QStringLiteral("k_%1").arg(box));
+  failed_once("kit row click");
+  EXPECT_EQ(s.app->kit_name_entry->text(), "");
+  EXPECT_FALSE(s.app->current_kit_id.has_value());
+  EXPECT_TRUE(s.app->kit_items.empty());
+  QTest::keyClicks(s.app->kit_search_entry, "bo");
+  QTest::qWait(30);
+  told_nothing("typing in the kit search");
+  EXPECT_TRUE(s.kits->model()->index_for_key(QStringLiteral("f_1")).isValid()) << "the folder read last stays";
+  EXPECT_TRUE(s.kits->model()->index_for_key(QStringLiteral("k_%1").arg(box)).isValid());
+  QTest::keyClicks(s.kits->brand_editor()->entry(), "ac");
+  QTest::qWait(30);
+  told_nothing("typing in the kit brand editor");
+  EXPECT_EQ(available_values(s.kits->brand_editor()), QStringList({"Acme"}));
+
+  EXPECT_TRUE(answers_within_a_second());
+  other_pc.release();
+  set_db_busy_timeout_ms(0);
+  set_network_fs_probe(nullptr);
+  EXPECT_EQ(s.sql("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(s.sql(".dump"), before) << "nothing was written";
+}
+
+// The share dropped while the window runs: the file is gone. Each action says so and ends; the program goes on
+// and never makes a new empty file in its place.
+TEST(LockedStore, AVanishedFileEndsEachActionAloneOnceTheWindowRuns) {
+  Station s;
+  s.start();
+  if (::testing::Test::HasFatalFailure()) return;
+  set_open_failure_fatal(false);
+  const QString db = s.env.db_path();
+  for (const QString& suffix : {"", "-wal", "-shm"})
+    if (QFile::exists(db + suffix)) ASSERT_TRUE(QFile::rename(db + suffix, s.env.path("away.db" + suffix)));
+  s.app->notebook->setCurrentWidget(s.app->tab_stickers);
+  QTest::qWait(30);
+  s.titles.clear();
+  QTest::mouseClick(button_in(s.app->tab_stickers, QStringLiteral("🔄  Refresh")), Qt::LeftButton);
+  QTest::qWait(50);
+  click_row(s.stickers->tree(), s.stickers->model(), QStringLiteral("s_%1").arg(s.sticker));
+  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  QTest::qWait(30);
+  QTest::mouseClick(button_in(s.app->tab_kits, QStringLiteral("🔄  Refresh")), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(s.titles, QStringList({"Database Error", "Database Error", "Database Error"})) << s.texts.join(" | ").toStdString();
+  for (const QString& text : s.texts) EXPECT_TRUE(text.contains("unable to open database file")) << text.toStdString();
+  EXPECT_TRUE(s.stickers->model()->index_for_key(QStringLiteral("s_%1").arg(s.sticker)).isValid()) << "the list stays";
+  EXPECT_TRUE(answers_within_a_second());
+  EXPECT_FALSE(QFile::exists(db)) << "no empty database takes the shared file's place";
+  set_open_failure_fatal(true);
 }
 
 // ---- The file at start

@@ -6,7 +6,9 @@
 #include "core/db.h"
 #include "library/folder_record.h"
 #include "library/kit_list.h"
+#include "library/kit_list_state.h"
 #include "library/sticker_list.h"
+#include "library/sticker_list_state.h"
 #include "library/tag_list.h"
 #include "library/tree_rows.h"
 #include "support/test_env.h"
@@ -96,6 +98,34 @@ TEST(ListStore, SameTreesFromEitherColumnOrder) {
   EXPECT_TRUE(a.texts.contains(QStringLiteral("  🖼  Mango  👁️   |   P1   |   ×2|")));
   EXPECT_TRUE(a.texts.contains(QStringLiteral("  📦  bag   |   |bag  —  Barcode: ")));
   EXPECT_EQ(a.index, (DesignBarcodeIndex{{1, "abc-1"}}));
+}
+
+// A database of an older version, joined: joining adds the missing columns but no table, so there is no
+// folders table. Both lists load and draw every row at the top level.
+TEST(ListStore, AJoinedDatabaseWithoutAFoldersTableLoadsWithoutFolders) {
+  TestEnv env(false);
+  QDir().mkpath(env.data_dir());
+  sqlite3_cli(env.db_path(),
+              "CREATE TABLE stickers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, image_path TEXT, printer TEXT, "
+              "quantity INTEGER); "
+              "CREATE TABLE kits (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, barcode TEXT UNIQUE); "
+              "CREATE TABLE kit_items (id INTEGER PRIMARY KEY AUTOINCREMENT, kit_id INTEGER, sticker_id INTEGER, "
+              "quantity INTEGER); "
+              "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT); "
+              "INSERT INTO stickers (name, image_path, printer, quantity) VALUES ('Old', '/nowhere/old.png', 'P1', 2); "
+              "INSERT INTO kits (name, barcode) VALUES ('Crate', 'C-1'); "
+              "INSERT INTO kit_items (kit_id, sticker_id, quantity) VALUES (1, 1, 3);");
+  _migrate_existing_db();
+  ASSERT_EQ(sqlite3_cli(env.db_path(), "SELECT count(*) FROM sqlite_master WHERE name = 'folders'"), "0");
+  EXPECT_TRUE(_get_folders(FOLDER_TYPE_STICKER).empty()) << "no folders, not a store failure";
+  StickerListState stickers;
+  stickers.load();
+  EXPECT_EQ(tavorin::test::tree_shape(stickers.render_all({}, StickerSort::NameAz)), "s_1");
+  KitListState kits;
+  kits.load();
+  EXPECT_EQ(tavorin::test::tree_shape(kits.render_all({}, KitSort::NameAz)), "k_1");
+  EXPECT_TRUE(kits.folders().empty());
+  EXPECT_TRUE(_get_folders(FOLDER_TYPE_KIT).empty());
 }
 
 TEST(ListStore, RowsReadNullsAsTheListExpects) {

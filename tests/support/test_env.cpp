@@ -25,6 +25,7 @@ TestEnv::TestEnv(bool prepare) {
   });
   set_network_fs_probe(nullptr);
   set_db_busy_timeout_ms(0);
+  set_open_failure_fatal(true);
   _current_session_id().reset();
   if (prepare) {
     prepare_program();

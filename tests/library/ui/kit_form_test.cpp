@@ -1,11 +1,14 @@
 // The kit form through the real tab: save and its refusals, save as, delete, load, the lock road, the item
 // clipboard, the Add Sticker to Kit dialog and the kit tree; rows read back with the sqlite3 CLI.
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
 
 #include "core/settings.h"
+#include "core/theme_manager.h"
+#include "core/ui/wrap_frame.h"
 #include "library/ui/chip_editor.h"
 #include "kit_tab_fixture.h"
 #include "printing/ui/qty_widget.h"
@@ -306,6 +309,88 @@ TEST_F(KitFormTest, TheTreeShowsKitsInFoldersWithTheirTexts) {
   EXPECT_EQ(kit->kit_search_var->get(), "dee");
   EXPECT_EQ(kit_keys(), QStringList({"f_1", "  f_2", QStringLiteral("    k_%1").arg(deep)}));
   EXPECT_TRUE(kit->tree()->isExpanded(kit->model()->index_for_key("f_2")));
+}
+
+// The values a pill frame or an editor's available row shows now, in order.
+QStringList shown_values(QWidget* frame) {
+  QStringList out;
+  for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!w->isHidden() && w->property("chip_value").isValid()) out << w->property("chip_value").toString();
+  return out;
+}
+
+// Kits carry "a" twice and "c" once, stickers "c" three times: counted over every sticker and kit (one
+// catalog, as the editors count), "c" comes first under "usage" and under "creation"; the kits alone would
+// put "a" first. A change of the order redraws the kit form's editors and the kit pill rows at once.
+TEST_F(KitTabTest, TagSortOrderRedrawsTheKitEditorsAndPillRowsOverEveryStickerAndKit) {
+  for (int i = 0; i < 3; ++i) insert_sticker(QStringLiteral("s%1").arg(i), "tags, brands", "'c', 'c'");
+  for (const char* v : {"a", "a", "c"})
+    sql(QStringLiteral("INSERT INTO kits (name, tags, brands) VALUES ('k%1', '%1', '%1')").arg(QLatin1String(v)));
+  build_both();
+  const auto kit_rows = [this] {
+    return QList<QStringList>{shown_values(kit->brand_editor()->available_frame()),
+                              shown_values(kit->tag_editor()->available_frame()),
+                              shown_values(kit->_kit_brand_btn_frame), shown_values(kit->_kit_tag_btn_frame)};
+  };
+  const QStringList ac{"a", "c"}, ca{"c", "a"};
+  EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "alpha";
+  for (const char* order : {"usage", "creation", "alpha_rev"}) {
+    app->_tag_sort_var->set(QString::fromLatin1(order));
+    app->_on_tag_sort_change();
+    EXPECT_EQ(kit_rows(), QList<QStringList>({ca, ca, ca, ca})) << order;
+  }
+  app->_tag_sort_var->set("length");
+  app->_on_tag_sort_change();
+  EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "length, then by name";
+}
+
+// How far the text of a label stands out from its background: the largest difference in grey level between
+// the most common colour of its picture and any other pixel.
+int text_contrast(QWidget* label) {
+  const QImage shot = label->grab().toImage();
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+  QRgb bg = 0;
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it.value() > counts.value(bg)) bg = it.key();
+  int best = 0;
+  for (auto it = counts.begin(); it != counts.end(); ++it) best = std::max(best, std::abs(qGray(it.key()) - qGray(bg)));
+  return best;
+}
+
+// The four filter pill rows take the panel colour of the mode (the kit rows once stayed light grey in dark
+// mode), and the form's section titles and "Available ..." captions stay readable in both modes.
+TEST_F(KitTabTest, FilterPillFramesTakeThePanelColourInLightAndDark) {
+  insert_sticker("Crate", "tags, brands", "'red', 'Acme'");
+  sql("INSERT INTO kits (name, tags, brands) VALUES ('Box', 'blue', 'Bolt')");
+  build_both();
+  app->notebook->setCurrentWidget(app->tab_kits);
+  QTest::qWait(100);
+  for (const bool dark : {false, true}) {
+    if (dark != TM().is_dark()) app->_toggle_theme();
+    QTest::qWait(100);
+    const QColor panel(TM().bg_panel());
+    for (QWidget* frame : {kit->_kit_brand_btn_frame.data(), kit->_kit_tag_btn_frame.data(),
+                           tab->_sticker_brand_btn_frame.data(), tab->_sticker_tag_btn_frame.data()}) {
+      ASSERT_TRUE(frame);
+      frame->window()->activateWindow();
+      const QImage shot = frame->grab().toImage();
+      ASSERT_FALSE(shot.isNull());
+      // The right end of the row holds no pill.
+      const QColor right = shot.pixelColor(shot.width() - 3, shot.height() / 2);
+      EXPECT_EQ(right.name(), panel.name()) << frame->objectName().toStdString() << (dark ? " dark" : " light");
+    }
+    QList<QLabel*> captions;
+    for (QWidget* page : {app->tab_stickers, app->tab_kits}) {
+      captions << page->findChildren<QLabel*>(QStringLiteral("tv_section_title"));
+      for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("Available "))) captions << l;
+    }
+    ASSERT_EQ(captions.size(), 10);  // three section titles and two captions in each form
+    for (QLabel* caption : captions)
+      EXPECT_GE(text_contrast(caption), 100) << caption->text().toStdString() << (dark ? " dark" : " light");
+  }
 }
 
 TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {

@@ -217,6 +217,17 @@ TEST_F(StickerTabTest, SelectingARowLoadsItWithTheLoadRules) {
   EXPECT_TRUE(port.jobs.empty());
 }
 
+TEST_F(StickerTabTest, ARowWithoutAnImageClearsThePreviewOfTheRowBefore) {
+  insert_sticker("Crate");
+  sql("INSERT INTO stickers (name, image_path, printer, quantity) VALUES ('Blank', '', 'Zebra', 1)");
+  build();
+  select(sticker_key(1));
+  ASSERT_FALSE(app->preview_label->pixmap().isNull()) << "the first row's image is shown";
+  select(sticker_key(2));
+  EXPECT_TRUE(app->preview_label->pixmap().isNull());
+  EXPECT_EQ(app->preview_label->text(), "No image");
+}
+
 TEST_F(StickerTabTest, ClearKeepsBonusAndPresetsWhileNewStickerResetsThem) {
   const auto id = insert_sticker(QStringLiteral("Crate"), "bonus_on, qty_presets", "1, '3,4'");
   build();

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "platform/cups_printer_port.h"
+#include "core/ui/widget_kit.h"
 #include "printing/ui/qty_widget.h"
 #include "sticker_tab_fixture.h"
 #include "support/cupsd_harness.h"
@@ -29,6 +30,39 @@ TEST_F(StickerTabTest, PresetButtonPrintsValuePlusBonusCopiesAndRecordsThem) {
   EXPECT_EQ(sql("SELECT printer, sticker_id, sticker_name, quantity, source FROM print_history"),
             QStringLiteral("%1|%2|Crate|6|manual").arg(QUEUE).arg(id));
   EXPECT_TRUE(reporter.messages.empty());
+}
+
+// Both Print Now buttons (the form's and the quantity widget's) read the typed quantity: a number too large
+// to read says "Invalid Quantity" as the save does; text that is no number still prints and says nothing.
+TEST_F(StickerTabTest, PrintNowWithATypedQuantityTooLargeSaysInvalidQuantity) {
+  const auto id = insert_sticker(QStringLiteral("Crate"));
+  build();
+  select(sticker_key(id));
+  RoundButton* widget_print = nullptr;
+  RoundButton* form_print = nullptr;
+  for (auto* b : app->tab_stickers->findChildren<RoundButton*>())
+    if (b->text() == QStringLiteral("🖨️  Print Now")) (tab->qty_widget()->isAncestorOf(b) ? widget_print : form_print) = b;
+  ASSERT_TRUE(widget_print && form_print);
+  struct Case {
+    const char* typed;
+    bool told;
+  };
+  for (const Case c : {Case{"99999999999999999999", true}, Case{" 123456789012345678901234567890 ", true},
+                       Case{"abc", false}, Case{"2.5", false}}) {
+    for (RoundButton* button : {widget_print, form_print}) {
+      SCOPED_TRACE(std::string(c.typed) + (button == form_print ? " (form)" : " (widget)"));
+      boxes.clear();
+      reporter.messages.clear();
+      tab->qty_widget()->entry()->setText(QString::fromLatin1(c.typed));
+      QTest::mouseClick(button, Qt::LeftButton);
+      QStringList told;
+      for (const auto& b : boxes) told << b.title + ": " + b.text;
+      for (const auto& m : reporter.messages) told << m.title + ": " + m.text;
+      EXPECT_EQ(told, c.told ? QStringList{INVALID_QUANTITY_TITLE + ": " + quantity_problem_text(WholeNumber::Status::TooLarge)}
+                             : QStringList{});
+      EXPECT_TRUE(port.jobs.empty());
+    }
+  }
 }
 
 class StickerTabCupsTest : public StickerTabTest {
