@@ -183,7 +183,13 @@ void KitPrinting::print_kit(const KitSelection& selection, const QString& print_
   const std::optional<KitToPrint> kit = selected_kit(selection);
   if (!kit) return;
   const bool silent = is_effectively_locked(kit->locked) || switches_.kit_silent_print();
-  const std::int64_t copies = std::max<std::int64_t>(1, parse_whole_number(print_quantity_text).value_or(1));
+  const WholeNumber typed = read_print_quantity(print_quantity_text);
+  // A number too large to count is refused as the save refuses it; other text prints the kit once.
+  if (typed.status == WholeNumber::Status::TooLarge) {
+    messages_.warning(INVALID_QUANTITY_TITLE, quantity_problem_text(typed.status));
+    return;
+  }
+  const std::int64_t copies = typed.ok() ? typed.value : 1;
   if (copies > 1 && !within_job_bound(*kit, copies, SOURCE_KIT)) return;
   for (std::int64_t i = 0; i < copies; ++i) run_kit(*kit, silent, SOURCE_KIT);
 }

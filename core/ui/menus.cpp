@@ -210,7 +210,19 @@ void saved_switch(QMenu* menu, const QString& emoji, const QString& text, Switch
 }
 
 void build_file_menu(QMenu* m, StickerApp& app) {
-  _mi(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] { app.refresh_all(); });
+  _mi(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] {
+    // Another PC may hold the file or the share may have dropped: the user is told, the lists keep what
+    // they show.
+    try {
+      app.refresh_all();
+    } catch (const std::exception& e) {
+      QMessageBox box(QMessageBox::Warning, QStringLiteral("Database Error"),
+                      QStringLiteral("Could not read the lists from the database:\n%1").arg(QString::fromUtf8(e.what())),
+                      QMessageBox::Ok, app.root);
+      box.setTextFormat(Qt::PlainText);
+      app.exec_modal(box);
+    }
+  });
   m->addSeparator();
   _mi(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] {
     app._on_close();

@@ -1,3 +1,4 @@
+#include <QAction>
 // A damaged or hostile shared database in the real main window. Each file is made with the sqlite3
 // CLI; the window starts on it, a sticker row is clicked, the kit is scanned and Statistics is opened.
 // The program must live through it, answer at once afterwards and leave the file sound.
@@ -412,6 +413,16 @@ TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
   QTest::qWait(30);
   told_nothing("typing in the kit brand editor");
   EXPECT_EQ(available_values(s.kits->brand_editor()), QStringList({"Acme"}));
+
+  // File > Refresh All reloads both lists: told once, the lists stay.
+  QAction* refresh_all = nullptr;
+  for (QAction* a : s.app->root->findChildren<QAction*>())
+    if (a->text().contains(QStringLiteral("Refresh All"))) refresh_all = a;
+  ASSERT_TRUE(refresh_all);
+  refresh_all->trigger();
+  QTest::qWait(50);
+  failed_once("File > Refresh All");
+  EXPECT_TRUE(s.stickers->model()->index_for_key(QStringLiteral("s_%1").arg(s.sticker)).isValid());
 
   EXPECT_TRUE(answers_within_a_second());
   other_pc.release();

@@ -62,6 +62,13 @@ TEST_F(KitPrintingTest, PrintQuantityTextGivesTheNumberOfRuns) {
     EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM print_history").toInt(), rows) << text.toStdString();
   }
   EXPECT_EQ(int(port.jobs.size()), 6 * (rows / 2));
+  EXPECT_TRUE(messages.messages.empty());
+
+  // A number too large to count prints nothing and says why, as the save does.
+  printing.print_kit(KitSelection::of(kit), "99999999999999999999");
+  EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM print_history").toInt(), rows);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].title, "Invalid Quantity");
 }
 
 TEST_F(KitPrintingTest, SilentRulesAndRoadsByStartPoint) {
