@@ -1,7 +1,5 @@
 #include "core/preview_settings.h"
 
-#include <limits>
-
 #include "core/settings.h"
 
 namespace tavorin {
@@ -11,24 +9,6 @@ constexpr int SPIN_WIDTH_CHARS = 4;
 
 bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
 }  // namespace
-
-std::optional<std::int64_t> read_typed_whole_number(const QString& text) {
-  QStringView t = QStringView(text).trimmed();
-  bool negative = false;
-  if (!t.isEmpty() && (t.front() == QLatin1Char('+') || t.front() == QLatin1Char('-'))) {
-    negative = t.front() == QLatin1Char('-');
-    t = t.mid(1);
-  }
-  if (t.isEmpty()) return std::nullopt;
-  std::int64_t v = 0;
-  for (QChar c : t) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    const int d = c.unicode() - '0';
-    if (v > (std::numeric_limits<std::int64_t>::max() - d) / 10) return std::nullopt;  // far outside any range
-    v = v * 10 + d;
-  }
-  return negative ? -v : v;
-}
 
 const std::array<PreviewSizeField, 3>& preview_size_fields() {
   static const std::array<PreviewSizeField, 3> fields{{

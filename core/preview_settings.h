@@ -9,11 +9,9 @@
 #include <optional>
 
 #include "core/setting_ranges.h"
+#include "core/typed_number.h"
 
 namespace tavorin {
-
-// A whole number as typed: blanks around it and a sign allowed, no fraction, ASCII digits only.
-std::optional<std::int64_t> read_typed_whole_number(const QString& text);
 
 struct PreviewSizeField {
   const char* key;      // "small", "medium", "large"

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/typed_number.h"
+
 namespace tavorin {
 
 inline constexpr double MM_PER_INCH = 25.4;
@@ -61,8 +63,11 @@ inline std::int64_t clamp_i(std::int64_t v, std::int64_t lo, std::int64_t hi) { 
 // any other text, for infinities and NaN, and beyond MAX_WHOLE_MAGNITUDE, where no count of dots lies.
 inline std::optional<double> parse_decimal(const QString& text) {
   std::string s = text.trimmed().toStdString();
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  if (s.empty() || s[0] == '+' || s[0] == 'i' || s[0] == 'I' || s[0] == 'n' || s[0] == 'N') return std::nullopt;
+  const bool plus = !s.empty() && s[0] == '+';
+  if (plus) s.erase(0, 1);
+  // One sign at most: "+-5" is no number.
+  if (s.empty() || s[0] == '+' || (plus && s[0] == '-') || s[0] == 'i' || s[0] == 'I' || s[0] == 'n' || s[0] == 'N')
+    return std::nullopt;
   double v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || std::fabs(v) > MAX_WHOLE_MAGNITUDE)
@@ -73,13 +78,8 @@ inline std::optional<double> parse_decimal(const QString& text) {
 // A whole number as the user types it (digits with an optional sign and blanks around), within
 // MAX_WHOLE_MAGNITUDE; nothing for a fraction or any other text.
 inline std::optional<std::int64_t> parse_whole_number(const QString& text) {
-  std::string s = text.trimmed().toStdString();
-  if (!s.empty() && s[0] == '+') s.erase(0, 1);
-  if (s.empty() || s[0] == '+') return std::nullopt;
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v > MAX_WHOLE_MAGNITUDE || v < -MAX_WHOLE_MAGNITUDE)
-    return std::nullopt;
+  const std::optional<std::int64_t> v = read_typed_whole_number(text);
+  if (!v || *v > MAX_WHOLE_MAGNITUDE || *v < -MAX_WHOLE_MAGNITUDE) return std::nullopt;
   return v;
 }
 

@@ -7,7 +7,7 @@ namespace tavorin {
 
 TreeNodes KitListState::render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
                                KitSort sort) {
-  shown_ = rows;
+  if (&rows != &shown_) shown_ = rows;
   return build_kit_tree(shown_, sort, folders(), open_before, force_expand);
 }
 
@@ -16,18 +16,11 @@ TreeNodes KitListState::filter(const KitFilter& f, const QSet<QString>& open_bef
 }
 
 std::optional<KitListRow> KitListState::shown_kit(std::int64_t id) const {
-  for (const KitListRow& k : shown_) {
-    if (k.id == id) return k;
-  }
+  if (const KitListRow* k = row_with_id(shown_, id)) return *k;
   return std::nullopt;
 }
 
-const KitListRow* KitListState::loaded(std::int64_t id) const {
-  for (const KitListRow& k : all_) {
-    if (k.id == id) return &k;
-  }
-  return nullptr;
-}
+const KitListRow* KitListState::loaded(std::int64_t id) const { return row_with_id(all_, id); }
 
 TreeNodes KitListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
   return render_all(open_before, kit_sort_from_key(sort_key));
@@ -37,17 +30,12 @@ TreeNodes KitListState::draw_filtered(const ListFilter& f, const QSet<QString>& 
   return filter(f, open_before, kit_sort_from_key(sort_key));
 }
 
+// The shown rows drawn again without a copy of them.
 TreeNodes KitListState::draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) {
-  const std::vector<KitListRow> rows = shown_;
-  return render(rows, force_expand, open_before, kit_sort_from_key(sort_key));
+  return render(shown_, force_expand, open_before, kit_sort_from_key(sort_key));
 }
 
-QStringList KitListState::column_texts(TagColumn column) const {
-  QStringList texts;
-  texts.reserve(qsizetype(all_.size()));
-  for (const KitListRow& k : all_) texts << (column == TagColumn::Brands ? k.brands : k.tags);
-  return texts;
-}
+QStringList KitListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 const std::vector<FolderRecord>& KitListState::folders() {
   return folders_.read([] { return _get_folders(FOLDER_TYPE_KIT); }, QStringLiteral("The kit folders"));

@@ -28,6 +28,23 @@ struct ListFilter {
   bool force_expand() const { return !search_text.isEmpty(); }
 };
 
+// The row with that id, or none: the rows of either list, loaded or shown.
+template <typename Row>
+const Row* row_with_id(const std::vector<Row>& rows, std::int64_t id) {
+  for (const Row& r : rows)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+// One text per row, its brands or its tags: what the pill rows are made of.
+template <typename Row>
+QStringList column_texts_of(const std::vector<Row>& rows, TagColumn column) {
+  QStringList texts;
+  texts.reserve(qsizetype(rows.size()));
+  for (const Row& r : rows) texts << (column == TagColumn::Brands ? r.brands : r.tags);
+  return texts;
+}
+
 class LibraryList {
  public:
   virtual ~LibraryList() = default;

@@ -25,7 +25,7 @@ QStringList StickerListState::image_paths() const {
 
 TreeNodes StickerListState::render(const std::vector<StickerListRow>& rows, bool force_expand,
                                    const QSet<QString>& open_before, StickerSort sort) {
-  shown_ = rows;
+  if (&rows != &shown_) shown_ = rows;
   return build_sticker_tree(shown_, sort, folders_.get(), open_before, force_expand,
                             [this](const QString& p) { return images_.missing(p); });
 }
@@ -40,12 +40,7 @@ std::optional<StickerListRow> StickerListState::find_by_name(const QString& quer
   return all_[*i];
 }
 
-const StickerListRow* StickerListState::loaded(std::int64_t id) const {
-  for (const StickerListRow& r : all_) {
-    if (r.id == id) return &r;
-  }
-  return nullptr;
-}
+const StickerListRow* StickerListState::loaded(std::int64_t id) const { return row_with_id(all_, id); }
 
 TreeNodes StickerListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
   return render_all(open_before, sticker_sort_from_key(sort_key));
@@ -56,23 +51,16 @@ TreeNodes StickerListState::draw_filtered(const ListFilter& f, const QSet<QStrin
   return filter(f, open_before, sticker_sort_from_key(sort_key));
 }
 
+// The shown rows drawn again without a copy of them.
 TreeNodes StickerListState::draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) {
-  const std::vector<StickerListRow> rows = shown_;
-  return render(rows, force_expand, open_before, sticker_sort_from_key(sort_key));
+  return render(shown_, force_expand, open_before, sticker_sort_from_key(sort_key));
 }
 
-QStringList StickerListState::column_texts(TagColumn column) const {
-  QStringList texts;
-  texts.reserve(qsizetype(all_.size()));
-  for (const StickerListRow& r : all_) texts << (column == TagColumn::Brands ? r.brands : r.tags);
-  return texts;
-}
+QStringList StickerListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 bool StickerListState::item_private(std::int64_t id) const {
-  for (const StickerListRow& r : shown_) {
-    if (r.id == id) return r.local_only;
-  }
-  const StickerListRow* r = loaded(id);
+  const StickerListRow* r = row_with_id(shown_, id);
+  if (!r) r = loaded(id);
   return r && r->local_only;
 }
 

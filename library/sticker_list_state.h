@@ -42,9 +42,6 @@ class StickerListState : public LibraryList {
   std::optional<StickerListRow> find_by_name(const QString& query) const;
   // The row of `all_stickers` with that id.
   const StickerListRow* loaded(std::int64_t id) const;
-  bool image_missing(const QString& path) { return images_.missing(path); }
-  // Lets a folder operation show its change at the next drawing without a full load.
-  void forget_folders() { folders_.clear(); }
 
   // The list pane's questions.
   ListKind kind() const override { return ListKind::Sticker; }

@@ -55,6 +55,35 @@ void wait_for(QNetworkReply* r, QEventLoop& loop, const HttpsConfig& config, boo
 
 bool is_https(const QUrl& url) { return url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }
 
+HttpsReply refused(const QUrl& url) {
+  HttpsReply out;
+  out.error = QStringLiteral("not an https address: %1").arg(address_for_log(url));
+  return out;
+}
+
+// One GET under way in the calling thread: its own network manager and loop, the reply, and a timer
+// that aborts the reply when it fires.
+struct Transfer {
+  QNetworkAccessManager nam;
+  QEventLoop loop;
+  QNetworkReply* r;
+  QTimer limit;
+  bool timed_out = false;
+
+  Transfer(const QUrl& url, const HttpsConfig& config, int limit_ms) : r(nam.get(make_request(url, config))) {
+    limit.setSingleShot(true);
+    limit.setInterval(limit_ms);
+    QObject::connect(&limit, &QTimer::timeout, r, [this] {
+      timed_out = true;
+      r->abort();
+    });
+    limit.start();
+  }
+  ~Transfer() { delete r; }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+};
+
 QString seconds_text(int ms) { return QString::number(ms / 1000.0, 'g', 4); }
 }  // namespace
 
@@ -65,22 +94,11 @@ QString address_for_log(const QUrl& url) {
 HttpsClient::HttpsClient(HttpsConfig config) : config_(std::move(config)) {}
 
 HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes) const {
+  if (!is_https(url)) return refused(url);
   HttpsReply out;
-  if (!is_https(url)) {
-    out.error = QStringLiteral("not an https address: %1").arg(address_for_log(url));
-    return out;
-  }
-  QNetworkAccessManager nam;
-  QEventLoop loop;
-  QNetworkReply* r = nam.get(make_request(url, config_));
-  bool timed_out = false, too_large = false;
-  QTimer limit;
-  limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, r, [&] {
-    timed_out = true;
-    r->abort();
-  });
-  limit.start(time_limit_ms);
+  bool too_large = false;  // before the transfer: its handlers must never outlive what they write
+  Transfer t(url, config_, time_limit_ms);
+  QNetworkReply* r = t.r;
   QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
     if (too_large) return;
     out.body += r->read(max_bytes + 1 - out.body.size());
@@ -90,8 +108,8 @@ HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes
       r->abort();
     }
   });
-  wait_for(r, loop, config_, out.cancelled);
-  if (!too_large && !timed_out && !out.cancelled) out.body += r->read(max_bytes + 1 - out.body.size());
+  wait_for(r, t.loop, config_, out.cancelled);
+  if (!too_large && !t.timed_out && !out.cancelled) out.body += r->read(max_bytes + 1 - out.body.size());
   if (out.body.size() > max_bytes) too_large = true;
   out.status = status_of(r);
   out.content_length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -99,7 +117,7 @@ HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes
     out.error = QStringLiteral("cancelled");
   } else if (too_large) {
     out.error = QStringLiteral("reply larger than %1 bytes").arg(max_bytes);
-  } else if (timed_out) {
+  } else if (t.timed_out) {
     out.error = QStringLiteral("no reply within %1 s").arg(seconds_text(time_limit_ms));
   } else if (out.status == 0 || (r->error() != QNetworkReply::NoError && out.status < 400)) {
     // No status, or a body cut off on the way.
@@ -108,33 +126,21 @@ HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes
     out.finished = true;
   }
   if (!out.finished) out.body.clear();
-  delete r;
   return out;
 }
 
 HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSink& on_piece) const {
+  if (!is_https(url)) return refused(url);
   HttpsReply out;
-  if (!is_https(url)) {
-    out.error = QStringLiteral("not an https address: %1").arg(address_for_log(url));
-    return out;
-  }
-  QNetworkAccessManager nam;
-  QEventLoop loop;
-  QNetworkReply* r = nam.get(make_request(url, config_));
-  // Qt keeps at most this much unread; the rest waits in the socket.
-  r->setReadBufferSize(4 * HTTPS_PIECE_BYTES);
+  // Before the transfer: its handlers must never outlive what they write.
   QString failure;
-  bool timed_out = false;
   qint64 received = 0;
   QByteArray piece(HTTPS_PIECE_BYTES, Qt::Uninitialized);
-  QTimer idle;
-  idle.setSingleShot(true);
-  idle.setInterval(idle_limit_ms);
-  QObject::connect(&idle, &QTimer::timeout, r, [&] {
-    timed_out = true;
-    r->abort();
-  });
-  idle.start();
+  Transfer t(url, config_, idle_limit_ms);
+  QNetworkReply* r = t.r;
+  QTimer& idle = t.limit;
+  // Qt keeps at most this much unread; the rest waits in the socket.
+  r->setReadBufferSize(4 * HTTPS_PIECE_BYTES);
   const auto fail = [&](const QString& why) {
     if (failure.isEmpty()) failure = why;
     r->abort();
@@ -162,15 +168,15 @@ HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSi
     if (status >= 400) return fail(QStringLiteral("HTTP %1").arg(status));
     drain();
   });
-  wait_for(r, loop, config_, out.cancelled);
+  wait_for(r, t.loop, config_, out.cancelled);
   out.status = status_of(r);
-  if (failure.isEmpty() && !timed_out && !out.cancelled && out.status > 0 && out.status < 400) drain();
+  if (failure.isEmpty() && !t.timed_out && !out.cancelled && out.status > 0 && out.status < 400) drain();
   out.content_length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
   if (out.cancelled) {
     out.error = QStringLiteral("cancelled");
   } else if (!failure.isEmpty()) {
     out.error = failure;
-  } else if (timed_out) {
+  } else if (t.timed_out) {
     out.error = QStringLiteral("no data for %1 s").arg(seconds_text(idle_limit_ms));
   } else if (out.status >= 400) {
     out.error = QStringLiteral("HTTP %1").arg(out.status);
@@ -179,7 +185,6 @@ HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSi
   } else {
     out.finished = true;
   }
-  delete r;
   return out;
 }
 

@@ -40,7 +40,6 @@ class BulkReviewModel : public QAbstractTableModel {
   void set_all_included(bool on);
 
   // Thumbnails arrive one at a time; a null image marks a file that cannot be decoded.
-  bool has_thumbnail(int row) const { return thumbnail_done_[std::size_t(row)]; }
   void set_thumbnail(int row, const QImage& image);
   // The row whose thumbnail to load next: the first one missing among the rows shown, else the first one
   // missing at all; -1 when every row has one.

@@ -74,6 +74,13 @@ std::unique_ptr<QFile> create_exclusive(const QString& dir, const QString& stem,
   return nullptr;
 }
 
+bool flush_new_file(QFile& file, QString* error) {
+  if (file.flush()) return true;
+  *error = QStringLiteral("The file could not be written: %1").arg(file.errorString());
+  file.remove();
+  return false;
+}
+
 QString paste_stamp(const QDateTime& local_time) { return local_time.toString(QStringLiteral("yyyyMMdd_HHmmss")); }
 
 SavedImage save_pasted_image(const QImage& image, const QString& shared_dir, const QDateTime& local_time) {
@@ -94,6 +101,7 @@ SavedImage save_pasted_image(const QImage& image, const QString& shared_dir, con
     file->remove();
     return r;
   }
+  if (!flush_new_file(*file, &r.error)) return r;
   file->close();
   r.path = file->fileName();
   r.name = QFileInfo(r.path).completeBaseName();
@@ -130,7 +138,8 @@ SavedImage copy_to_shared(const QString& path, const QString& shared_dir, qint64
     dst->remove();
     return r;
   }
-  dst->flush();  // written out first, or closing would stamp the copy with the current time
+  // Written out first, or closing would stamp the copy with the current time.
+  if (!flush_new_file(*dst, &r.error)) return r;
   dst->setPermissions(src.permissions());
   dst->setFileTime(src.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
   dst->setFileTime(src.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);

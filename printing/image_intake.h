@@ -25,6 +25,10 @@ bool is_inside_folder(const QString& file, const QString& folder);
 // (ext with its dot, or empty). Null and the cause in *error when none can be made.
 std::unique_ptr<QFile> create_exclusive(const QString& dir, const QString& stem, const QString& ext, QString* error);
 
+// Writes out what a new file still holds in memory; a file whose last bytes did not reach the disk (a full
+// disk, a share that dropped) is removed, with the cause in *error. The file stays open.
+bool flush_new_file(QFile& file, QString* error);
+
 // "20240131_142503": the local date and time of a paste.
 QString paste_stamp(const QDateTime& local_time);
 

@@ -138,6 +138,7 @@ QString save_capture_png(const QImage& cut, const QString& dir, const QString& n
     file->remove();
     return QString();
   }
+  if (!flush_new_file(*file, error)) return QString();
   file->close();
   return file->fileName();
 }

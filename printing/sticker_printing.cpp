@@ -37,13 +37,6 @@ PageSource page_for_orientation(const QString& orientation, PageSource source) {
   return source;
 }
 
-std::optional<std::int64_t> parse_whole_number(const QString& text) {
-  bool ok = false;
-  const std::int64_t value = text.trimmed().toLongLong(&ok, 10);
-  if (!ok) return std::nullopt;
-  return value;
-}
-
 StickerPrinting::StickerPrinting(PrinterPort& port, MessageReporter& messages, PinGate require_pin, PageCache& pages)
     : port_(port), messages_(messages), require_pin_(std::move(require_pin)), pages_(pages) {
   if (!require_pin_) require_pin_ = [](const QString&) { return true; };

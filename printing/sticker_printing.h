@@ -30,9 +30,6 @@ PageSource sticker_page(const QString& image_path, const ImageEdits& edits, int 
 PageSource page_for_orientation(const QString& orientation, PageSource source);
 QImage turn_counter_clockwise(const QImage& image);
 
-// Whole number with blanks around it allowed; nothing for any other text.
-std::optional<std::int64_t> parse_whole_number(const QString& text);
-
 // What the sticker form holds when one of its print buttons is pressed.
 struct StickerPrintForm {
   QString image_path;

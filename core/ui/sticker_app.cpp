@@ -693,10 +693,6 @@ void StickerApp::_on_tag_sort_change() {
   emit tag_sort_changed();
 }
 
-QStringList StickerApp::_sort_tags(const QStringList& names, bool brands) const {
-  return ops._sort_tags ? ops._sort_tags(names, brands) : names;
-}
-
 namespace {
 // Puts the frame back as the last widget of its row (before a trailing stretch), top-left aligned.
 void place_last_in_row(QWidget* frame) {

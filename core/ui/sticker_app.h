@@ -72,9 +72,6 @@ struct StickerAppOps {
   std::function<void(AutosaveForm)> autosave_save;
   std::function<bool(AutosaveForm)> autosave_ready;
 
-  // Tag sort: the library's sort of tag or brand names.
-  std::function<QStringList(const QStringList& names, bool brands)> _sort_tags;
-
   // Menu commands served by other areas. An empty entry tells the user the feature is not available yet.
   Action export_stickers, export_all_stickers, import_stickers;
   Action export_kits, export_all_kits, import_kits;
@@ -219,7 +216,6 @@ class StickerApp : public QObject {
   void _update_global_lock_btn();
 
   void _on_tag_sort_change();
-  QStringList _sort_tags(const QStringList& names, bool brands) const;
   void _on_show_bonus_btn_toggle();
   void on_preview_toggle();
 

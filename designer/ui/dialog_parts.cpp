@@ -7,13 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 
 namespace tavorin::dialog_parts {
-
-namespace {
-constexpr int BUTTON_PAD_X = 10, BUTTON_PAD_Y = 4;
-}  // namespace
 
 void set_bg(QWidget* w, const QString& colour) {
   QPalette pal = w->palette();
@@ -39,11 +36,7 @@ void fix_size(QDialog* dialog) {
 }
 
 QLabel* caption(QWidget* parent, const QString& text, const QString& fg, int pt, bool bold) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(pt, bold));
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(fg));
-  return l;
+  return plain_label(parent, text, ui_font(pt, bold), fg);
 }
 
 QFrame* hline(QWidget* parent) {
@@ -61,8 +54,8 @@ QPushButton* button(QWidget* parent, const QString& text, const ButtonLook& look
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 0; padding: %3px %4px; }"
                                   "QPushButton:pressed { background: %2; color: %1; }")
                        .arg(look.bg, look.fg)
-                       .arg(BUTTON_PAD_Y)
-                       .arg(BUTTON_PAD_X));
+                       .arg(look.pady)
+                       .arg(look.padx));
   QObject::connect(b, &QPushButton::clicked, b, [command = std::move(command)] { command(); });
   return b;
 }

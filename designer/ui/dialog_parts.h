@@ -25,6 +25,7 @@ struct ButtonLook {
   QString bg, fg;
   int pt = 8;
   bool bold = false;
+  int padx = 10, pady = 4;
 };
 // Named after its caption, so tests and the eye find it by what it says.
 QPushButton* button(QWidget* parent, const QString& text, const ButtonLook& look, std::function<void()> command);

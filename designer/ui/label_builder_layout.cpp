@@ -19,6 +19,7 @@
 #include "core/ui/fonts.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/design_canvas.h"
+#include "designer/ui/dialog_parts.h"
 #include "designer/ui/hover_tooltip.h"
 #include "designer/ui/label_builder_tab.h"
 #include "designer/ui/properties_panel.h"
@@ -41,12 +42,7 @@ constexpr int ZPL_LINES = 4;
 constexpr int ZPL_FONT_PT = 8;
 const QString SELECT_PRINTER = QStringLiteral("— select printer —");
 
-void set_bg(QWidget* w, const QString& colour) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, QColor(colour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-}
+using dialog_parts::set_bg;
 
 QHBoxLayout* row_layout(QWidget* w, int margin = 4) {
   auto* h = new QHBoxLayout(w);
@@ -63,27 +59,11 @@ struct BtnLook {
 };
 
 QPushButton* flat_btn(QWidget* parent, const QString& text, const BtnLook& look, std::function<void()> command) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(text);
+  QPushButton* b = dialog_parts::button(parent, text, {look.bg, look.fg, look.pt, look.bold, look.padx, look.pady},
+                                        std::move(command));
   b->setFlat(true);
-  b->setCursor(Qt::PointingHandCursor);
   b->setFocusPolicy(Qt::NoFocus);
-  b->setFont(ui_font(look.pt, look.bold));
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 0; padding: %3px %4px; }"
-                                  "QPushButton:pressed { background: %2; color: %1; }")
-                       .arg(look.bg, look.fg)
-                       .arg(look.pady)
-                       .arg(look.padx));
-  QObject::connect(b, &QPushButton::clicked, b, [command = std::move(command)] { command(); });
   return b;
-}
-
-QLabel* text_label(QWidget* parent, const QString& text, const QString& fg, int pt, bool bold = false) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(pt, bold));
-  l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(fg));
-  return l;
 }
 
 QFrame* separator(QWidget* parent, QFrame::Shape shape) {
@@ -185,7 +165,7 @@ QWidget* LabelBuilderTab::build_add_bar() {
   bar->setObjectName(QStringLiteral("add_bar"));
   set_bg(bar, TM.bg_panel());
   auto* h = row_layout(bar);
-  h->addWidget(text_label(bar, QStringLiteral("Add:"), TM.fg(), BAR_FONT_PT, true));
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Add:"), TM.fg(), BAR_FONT_PT, true));
   const BtnLook look{TM.accent(), TM.fg_inv(), BAR_FONT_PT, false, 7, 3};
   for (const AddButton& a : ADD_BUTTONS) {
     const std::string type = a.type;
@@ -200,7 +180,7 @@ QWidget* LabelBuilderTab::build_size_bar() {
   bar->setObjectName(QStringLiteral("size_bar"));
   set_bg(bar, TM.bg_panel());
   auto* h = row_layout(bar);
-  auto caption = [&](const QString& t) { h->addWidget(text_label(bar, t, TM.fg(), BAR_FONT_PT)); };
+  auto caption = [&](const QString& t) { h->addWidget(dialog_parts::caption(bar, t, TM.fg(), BAR_FONT_PT)); };
   auto sep = [&] { h->addWidget(separator(bar, QFrame::VLine)); };
 
   caption(QStringLiteral("Units:"));
@@ -225,7 +205,7 @@ QWidget* LabelBuilderTab::build_size_bar() {
   caption(QStringLiteral("W:"));
   _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, apply, try_apply);
   h->addWidget(_width_spin);
-  _uom_label = text_label(bar, _uom_var->get(), TM.fg_muted(), BAR_FONT_PT);
+  _uom_label = dialog_parts::caption(bar, _uom_var->get(), TM.fg_muted(), BAR_FONT_PT);
   _uom_label->setObjectName(QStringLiteral("_uom_label"));
   connect(_uom_var, &TextVar::changed, _uom_label, &QLabel::setText);
   h->addWidget(_uom_label);
@@ -303,7 +283,7 @@ QWidget* LabelBuilderTab::build_zoom_bar() {
   new Tooltip(all, QStringLiteral("Zoom to fit all objects including those outside the label"));
   h->addWidget(all);
   h->addStretch(1);
-  h->addWidget(text_label(bar, QStringLiteral("Ctrl+Scroll: zoom  |  Middle-drag: pan"), TM.fg_muted(), HINT_FONT_PT));
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Ctrl+Scroll: zoom  |  Middle-drag: pan"), TM.fg_muted(), HINT_FONT_PT));
   return bar;
 }
 
@@ -316,7 +296,7 @@ QWidget* LabelBuilderTab::build_properties_pane() {
   pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* v = new QVBoxLayout(pane);
   v->setContentsMargins(4, 4, 0, 0);
-  v->addWidget(text_label(pane, QStringLiteral("Properties"), TM.fg(), HEADING_FONT_PT, true));
+  v->addWidget(dialog_parts::caption(pane, QStringLiteral("Properties"), TM.fg(), HEADING_FONT_PT, true));
   v->addWidget(separator(pane, QFrame::HLine));
   _prop_cv = new QScrollArea(pane);
   _prop_cv->setObjectName(QStringLiteral("_prop_cv"));
@@ -335,7 +315,7 @@ QWidget* LabelBuilderTab::build_command_row() {
   bar->setObjectName(QStringLiteral("command_row"));
   set_bg(bar, TM.bg_panel());
   auto* h = row_layout(bar);
-  h->addWidget(text_label(bar, QStringLiteral("Name:"), TM.fg(), CAPTION_FONT_PT, true));
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Name:"), TM.fg(), CAPTION_FONT_PT, true));
   auto* name = bound_entry(bar, QStringLiteral("design_name_entry"), design_name, NAME_ENTRY_CHARS, TM);
   name->setFont(ui_font(CAPTION_FONT_PT));
   h->addWidget(name);
@@ -360,7 +340,7 @@ QWidget* LabelBuilderTab::build_zpl_row() {
   bar->setObjectName(QStringLiteral("zpl_row"));
   set_bg(bar, TM.bg_panel());
   auto* h = row_layout(bar);
-  h->addWidget(text_label(bar, QStringLiteral("ZPL:"), TM.fg(), CAPTION_FONT_PT, true));
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("ZPL:"), TM.fg(), CAPTION_FONT_PT, true));
   const BtnLook look{TM.accent2(), TM.fg_inv(), BAR_FONT_PT, false, 5, 2};
   h->addWidget(flat_btn(bar, QStringLiteral("↻ Refresh"), look, [this] { _refresh_zpl(); }));
   h->addWidget(flat_btn(bar, QStringLiteral("📋 Copy ZPL"), look, [this] { _copy_zpl(); }));

@@ -136,7 +136,8 @@ void LibraryListPane::build_sort_row(QWidget* group, QVBoxLayout* v) {
   connect(sort_box_, &QComboBox::activated, this, [this](int index) {
     const QString key = sort_box_->itemData(index).toString();
     spec_.sort_var->set(key);
-    save_setting(spec_.sort_setting, key);
+    // Another PC holding the file: the order still holds for this run, and the user is told it is not kept.
+    store([&] { save_setting(spec_.sort_setting, key); });
     filter();
   });
 }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme_manager.h"
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 #include "core/ui/wrap_frame.h"
 
@@ -28,11 +29,7 @@ QLabel* header(QWidget* parent, const QString& text) {
 }
 
 QLabel* text_label(QWidget* parent, const QString& text, int size, const QString& colour) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(size));
-  l->setStyleSheet(QStringLiteral("QLabel{color:%1;background:transparent;}").arg(colour));
-  return l;
+  return plain_label(parent, text, ui_font(size), colour);
 }
 
 QPushButton* button(QWidget* parent, const QString& text, const QString& bg, const QString& fg, bool bold) {

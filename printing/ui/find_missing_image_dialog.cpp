@@ -12,6 +12,7 @@
 
 #include "core/sqlite_db.h"
 #include "core/theme_manager.h"
+#include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 
 namespace tavorin {
@@ -20,14 +21,6 @@ namespace {
 
 const QString PIN_SAVE_STICKER = QStringLiteral("save sticker");
 const QString DB_ERROR_TITLE = QStringLiteral("Database Error");
-
-QLabel* plain_label(QWidget* parent, const QString& text, int size, bool bold, const QString& colour) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(ui_font(size, bold));
-  l->setStyleSheet(QStringLiteral("color:%1;").arg(colour));
-  return l;
-}
 
 }  // namespace
 
@@ -51,18 +44,18 @@ FindMissingImageDialog::FindMissingImageDialog(QWidget* parent, Setup setup)
   setModal(true);
   auto* v = new QVBoxLayout(this);
   const QString fname = stored_path_file_name(setup_.missing_path);
-  v->addWidget(plain_label(this, QStringLiteral("Cannot find:  ") + fname, 11, true, TM().tree_miss()));
-  auto* last = plain_label(this, QStringLiteral("Last path:  ") + setup_.missing_path, 8, false, TM().fg_muted());
+  v->addWidget(plain_label(this, QStringLiteral("Cannot find:  ") + fname, ui_font(11, true), TM().tree_miss()));
+  auto* last = plain_label(this, QStringLiteral("Last path:  ") + setup_.missing_path, ui_font(8), TM().fg_muted());
   last->setWordWrap(true);
   v->addWidget(last);
-  v->addWidget(plain_label(this, QStringLiteral("Searching nearby folders…"), 9, false, QStringLiteral("#555")));
+  v->addWidget(plain_label(this, QStringLiteral("Searching nearby folders…"), ui_font(9), QStringLiteral("#555")));
   list_ = new QListWidget(this);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   const QFontMetrics fm(list_->font());
   list_->setMinimumWidth(fm.averageCharWidth() * LIST_CHARS + 24);
   list_->setFixedHeight(fm.lineSpacing() * LIST_ROWS + 2 * list_->frameWidth() + 4);
   v->addWidget(list_);
-  status_ = plain_label(this, QString(), 9, false, QStringLiteral("#555"));
+  status_ = plain_label(this, QString(), ui_font(9), QStringLiteral("#555"));
   v->addWidget(status_);
   auto* row = new QHBoxLayout;
   use_ = new QPushButton(QStringLiteral("✅  Use Selected"), this);

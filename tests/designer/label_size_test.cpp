@@ -73,6 +73,7 @@ TEST(LabelSize, TheFieldsAndTheResolutionAreReadOrRefused) {
       {"4", "6", "Custom", "99999999999999999999", bad_dpi},
       {"4,5", "6", "203", "", not_numbers},
       {"4", "six", "203", "", not_numbers},
+      {"+-4", "6", "203", "", not_numbers},  // one sign at most
       {"inf", "6", "203", "", not_numbers},
       {"nan", "6", "203", "", not_numbers},
       {"1e400", "6", "203", "", not_numbers},

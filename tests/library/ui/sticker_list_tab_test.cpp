@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "core/db.h"
 #include "core/ui/widget_kit.h"
 #include "core/ui/wrap_frame.h"
 #include "library/ui/chip_editor.h"
@@ -126,6 +127,27 @@ TEST_F(StickerListTabTest, SortChooserStoresItsKeyAndReordersTheRows) {
   QTest::qWait(250);
   EXPECT_EQ(keys(), QStringList({"s_3", "s_2", "s_1"}));
   EXPECT_EQ(sql("SELECT value FROM settings WHERE key = 'sticker_sort'"), "newest");
+}
+
+TEST_F(StickerListTabTest, ASortChosenWhileAnotherPcWritesHoldsForThisRunAndSaysItWasNotKept) {
+  insert_sticker("b", "quantity", "1");
+  insert_sticker("a", "locked", "1");
+  insert_sticker("c", "locked", "1");
+  build();
+  set_db_busy_timeout_ms(150);
+  LockHolder other_pc(env.db_path());
+  ASSERT_TRUE(other_pc.holding());
+  QComboBox* sort = tab->sort_box();
+  const int newest = sort->findData("newest");
+  sort->setCurrentIndex(newest);
+  emit sort->activated(newest);
+  QTest::qWait(250);
+  other_pc.release();
+  set_db_busy_timeout_ms(0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Database Error");
+  EXPECT_EQ(keys(), QStringList({"s_3", "s_2", "s_1"}));
+  EXPECT_EQ(sql("SELECT value FROM settings WHERE key = 'sticker_sort'"), "name_az");
 }
 
 TEST_F(StickerListTabTest, ChipEditorAddsTogglesAndRemovesExactValues) {
