@@ -77,8 +77,14 @@ std::unique_ptr<QFile> create_exclusive(const QString& dir, const QString& stem,
 bool flush_new_file(QFile& file, QString* error) {
   if (file.flush()) return true;
   *error = QStringLiteral("The file could not be written: %1").arg(file.errorString());
-  file.remove();
+  discard_new_file(file);
   return false;
+}
+
+void discard_new_file(QFile& file) {
+  const QString name = file.fileName();
+  file.close();
+  QFile::remove(name);
 }
 
 QString paste_stamp(const QDateTime& local_time) { return local_time.toString(QStringLiteral("yyyyMMdd_HHmmss")); }
@@ -98,7 +104,7 @@ SavedImage save_pasted_image(const QImage& image, const QString& shared_dir, con
   if (!file) return r;
   if (!img.save(file.get(), "PNG")) {
     r.error = QStringLiteral("The image could not be written: %1").arg(file->errorString());
-    file->remove();
+    discard_new_file(*file);
     return r;
   }
   if (!flush_new_file(*file, &r.error)) return r;
@@ -135,7 +141,7 @@ SavedImage copy_to_shared(const QString& path, const QString& shared_dir, qint64
   if (!dst) dst = create_exclusive(shared_dir, QStringLiteral("%1_%2").arg(stem).arg(unix_seconds), ext, &r.error);
   if (!dst) return r;
   if (!copy_contents(src, *dst, &r.error)) {
-    dst->remove();
+    discard_new_file(*dst);
     return r;
   }
   // Written out first, or closing would stamp the copy with the current time.

@@ -26,8 +26,12 @@ bool is_inside_folder(const QString& file, const QString& folder);
 std::unique_ptr<QFile> create_exclusive(const QString& dir, const QString& stem, const QString& ext, QString* error);
 
 // Writes out what a new file still holds in memory; a file whose last bytes did not reach the disk (a full
-// disk, a share that dropped) is removed, with the cause in *error. The file stays open.
+// disk, a share that dropped) is removed, with the cause in *error. A file that was written out stays open.
 bool flush_new_file(QFile& file, QString* error);
+
+// Closes and deletes a new file that failed. QFile::remove() alone keeps the file when closing it fails
+// again (the same full disk), so the name is removed after the close.
+void discard_new_file(QFile& file);
 
 // "20240131_142503": the local date and time of a paste.
 QString paste_stamp(const QDateTime& local_time);

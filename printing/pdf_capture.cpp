@@ -135,7 +135,7 @@ QString save_capture_png(const QImage& cut, const QString& dir, const QString& n
   }
   if (!cut.convertToFormat(QImage::Format_ARGB32).save(file.get(), "PNG")) {
     *error = file->errorString().isEmpty() ? QStringLiteral("The PNG could not be written.") : file->errorString();
-    file->remove();
+    discard_new_file(*file);
     return QString();
   }
   if (!flush_new_file(*file, error)) return QString();

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "image_oracle.h"
 #include "printing/image_intake.h"
@@ -131,4 +133,36 @@ TEST(ImageIntake, ClipboardBitmapFirstThenTheFirstImageFile) {
   text.setText(QStringLiteral("hello"));
   EXPECT_EQ(choose_clipboard_image(&text).kind, ClipboardImage::Kind::Nothing);
   EXPECT_EQ(choose_clipboard_image(nullptr).kind, ClipboardImage::Kind::Nothing);
+}
+
+// A disk that fills up (here: the process's file-size limit) takes the first bytes and refuses the
+// rest; the refusal only shows when the buffered tail is written out. Nothing half-written may stay.
+TEST(ImageIntake, AFileWhoseTailNeverReachedTheDiskIsReportedAndRemoved) {
+  QTemporaryDir tmp;
+  const QString shared = tmp.filePath(QStringLiteral("images"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  const QString src = tmp.filePath(QStringLiteral("big.bin"));
+  write_file(src, QByteArray(6000, 'x'));  // fits the file's write buffer, beyond the limit below
+  QImage noisy(40, 40, QImage::Format_RGB32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) noisy.setPixel(x, y, qRgb((x * 97 + y * 31) & 255, (x * y * 13) & 255, (x + y * 7) & 255));
+
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);  // a write past the limit fails with EFBIG instead of ending the test
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tight = old;
+  tight.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const SavedImage copied = copy_to_shared(src, shared, 5);
+  const SavedImage pasted = save_pasted_image(noisy, shared, QDateTime(QDate(2024, 1, 31), QTime(14, 25, 3)));
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &before, nullptr);
+
+  EXPECT_FALSE(copied.error.isEmpty());
+  EXPECT_TRUE(copied.path.isEmpty());
+  EXPECT_FALSE(pasted.error.isEmpty());
+  EXPECT_TRUE(pasted.path.isEmpty());
+  EXPECT_TRUE(QDir(shared).entryList(QDir::Files).isEmpty()) << QDir(shared).entryList(QDir::Files).join(' ').toStdString();
 }
