@@ -440,8 +440,10 @@ TEST(LockedStore, AVanishedFileEndsEachActionAloneOnceTheWindowRuns) {
   if (::testing::Test::HasFatalFailure()) return;
   set_open_failure_fatal(false);
   const QString db = s.env.db_path();
-  for (const QString& suffix : {"", "-wal", "-shm"})
-    if (QFile::exists(db + suffix)) ASSERT_TRUE(QFile::rename(db + suffix, s.env.path("away.db" + suffix)));
+  for (const QString suffix : {"", "-wal", "-shm"})
+    if (QFile::exists(db + suffix)) {
+      ASSERT_TRUE(QFile::rename(db + suffix, s.env.path("away.db" + suffix)));
+    }
   s.app->notebook->setCurrentWidget(s.app->tab_stickers);
   QTest::qWait(30);
   s.titles.clear();

@@ -63,7 +63,9 @@ class ImageToolsTest : public ::testing::Test {
   ImageEditorDialog* open_editor() {
     QTest::mouseClick(button("🎨"), Qt::LeftButton);
     auto* d = window.findChild<ImageEditorDialog*>();
-    if (d) EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    if (d) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    }
     return d;
   }
 
@@ -119,7 +121,7 @@ TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
   // Deep enough that the folders walked up from the old one stay inside this test's folder.
   const QString old_dir = env.path("w/x/y/old/labels"), new_dir = env.path("w/x/y/new/labels");
   QDir().mkpath(new_dir + "/boxes");
-  for (const QString& f : {"/crate.png", "/lid.png", "/boxes/tape.png"}) ASSERT_TRUE(QFile::copy(image, new_dir + f));
+  for (const char* f : {"/crate.png", "/lid.png", "/boxes/tape.png"}) ASSERT_TRUE(QFile::copy(image, new_dir + f));
   const auto insert = [this](const QString& name, const QString& path) {
     sql(QString("INSERT INTO stickers (name, image_path, printer, quantity) VALUES ('%1', '%2', 'Q', 1)").arg(name, path));
   };
@@ -144,7 +146,9 @@ TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
   app->run_modal = [&](QDialog& d) {
     auto* finder = qobject_cast<FindMissingImageDialog*>(&d);
     if (!finder) return d.exec();
-    if (finder->searching()) EXPECT_TRUE(QSignalSpy(finder, &FindMissingImageDialog::search_finished).wait(10000));
+    if (finder->searching()) {
+      EXPECT_TRUE(QSignalSpy(finder, &FindMissingImageDialog::search_finished).wait(10000));
+    }
     EXPECT_EQ(finder->list()->currentItem()->text(), new_dir + "/crate.png");
     QTest::mouseClick(finder->use_button(), Qt::LeftButton);
     return d.result();

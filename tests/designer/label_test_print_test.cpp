@@ -179,7 +179,9 @@ TEST(TestPrintDialogLogic, PreviewFitsTheBoxWithAGreyFrame) {
     EXPECT_EQ(rgb_at(p, 0, 0), 0x888888u);
     EXPECT_EQ(rgb_at(p, p.width() - 1, p.height() - 1), 0x888888u);
     EXPECT_EQ(rgb_at(p, p.width() / 2, 0), 0x888888u);
-    if (p.width() > 2 && p.height() > 2) EXPECT_EQ(rgb_at(p, 1, 1), 0u) << "the frame is one pixel wide";
+    if (p.width() > 2 && p.height() > 2) {
+      EXPECT_EQ(rgb_at(p, 1, 1), 0u) << "the frame is one pixel wide";
+    }
   }
 }
 

@@ -150,7 +150,9 @@ TEST(CaptureView, DraggedBoxInImagePixels) {
   for (const Case& c : cases) {
     const CaptureSelection s = capture_selection(c.a, c.b, c.scale, image);
     EXPECT_EQ(int(s.kind), int(c.kind)) << c.what;
-    if (c.kind == K::Box) EXPECT_EQ(s.box, c.box) << c.what;
+    if (c.kind == K::Box) {
+      EXPECT_EQ(s.box, c.box) << c.what;
+    }
   }
   EXPECT_EQ(capture_selection({0, 0}, {3, 3}, 1, image).problem(), "Selection too small — click and drag a larger area.");
   EXPECT_EQ(capture_selection({0, 0}, {15, 15}, 10, image).problem(), "Selection too small — try again.");

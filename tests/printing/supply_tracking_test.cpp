@@ -36,7 +36,9 @@ TEST(SupplyUsageBar, FillColourAndText) {
     SCOPED_TRACE(c.text);
     const UsageBar b = usage_bar(c.row, c.width);
     EXPECT_EQ(b.fill_width, c.fill);
-    if (c.fill > 0) EXPECT_EQ(b.color, c.color);
+    if (c.fill > 0) {
+      EXPECT_EQ(b.color, c.color);
+    }
     EXPECT_EQ(b.text, c.text);
   }
 }

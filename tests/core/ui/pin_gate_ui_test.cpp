@@ -73,7 +73,9 @@ TEST_F(PinGateUi, AsksExactlyWhereSecurityModeProtects) {
     EXPECT_EQ(titles.size() == 1, c.asks) << c.action << " mode " << c.mode;
     // Asked and answered with Cancel: refused; not asked: allowed.
     EXPECT_EQ(allowed, !c.asks) << c.action;
-    if (c.asks) EXPECT_EQ(titles.value(0), PAD_TITLE);
+    if (c.asks) {
+      EXPECT_EQ(titles.value(0), PAD_TITLE);
+    }
   }
 }
 
@@ -188,7 +190,7 @@ TEST_F(PinGateUi, MissesLockOutAndThePadClosesAfter800ms) {
     type("9999");
     EXPECT_EQ(static_cast<PinPad&>(d).error_line()->text(),
               QStringLiteral("\u274C  Incorrect PIN. Locked out for 120s after too many attempts."));
-    QTest::qWaitFor([&] { return !d.isVisible(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
     return d.result();
   };
   EXPECT_FALSE(app->_require_pin("save sticker"));
@@ -232,7 +234,7 @@ TEST_F(PinGateUi, RealModalLoopReturnsWhenThePadCloses) {
   build();
   app->run_modal = nullptr;  // the pad's own nested loop
   QTimer::singleShot(0, [] {
-    QTest::qWaitFor([] { return qobject_cast<PinPad*>(QApplication::activeModalWidget()) != nullptr; }, 2000);
+    (void)QTest::qWaitFor([] { return qobject_cast<PinPad*>(QApplication::activeModalWidget()) != nullptr; }, 2000);  // the ASSERT below says if not
     auto* pad = qobject_cast<PinPad*>(QApplication::activeModalWidget());
     ASSERT_NE(pad, nullptr);
     for (int i = 0; i < 4; ++i) QTest::keyClick(pad->box(i), char('1' + i));

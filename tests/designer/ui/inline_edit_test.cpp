@@ -104,7 +104,9 @@ TEST_F(InlineEdit, WithSeveralSelectedTheEntryKeepsItsOwnTextUntilReturn) {
   EXPECT_EQ(tab->session._sel_id, QString("e_b"));
   entry()->selectAll();
   QTest::keyClicks(entry(), "Typed");
-  if (entry()->own_text) EXPECT_EQ(el("e_b")["content"], "B");  // held until the edit is committed
+  if (entry()->own_text) {
+    EXPECT_EQ(el("e_b")["content"], "B");  // held until the edit is committed
+  }
   QTest::keyClick(entry(), Qt::Key_Return);
   settle();
   EXPECT_EQ(el("e_b")["content"], "Typed");

@@ -72,7 +72,9 @@ TEST_F(StickerTabTest, SaveRefusalsWriteNothing) {
     tab->save_sticker();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, c.title);
-    if (!c.text.isEmpty()) EXPECT_EQ(boxes[0].text, c.text);
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(boxes[0].text, c.text);
+    }
     EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "1");
   }
   // The two quantity refusals say different things.

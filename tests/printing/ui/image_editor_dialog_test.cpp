@@ -68,7 +68,9 @@ class ImageEditorTest : public ::testing::Test {
 
   ImageEditorDialog* open() {
     ImageEditorDialog* d = open_image_editor(context());
-    if (d) EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    if (d) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    }
     return d;
   }
 
