@@ -8,18 +8,10 @@
 #include "tree_shape.h"
 
 using namespace tavorin;
+using tavorin::test::folder;
 using tavorin::test::tree_shape;
 
 namespace {
-FolderRecord folder(std::int64_t id, std::optional<std::int64_t> parent, bool local_only = false) {
-  FolderRecord f;
-  f.id = id;
-  f.name = QStringLiteral("F%1").arg(id);
-  f.parent_id = parent;
-  f.type = QStringLiteral("sticker");
-  f.local_only = local_only;
-  return f;
-}
 TreeLeaf leaf(std::int64_t id, std::optional<std::int64_t> folder_id, bool private_item = false) {
   return {sticker_key(id), QStringLiteral("S%1").arg(id), {}, TreeRowTag::Sticker, folder_id, private_item};
 }

@@ -6,6 +6,7 @@
 #include "library/tree_drag.h"
 #include "library/tree_item_id.h"
 #include "library/tree_rows.h"
+#include "tree_shape.h"
 
 using namespace tavorin;
 
@@ -13,15 +14,7 @@ namespace {
 
 // Regular folders 1 > 2, private folder 3; stickers 1 in 2, 2 loose, 3 private in 3, 4 private loose.
 TreeNodes sample_tree() {
-  std::vector<FolderRecord> folders;
-  for (auto [id, parent, local] : {std::tuple{1, 0, false}, {2, 1, false}, {3, 0, true}}) {
-    FolderRecord f;
-    f.id = id;
-    f.name = QStringLiteral("F%1").arg(id);
-    if (parent) f.parent_id = parent;
-    f.local_only = local;
-    folders.push_back(f);
-  }
+  const std::vector<FolderRecord> folders{test::folder(1, {}), test::folder(2, 1), test::folder(3, {}, true)};
   std::vector<StickerListRow> rows(4);
   for (int i = 0; i < 4; ++i) {
     rows[i].id = i + 1;
