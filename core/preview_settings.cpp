@@ -1,5 +1,6 @@
 #include "core/preview_settings.h"
 
+#include "core/db.h"
 #include "core/settings.h"
 
 namespace tavorin {
@@ -43,10 +44,16 @@ PreviewSizesCheck check_preview_sizes(const std::array<QString, 3>& texts) {
 }
 
 void save_preview_sizes(const std::map<QString, int>& sizes) {
-  for (const PreviewSizeField& f : preview_size_fields()) {
-    auto it = sizes.find(QString::fromLatin1(f.key));
-    if (it != sizes.end()) save_setting(QString::fromLatin1(f.setting), QString::number(it->second));
-  }
+  // All three or none: the window takes the new sizes only when this returns.
+  Connection conn = get_conn();
+  in_transaction(conn, [&] {
+    for (const PreviewSizeField& f : preview_size_fields()) {
+      auto it = sizes.find(QString::fromLatin1(f.key));
+      if (it != sizes.end())
+        conn.exec("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)",
+                  {QString::fromLatin1(f.setting), QString::number(it->second)});
+    }
+  });
 }
 
 std::optional<int> check_import_dpi(const QString& text) {

@@ -32,7 +32,7 @@ struct PreviewSizesCheck {
 };
 // texts in field order.
 PreviewSizesCheck check_preview_sizes(const std::array<QString, 3>& texts);
-// Stores the three sizes as text under their settings keys.
+// Stores the three sizes as text under their settings keys, in one transaction.
 void save_preview_sizes(const std::map<QString, int>& sizes);
 
 std::optional<int> check_import_dpi(const QString& text);

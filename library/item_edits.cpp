@@ -131,12 +131,13 @@ QString copy_name(const QString& name, const QStringList& taken) {
 
 std::optional<std::int64_t> duplicate_sticker_row(std::int64_t source_id, const QString& name) {
   Connection conn = get_conn();
-  // Copied column by column in the store, so the copy holds exactly what the source holds.
+  // A copy starts as a plain portrait sticker without a design or presets; those columns take their
+  // defaults. local_only is kept so a private sticker's copy stays where the section shows it.
   conn.exec(
       "INSERT INTO stickers (name, image_path, printer, quantity, locked, edits, tags, brands, folder_id, notes, "
-      "bonus_qty, orientation, local_only, qty_presets, bonus_on, label_builder_data) "
-      "SELECT ?, image_path, printer, quantity, locked, edits, tags, brands, folder_id, notes, bonus_qty, orientation, "
-      "local_only, qty_presets, bonus_on, label_builder_data FROM stickers WHERE id = ?",
+      "bonus_qty, local_only) "
+      "SELECT ?, image_path, printer, quantity, locked, edits, tags, brands, folder_id, notes, bonus_qty, "
+      "local_only FROM stickers WHERE id = ?",
       {name, source_id});
   if (conn.changes() == 0) return std::nullopt;
   return conn.last_insert_rowid();
@@ -147,8 +148,8 @@ std::optional<std::int64_t> duplicate_kit_row(std::int64_t source_id, const QStr
   std::optional<std::int64_t> id;
   in_transaction(conn, [&] {
     conn.exec(
-        "INSERT INTO kits (name, barcode, locked, tags, brands, folder_id, bonus_qty, notes, bonus_on, qty_presets) "
-        "SELECT ?, NULL, locked, tags, brands, folder_id, bonus_qty, notes, bonus_on, qty_presets FROM kits WHERE id = ?",
+        "INSERT INTO kits (name, barcode, locked, tags, brands, folder_id, bonus_qty, notes) "
+        "SELECT ?, NULL, locked, tags, brands, folder_id, bonus_qty, notes FROM kits WHERE id = ?",
         {name, source_id});
     if (conn.changes() == 0) return;
     id = conn.last_insert_rowid();

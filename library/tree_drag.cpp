@@ -50,10 +50,18 @@ std::optional<TreeDrag::Drop> TreeDrag::end(LibraryTreeModel& model, const QStri
     drop.items = items;
     return drop;
   }
-  // Each dragged row keeps to its own section, so a mixed selection never puts a regular item into a
-  // private folder (where the tree would not show it) nor a private one onto the regular top level.
+  // A drag that holds anything private stays in the Private/Local section as a whole: onto a regular row
+  // or empty space nothing moves, rather than part of the selection.
   const QModelIndex target = model.index_for_key(under);
   const bool target_private = target.isValid() && model.in_private_section(target);
+  bool source_private = false;
+  for (const QString& key : items) {
+    const QModelIndex i = model.index_for_key(key);
+    if (i.isValid() && model.in_private_section(i)) source_private = true;
+  }
+  if (source_private && !target_private) return std::nullopt;
+  // Onto a private row, the regular rows of a mixed drag stay out, or they would sit hidden in a
+  // private folder.
   for (const QString& key : items) {
     const QModelIndex i = model.index_for_key(key);
     const bool item_private = i.isValid() && model.in_private_section(i);

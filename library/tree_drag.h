@@ -35,7 +35,8 @@ class TreeDrag {
   std::optional<Pointer> motion(LibraryTreeModel& model, const QString& under);
   // Release over under: the state is cleared and the highlight given back first. No drop for a plain
   // click, a release on a dragged row, or when no dragged row may go there: an item moves only within
-  // its own section (inside or outside Private/Local), and nothing private moves onto empty space.
+  // its own section (inside or outside Private/Local), and a drag holding anything private moves nothing
+  // when dropped outside that section or onto empty space.
   std::optional<Drop> end(LibraryTreeModel& model, const QString& under);
 
  private:

@@ -171,7 +171,8 @@ DatabaseLocationDialog::DatabaseLocationDialog(StickerApp& app, DbFilePickers pi
 
 void DatabaseLocationDialog::browse() {
   if (!pickers_.choose_new) return;
-  if (auto chosen = pickers_.choose_new(this, entry_->text().trimmed())) entry_->setText(*chosen);
+  // The picker starts from the file in force, not from whatever has been typed into the entry.
+  if (auto chosen = pickers_.choose_new(this, paths().DB_PATH)) entry_->setText(*chosen);
 }
 
 void DatabaseLocationDialog::reset_to_local_default() { entry_->setText(default_db_path()); }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/sqlite_db.h"
 #include "core/theme_manager.h"
@@ -36,6 +37,28 @@ constexpr int BAND_WIDTH = 2;
 constexpr double BAND_DASH = 6, BAND_GAP = 3;
 constexpr int WHEEL_STEP = 120;
 constexpr int SCROLL_UNITS_PER_VIEW = 10;
+
+// The page box takes any typed page up to the largest the box can hold; the spin box then limits it to
+// the page count and shows the last page, where a plain QSpinBox would refuse the keystroke.
+class PageBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override {
+    const std::optional<int> n = typed_page(text);
+    if (n && *n > maximum() && *n <= CAPTURE_PAGE_MAX) return QValidator::Acceptable;
+    return QSpinBox::validate(text, pos);
+  }
+  int valueFromText(const QString& text) const override { return typed_page(text).value_or(QSpinBox::valueFromText(text)); }
+
+ private:
+  std::optional<int> typed_page(const QString& text) const {
+    bool ok = false;
+    const int n = locale().toInt(text.trimmed(), &ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+  }
+};
 
 QLabel* muted(QWidget* parent, const QString& text) {
   auto* l = new QLabel(text, parent);
@@ -183,7 +206,7 @@ CaptureDialog::CaptureDialog(QWidget* parent, Setup setup)
   auto* ph = new QHBoxLayout(page_group);
   ph->setContentsMargins(0, 0, 0, 0);
   ph->addWidget(new QLabel(QStringLiteral("Page:"), page_group));
-  page_box_ = new QSpinBox(page_group);
+  page_box_ = new PageBox(page_group);
   page_box_->setRange(1, CAPTURE_PAGE_MAX);
   page_box_->setKeyboardTracking(false);  // a typed number counts at Return
   page_box_->setFixedWidth(chars_wide(page_box_, 5));

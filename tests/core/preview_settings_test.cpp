@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/preview_settings.h"
+#include "core/sqlite_db.h"
+#include "support/test_env.h"
 
 namespace tavorin {
 namespace {
@@ -41,6 +43,23 @@ TEST(PreviewSettings, SizesNameEveryFailingFieldInOrder) {
             "Values must be whole numbers between 50 and 1200.\nProblem field(s): small, large");
   const auto ok = check_preview_sizes({"50", "400", "1200"});
   EXPECT_EQ(ok.sizes, (std::map<QString, int>{{"small", 50}, {"medium", 400}, {"large", 1200}}));
+}
+
+TEST(PreviewSettings, TheThreeSizesAreStoredTogetherOrNotAtAll) {
+  test::TestEnv env;
+  const QString db = env.db_path();
+  const char* read = "SELECT group_concat(key || '=' || value, ';') FROM (SELECT * FROM settings WHERE key LIKE "
+                     "'preview_px_%' ORDER BY key)";
+  test::sqlite3_cli(db, "INSERT OR REPLACE INTO settings (key, value) VALUES ('preview_px_small', '160'), "
+                        "('preview_px_medium', '400'), ('preview_px_large', '685')");
+  // The second write fails, as a full disk or a lost share would make it.
+  test::sqlite3_cli(db, "CREATE TRIGGER no_medium BEFORE INSERT ON settings WHEN NEW.key = 'preview_px_medium' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(save_preview_sizes({{"small", 50}, {"medium", 60}, {"large", 70}}), DbError);
+  EXPECT_EQ(test::sqlite3_cli(db, read), "preview_px_large=685;preview_px_medium=400;preview_px_small=160");
+  test::sqlite3_cli(db, "DROP TRIGGER no_medium");
+  save_preview_sizes({{"small", 50}, {"medium", 60}, {"large", 70}});
+  EXPECT_EQ(test::sqlite3_cli(db, read), "preview_px_large=70;preview_px_medium=60;preview_px_small=50");
 }
 
 TEST(PreviewSettings, ImportResolutionRange) {

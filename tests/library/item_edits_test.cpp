@@ -1,5 +1,5 @@
 // The store side of the operations on many items, read back with the sqlite3 CLI: tags and brands in the
-// three modes, deletes by ids, one printer for many, and duplicates that print the same as their source.
+// three modes, deletes by ids, one printer for many, and duplicates that copy the named columns.
 #include <gtest/gtest.h>
 
 #include "core/app_paths.h"
@@ -92,7 +92,7 @@ TEST(ItemEdits, CopyNamesCountLetterCase) {
   EXPECT_EQ(copy_name("Box", {"copy of box"}), "Copy of Box");
 }
 
-TEST(ItemEdits, ADuplicatePrintsTheSameAndAKitCopyHasNoBarcode) {
+TEST(ItemEdits, ADuplicateCopiesTheNamedColumnsAndAKitCopyHasNoBarcode) {
   TestEnv env;
   const QString db = env.db_path();
   sqlite3_cli(db,
@@ -106,20 +106,24 @@ TEST(ItemEdits, ADuplicatePrintsTheSameAndAKitCopyHasNoBarcode) {
               "INSERT INTO kit_items (kit_id, sticker_id, quantity) VALUES (3, 7, 2), (3, 9, 1), (3, 8, 5)");
   const auto copy = duplicate_sticker_row(7, "Copy of Box");
   ASSERT_TRUE(copy);
-  // Every column but the id and the name is the source's, the private mark and folder included.
+  // The copied columns are the source's, the private mark and folder included; the shape, presets, bonus
+  // switch and design start over as on a new sticker.
   const char* columns = "image_path, printer, quantity, locked, edits, tags, brands, folder_id, notes, bonus_qty, "
-                        "orientation, local_only, qty_presets, bonus_on, label_builder_data";
+                        "local_only";
   EXPECT_EQ(sqlite3_cli(db, QStringLiteral("SELECT %1 FROM stickers WHERE id = %2").arg(columns).arg(*copy)),
             sqlite3_cli(db, QStringLiteral("SELECT %1 FROM stickers WHERE id = 7").arg(columns)));
-  EXPECT_EQ(sqlite3_cli(db, QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(*copy)), "Copy of Box");
+  EXPECT_EQ(sqlite3_cli(db, QStringLiteral("SELECT name, orientation, ifnull(qty_presets, 'NULL'), bonus_on, "
+                                           "ifnull(label_builder_data, 'NULL') FROM stickers WHERE id = %1")
+                                .arg(*copy)),
+            "Copy of Box|portrait|NULL|0|NULL");
   EXPECT_FALSE(duplicate_sticker_row(99, "x"));
 
   const auto kit = duplicate_kit_row(3, "Copy of Crate");
   ASSERT_TRUE(kit);
   EXPECT_EQ(sqlite3_cli(db, QStringLiteral("SELECT ifnull(barcode, 'NULL'), name, locked, tags, brands, folder_id, "
-                                           "bonus_qty, notes, bonus_on, qty_presets FROM kits WHERE id = %1")
+                                           "bonus_qty, notes, bonus_on, ifnull(qty_presets, 'NULL') FROM kits WHERE id = %1")
                                 .arg(*kit)),
-            "NULL|Copy of Crate|1|t|b|4|2|kn|1|3");
+            "NULL|Copy of Crate|1|t|b|4|2|kn|0|NULL");
   EXPECT_EQ(sqlite3_cli(db, QStringLiteral("SELECT group_concat(sticker_id || 'x' || quantity, ' ') FROM "
                                            "(SELECT * FROM kit_items WHERE kit_id = %1 ORDER BY id)")
                                 .arg(*kit)),

@@ -1,5 +1,5 @@
 // The drag state of a tree over a real model: what a press takes, which rows light up and give their look
-// back, and which drops a release asks for, with the Private/Local section rule per dragged row.
+// back, and which drops a release asks for, with the Private/Local section rule.
 #include <gtest/gtest.h>
 
 #include "library/library_tree_model.h"
@@ -97,10 +97,12 @@ TEST_F(TreeDragTest, ReleasesFollowThePlainClickAndSectionRulesRowByRow) {
       {"private onto empty space", {"s_4"}, true, "", std::nullopt},
       {"private onto the private root", {"s_3"}, true, PRIVATE_ROOT_KEY, QStringList{"s_3"}},
       {"private folder onto the private root", {"f_3"}, true, PRIVATE_ROOT_KEY, QStringList{"f_3"}},
-      // A mixed selection: each row keeps to its own section.
+      // A mixed selection counts as private: it never leaves the section, and onto a private row only its
+      // private rows move.
       {"mixed onto a private folder", {"s_1", "s_4"}, true, "f_3", QStringList{"s_4"}},
-      {"mixed onto a regular folder", {"s_1", "s_2", "s_4"}, true, "f_1", QStringList{"s_1", "s_2"}},
-      {"mixed onto empty space", {"f_2", "s_3"}, true, "", QStringList{"f_2"}},
+      {"mixed onto a regular folder", {"s_1", "s_2", "s_4"}, true, "f_1", std::nullopt},
+      {"mixed onto a regular sticker", {"s_2", "s_3"}, true, "s_1", std::nullopt},
+      {"mixed onto empty space", {"f_2", "s_3"}, true, "", std::nullopt},
   };
   for (const Case& c : cases) {
     drag.start(c.items.front(), c.items);

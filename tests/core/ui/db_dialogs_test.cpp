@@ -157,8 +157,8 @@ TEST_F(DbDialogs, ResetBrowseAndCancelChangeNothing) {
   DbFilePickers pickers;
   int asked = 0;
   pickers.choose_new = [&](QWidget*, const QString& current) -> std::optional<QString> {
-    // The picker starts from what the entry holds.
-    EXPECT_EQ(current, asked == 0 ? env.path("elsewhere.db") : QString("/picked/by/user.db"));
+    // The picker starts from the path in force, whatever the entry holds.
+    EXPECT_EQ(current, env.path("elsewhere.db"));
     return ++asked == 1 ? std::optional<QString>("/picked/by/user.db") : std::nullopt;
   };
   run<DatabaseLocationDialog>(
@@ -166,7 +166,7 @@ TEST_F(DbDialogs, ResetBrowseAndCancelChangeNothing) {
       [&](DatabaseLocationDialog& d) {
         d.reset_to_local_default();
         EXPECT_EQ(d.entry()->text(), old_db);
-        d.entry()->setText(env.path("elsewhere.db"));
+        d.entry()->setText(env.path("typed/over.db"));
         d.browse();
         EXPECT_EQ(d.entry()->text(), "/picked/by/user.db");
         d.browse();  // cancelled: the entry stays

@@ -299,7 +299,8 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
   answer.reset();
   right_click(tab->pane(), sticker_key(box), {"Rename"});
   EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(box)), "Box XL");
-  // Duplicate of a landscape private sticker with a design: the copy prints the same and stays private.
+  // Duplicate of a landscape private sticker with a design: the copy stays private and in its folder, but
+  // starts portrait, without presets, bonus switch or design.
   sql(QStringLiteral("UPDATE stickers SET orientation = 'landscape', qty_presets = '3,6', bonus_on = 1, "
                      "label_builder_data = '{\"elements\": []}' WHERE id = %1").arg(secret));
   sql("INSERT INTO stickers (name) VALUES ('Copy of Secret'), ('copy 2 of secret')");
@@ -308,9 +309,10 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
   tab->_expand_all_tree();
   right_click(tab->pane(), sticker_key(secret), {"Duplicate"});
   const QString copy = sql("SELECT max(id) FROM stickers");
-  EXPECT_EQ(sql("SELECT name || '|' || orientation || '|' || local_only || '|' || folder_id || '|' || qty_presets || '|' || "
-                "bonus_on || '|' || label_builder_data FROM stickers WHERE id = " + copy),
-            "Copy 2 of Secret|landscape|1|2|3,6|1|{\"elements\": []}");
+  EXPECT_EQ(sql("SELECT name || '|' || orientation || '|' || local_only || '|' || folder_id || '|' || "
+                "ifnull(qty_presets, 'NULL') || '|' || bonus_on || '|' || ifnull(label_builder_data, 'NULL') FROM stickers "
+                "WHERE id = " + copy),
+            "Copy 2 of Secret|portrait|1|2|NULL|0|NULL");
   // The copy is shown, selected alone and loaded.
   EXPECT_EQ(selected(), QStringList({"s_" + copy}));
   EXPECT_EQ(app->current_sticker_id, copy.toLongLong());

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "../pdf_fixtures.h"
 #include "core/sqlite_db.h"
 #include "printing/pdf_capture.h"
@@ -101,6 +103,15 @@ TEST_F(CaptureTest, ADocumentOpensOnPageOneFittedAndPagesAndResolutionChange) {
   EXPECT_EQ(d->page(), 3);
   EXPECT_EQ(d->page_box()->value(), 3);
   EXPECT_EQ(d->image().pixel(10, 10), qRgb(0, 0, 255));
+  // A typed page beyond the last one is limited to it, and a typed page within goes there.
+  for (const auto& [typed, page] : {std::pair{"9", 3}, std::pair{"1", 1}, std::pair{"9", 3}}) {
+    d->page_box()->selectAll();
+    QTest::keyClicks(d->page_box(), typed);
+    QTest::keyClick(d->page_box(), Qt::Key_Return);
+    EXPECT_EQ(d->page(), page) << typed;
+    EXPECT_EQ(d->page_box()->value(), page) << typed;
+    EXPECT_EQ(d->page_box()->text(), QString::number(page)) << typed;
+  }
   // A new resolution re-renders the same page at the same zoom, so it shows larger.
   d->dpi_box()->setValue(144);
   QTest::mouseClick(d->rerender_button(), Qt::LeftButton);
