@@ -13,6 +13,7 @@
 #include "core/ui/sticker_app.h"
 #include "designer/label_design_file.h"
 #include "platform/file_type_registry.h"
+#include "platform/termination_signals.h"
 
 namespace {
 constexpr int DEFAULT_FONT_PT = 10;
@@ -32,8 +33,10 @@ int main(int argc, char** argv) {
   tavorin::install_message_box_reporters();
   tavorin::install_font_substitutions();
   QApplication::setFont(tavorin::ui_font(DEFAULT_FONT_PT));
+  // Caught from here on; one that arrives while the window is being built waits until it is up.
+  tavorin::TerminationSignals ends;
   QMainWindow window;
-  tavorin::start_program(window, [] {
+  tavorin::StickerApp* sticker_app = tavorin::start_program(window, [] {
     tavorin::_load_color_themes();
     // The design file type is told to the desktop at every start; every failure is ignored.
     tavorin::FreedesktopFileTypeRegistry registry;
@@ -42,6 +45,9 @@ int main(int argc, char** argv) {
   });
   // Without a window manager there is nobody to maximise the window; it then covers the screen.
   window.setGeometry(window.screen()->availableGeometry());
+  QObject::connect(&ends, &tavorin::TerminationSignals::received, sticker_app,
+                   [sticker_app] { sticker_app->end_by_request(); });
+  ends.start_delivering();
   window.show();
   tavorin::end_startup_lock_wait();
   tavorin::set_open_failure_fatal(false);

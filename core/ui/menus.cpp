@@ -224,10 +224,7 @@ void build_file_menu(QMenu* m, StickerApp& app) {
     }
   });
   m->addSeparator();
-  _mi(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] {
-    app._on_close();
-    app.root->close();
-  });
+  _mi(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] { app.exit_program(); });
 }
 
 void build_database_menu(QMenu* m, StickerApp& app) {

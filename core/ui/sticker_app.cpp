@@ -482,6 +482,17 @@ void StickerApp::_on_close() {
   _end_app_session();
 }
 
+void StickerApp::exit_program() {
+  _on_close();
+  root->close();
+}
+
+void StickerApp::end_by_request() {
+  exit_program();
+  // Ends nested loops too (an open dialog or menu), and a dialog opened after this returns at once.
+  QCoreApplication::quit();
+}
+
 bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
   if (watched == root && event->type() == QEvent::Close) {
     _on_close();

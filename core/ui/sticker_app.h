@@ -206,6 +206,12 @@ class StickerApp : public QObject {
   void _on_tab_changed();
   void _enable_tab_drag(QTabWidget* notebook);
   void _on_close();
+  // File > Exit: the run row is closed and the window closes, which ends the event loop; a pending
+  // autosave is dropped with its timer.
+  void exit_program();
+  // An end asked from outside the window (a logout, a service manager): as Exit, and every event loop
+  // ends, so a dialog or menu that is open cannot hold the program up.
+  void end_by_request();
 
   // Toolbar switches.
   void _toggle_autosave();
