@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/accessible_name.h"
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/theme_manager.h"
@@ -43,9 +44,11 @@ struct PathRow {
 };
 // The caption, the path entry with its Browse… button, and the UNC example under them.
 PathRow path_row(QWidget* parent, QVBoxLayout* lay, const QString& caption, int chars, const QString& value) {
-  lay->addWidget(text(parent, caption, 10, true, TM().fg()));
+  QLabel* caption_label = text(parent, caption, 10, true, TM().fg());
+  lay->addWidget(caption_label);
   auto* row = new QHBoxLayout();
   auto* e = new QLineEdit(value, parent);
+  name_by_label(caption_label, e);
   e->setFont(ui_font(10));
   e->setFixedWidth(chars_wide(e->font(), chars) + 8);
   auto* b = new QPushButton(BROWSE, parent);

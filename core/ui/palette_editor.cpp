@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "core/ui/accessible_name.h"
 #include "core/settings.h"
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/dialog_parts.h"
@@ -81,6 +82,7 @@ PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, ColourPicker picker)
   start_from_ = new QComboBox(start);
   start_from_->setEditable(false);
   start_from_->setFont(ui_font(10));
+  name_control(start_from_, QStringLiteral("Start from:"));
   const QStringList keys = start_from_keys(TM().all_themes());
   start_from_->addItems(keys);
   start_from_->setCurrentIndex(keys.indexOf(initial_start_from(keys, TM().current_theme_name())));
@@ -143,8 +145,10 @@ QWidget* PaletteEditorDialog::build_tab(PaletteMode mode) {
       swatch->setCursor(Qt::PointingHandCursor);
       swatch->setAutoDefault(false);
       swatch->setFocusPolicy(Qt::NoFocus);
+      name_control(swatch, QStringLiteral("%1 colour").arg(token));
       auto* hex = new QLineEdit(working_.colour(mode, token), inner);
       hex->setFont(mono_font(9));
+      name_control(hex, QStringLiteral("%1 hex code").arg(token));
       hex->setFixedWidth(chars_wide(hex->font(), HEX_CHARS) + 8);
       hex->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; }")
                              .arg(t.bg_input(), t.fg(), t.border()));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/colour_button.h"
 #include "core/ui/fonts.h"
@@ -62,6 +63,7 @@ PinPad::PinPad(QWidget* parent, PinGate& gate, QString stored, const QString& ac
     auto* b = new QLineEdit(this);
     b->setFont(ui_font(BOX_PT, true));
     b->setAlignment(Qt::AlignCenter);
+    name_control(b, QStringLiteral("PIN digit %1").arg(i + 1));
     b->setEchoMode(QLineEdit::Password);
     b->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }").arg(MASK_CHAR));
     b->setFixedWidth(QFontMetrics(b->font()).horizontalAdvance(QLatin1Char('0')) * BOX_CHARS + 8);

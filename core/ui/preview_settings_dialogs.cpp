@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "core/ui/accessible_name.h"
 #include "core/preview_settings.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
@@ -119,10 +120,12 @@ PreviewSizesDialog::PreviewSizesDialog(StickerApp& app) : QDialog(app.root), app
   for (size_t i = 0; i < preview_size_fields().size(); ++i) {
     const PreviewSizeField& f = preview_size_fields()[i];
     auto* row = new QHBoxLayout();
-    row->addWidget(row_label(this, QString::fromLatin1(f.label), ROW_PT, LABEL_CHARS, TM().fg()));
+    QLabel* caption = row_label(this, QString::fromLatin1(f.label), ROW_PT, LABEL_CHARS, TM().fg());
+    row->addWidget(caption);
     auto it = app._PREVIEW_SIZES.find(QString::fromLatin1(f.key));
     fields_[i] = new FreeSpinBox(this, int(PREVIEW_PX_MIN), int(PREVIEW_PX_MAX),
                                  it != app._PREVIEW_SIZES.end() ? it->second : int(PREVIEW_PX_MIN));
+    name_by_label(caption, fields_[i]);
     row->addWidget(fields_[i]);
     row->addWidget(text_label(this, QStringLiteral("px"), ROW_PT, TM().fg()));
     row->addStretch();
@@ -157,8 +160,10 @@ ImportDpiDialog::ImportDpiDialog(StickerApp& app) : QDialog(app.root), app_(app)
                             TEXT_PT, TM().fg()));
   lay->addSpacing(6);
   auto* row = new QHBoxLayout();
-  row->addWidget(row_label(this, QStringLiteral("Import DPI:"), ROW_PT, LABEL_CHARS, TM().fg()));
+  QLabel* caption = row_label(this, QStringLiteral("Import DPI:"), ROW_PT, LABEL_CHARS, TM().fg());
+  row->addWidget(caption);
   field_ = new FreeSpinBox(this, int(IMPORT_DPI_MIN), int(IMPORT_DPI_MAX), app._import_dpi);
+  name_by_label(caption, field_);
   row->addWidget(field_);
   row->addWidget(text_label(this, QStringLiteral("DPI"), ROW_PT, TM().fg()));
   row->addStretch();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme_manager.h"
+#include "core/ui/accessible_name.h"
 #include "core/ui/fonts.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/design_canvas.h"
@@ -201,9 +202,11 @@ QWidget* LabelBuilderTab::build_size_bar() {
     if (self) self->_try_apply_label_size();
   };
   _height_spin = size_spin(bar, QStringLiteral("_height_spin"), _height_var, TM, apply, try_apply);
+  name_control(_height_spin, QStringLiteral("Height"));
   h->addWidget(_height_spin);
   caption(QStringLiteral("W:"));
   _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, apply, try_apply);
+  name_control(_width_spin, QStringLiteral("Width"));
   h->addWidget(_width_spin);
   _uom_label = dialog_parts::caption(bar, _uom_var->get(), TM.fg_muted(), BAR_FONT_PT);
   _uom_label->setObjectName(QStringLiteral("_uom_label"));
@@ -318,6 +321,7 @@ QWidget* LabelBuilderTab::build_command_row() {
   h->addWidget(dialog_parts::caption(bar, QStringLiteral("Name:"), TM.fg(), CAPTION_FONT_PT, true));
   auto* name = bound_entry(bar, QStringLiteral("design_name_entry"), design_name, NAME_ENTRY_CHARS, TM);
   name->setFont(ui_font(CAPTION_FONT_PT));
+  name_control(name, QStringLiteral("Name:"));
   h->addWidget(name);
   auto look = [](const QString& bg, const QString& fg) { return BtnLook{bg, fg, BAR_FONT_PT, false, 7, 4}; };
   const QString inv = TM.fg_inv();
@@ -351,6 +355,7 @@ QWidget* LabelBuilderTab::build_zpl_row() {
 void LabelBuilderTab::build_zpl_box(QWidget* parent) {
   _zpl_text = new QPlainTextEdit(parent);
   _zpl_text->setObjectName(QStringLiteral("_zpl_text"));
+  name_control(_zpl_text, QStringLiteral("ZPL"));
   _zpl_text->setReadOnly(true);
   _zpl_text->setFont(mono_font(ZPL_FONT_PT));
   _zpl_text->setLineWrapMode(QPlainTextEdit::NoWrap);

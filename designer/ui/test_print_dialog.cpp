@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "designer/label_prefs.h"
@@ -56,6 +57,7 @@ TestPrintDialog::TestPrintDialog(QWidget* parent, ThemeManager& tm, TestPrintLab
   printer_box = new QComboBox(this);
   printer_box->setObjectName(QStringLiteral("printer"));
   printer_box->setEditable(false);
+  name_control(printer_box, QStringLiteral("Printer:"));
   printer_box->setFont(ui_font(FORM_PT));
   printer_box->addItems(printers);
   printer_box->setCurrentIndex(printers.indexOf(initial_printer));
@@ -63,6 +65,7 @@ TestPrintDialog::TestPrintDialog(QWidget* parent, ThemeManager& tm, TestPrintLab
   form->addWidget(caption(this, QStringLiteral("Quantity:"), tm.fg(), FORM_PT), 1, 0);
   quantity_entry = new QLineEdit(QStringLiteral("1"), this);
   quantity_entry->setObjectName(QStringLiteral("quantity"));
+  name_control(quantity_entry, QStringLiteral("Quantity:"));
   quantity_entry->setFont(ui_font(FORM_PT));
   form->addWidget(quantity_entry, 1, 1);
   form->setColumnStretch(1, 1);

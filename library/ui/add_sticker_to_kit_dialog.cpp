@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/ui/accessible_name.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
@@ -108,6 +109,7 @@ AddStickerToKitDialog::AddStickerToKitDialog(QWidget* parent, Setup setup) : QDi
   qrow->addWidget(ql);
   qty_ = new QLineEdit(QStringLiteral("1"), this);
   qty_->setObjectName(QStringLiteral("add_kit_quantity"));
+  name_by_label(ql, qty_);
   qty_->setFont(ui_font(11));
   qty_->setFixedWidth(QFontMetrics(qty_->font()).averageCharWidth() * 5 + 12);
   qrow->addWidget(qty_);
@@ -166,6 +168,7 @@ QWidget* AddStickerToKitDialog::build_upper(QWidget* parent) {
   srow->addWidget(sl);
   search_ = new QLineEdit(upper);
   search_->setObjectName(QStringLiteral("add_kit_search"));
+  name_by_label(sl, search_);
   search_->setFont(ui_font(11));
   srow->addWidget(search_, 1);
   auto* sx = new QPushButton(QStringLiteral("✕"), upper);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
@@ -64,6 +65,8 @@ ChipEditor::ChipEditor(QWidget* parent, TextVar* var, AllValuesFn get_all, const
   h->setContentsMargins(0, 0, 0, 0);
   entry_ = new QLineEdit(typing_row_);
   entry_->setFont(ui_font(10));
+  // Named by the button beside it, which adds what is typed.
+  name_control(entry_, QString(add_label).remove(QStringLiteral("\u2795")));
   entry_->setMaximumWidth(QFontMetrics(entry_->font()).averageCharWidth() * TYPING_WIDTH_CHARS);
   h->addWidget(entry_, 1);
   auto* clear = new QPushButton(QStringLiteral("✕"), typing_row_);

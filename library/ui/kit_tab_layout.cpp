@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings.h"
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
@@ -156,6 +157,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   auto* name = new QLineEdit(name_row);
   name->setFont(ui_font(11));
   name->setObjectName(QStringLiteral("kit_name_entry"));
+  name_control(name, QStringLiteral("Kit Name:"));
   app_.kit_name_entry = name;
   themed(name, form_entry_sheet);
   nh->addWidget(name, 1);
@@ -174,6 +176,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   auto* barcode = new QLineEdit(bc_row);
   barcode->setFont(ui_font(11));
   barcode->setObjectName(QStringLiteral("kit_barcode_entry"));
+  name_control(barcode, QStringLiteral("Barcode:"));
   app_.kit_barcode_entry = barcode;
   themed(barcode, form_entry_sheet);
   bh->addWidget(barcode, 1);
@@ -251,6 +254,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
                                     [this] { return kit_notes ? kit_notes->toPlainText() : QString(); }, HELP_NOTES);
   auto* notes_box = new QPlainTextEdit(fields);
   notes_box->setObjectName(QStringLiteral("kit_notes"));
+  name_control(notes_box, QStringLiteral("Notes:"));
   notes_box->setFont(ui_font(10));
   notes_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   notes_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/ui/accessible_name.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
@@ -94,6 +95,7 @@ void LibraryListPane::build_search_row(QWidget* group, QVBoxLayout* v) {
   search_entry_ = new QLineEdit(group);
   search_entry_->setObjectName(spec_.object_prefix + QStringLiteral("_search_entry"));
   search_entry_->setFont(ui_font(11));
+  name_control(search_entry_, QStringLiteral("Search:"));
   search_entry_->setFixedWidth(chars_px(search_entry_->font(), SEARCH_WIDTH_CHARS));
   themed_(search_entry_, search_entry_sheet);
   row->addWidget(search_entry_);
@@ -122,6 +124,7 @@ void LibraryListPane::build_sort_row(QWidget* group, QVBoxLayout* v) {
   sort_box_ = new QComboBox(group);
   sort_box_->setObjectName(spec_.object_prefix + QStringLiteral("_sort_box"));
   sort_box_->setFont(ui_font(9));
+  name_control(sort_box_, QStringLiteral("Sort:"));
   sort_box_->setFixedWidth(chars_px(sort_box_->font(), SORT_WIDTH_CHARS));
   int start = 0, i = 0;
   for (const SortChoice& c : spec_.sort_choices) {

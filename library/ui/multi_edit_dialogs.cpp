@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
@@ -70,6 +71,7 @@ MultiCsvDialog::MultiCsvDialog(QWidget* parent, const QString& title, std::size_
   auto* row = new QHBoxLayout;
   entry_ = new QLineEdit(this);
   entry_->setFont(ui_font(10));
+  name_control(entry_, QStringLiteral("Enter values (comma-separated):"));
   entry_->setMinimumWidth(320);
   row->addWidget(entry_, 1);
   apply_ = button(this, QStringLiteral("Apply"), TM().safe(), TM().fg_inv(), true);
@@ -165,6 +167,7 @@ ChangePrinterDialog::ChangePrinterDialog(QWidget* parent, std::size_t n, const Q
   auto* row = new QHBoxLayout;
   chooser_ = new QComboBox(this);
   chooser_->setEditable(false);
+  name_control(chooser_, QStringLiteral("Select printer:"));
   chooser_->addItems(printers);
   chooser_->setCurrentIndex(printers.isEmpty() ? -1 : 0);
   chooser_->setMinimumWidth(260);

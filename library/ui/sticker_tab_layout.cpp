@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings.h"
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
@@ -126,6 +127,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   name->setFont(ui_font(11));
   themed(name, [=] { return QString(search_entry_sheet()); });
   name->setObjectName(QStringLiteral("name_entry"));
+  name_control(name, QStringLiteral("Sticker Name:"));
   app_.name_entry = name;
   nh->addWidget(name, 1);
   private_box_ = new QCheckBox(QStringLiteral("Private"), name_row);
@@ -157,6 +159,8 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   printer->setCurrentIndex(-1);
   printer->setEditText(QString());
   printer->setFixedWidth(chars_px(printer->font(), PRINTER_WIDTH_CHARS));
+  name_control(printer, QStringLiteral("Printer:"));
+  name_control(printer->lineEdit(), QStringLiteral("Printer:"));
   app_.printer_dropdown = printer;
   grid->addWidget(printer, 3, 1, Qt::AlignLeft);
   connect(printer, &QComboBox::editTextChanged, printer_var, &TextVar::set);
@@ -223,6 +227,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
                                     [this] { return sticker_notes ? sticker_notes->toPlainText() : QString(); }, HELP_NOTES);
   auto* notes_box = new QPlainTextEdit(fields);
   notes_box->setFont(ui_font(10));
+  name_control(notes_box, QStringLiteral("Notes:"));
   notes_box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   notes_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   const QFontMetrics nfm(notes_box->font());

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ui/accessible_name.h"
 #include "core/sqlite_db.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
@@ -422,7 +423,9 @@ CaptureSaveDialog::CaptureSaveDialog(QWidget* parent, const QImage& cut, const Q
                               {QStringLiteral("Printer:"), printer_},
                               {QStringLiteral("Tags:"), tags_},
                               {QStringLiteral("Brands:"), brands_}}) {
-    grid->addWidget(field_label(text), row, 0);
+    QLabel* caption = field_label(text);
+    name_by_label(caption, widget);
+    grid->addWidget(caption, row, 0);
     grid->addWidget(widget, row++, 1);
   }
   v->addLayout(grid);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/accessible_name.h"
 #include "core/db.h"
 #include "core/settings.h"
 #include "core/ui/fonts.h"
@@ -22,8 +23,10 @@ QtyPresetsDialog::QtyPresetsDialog(QWidget* parent, const QtyPresets& current) :
   setWindowTitle(QStringLiteral("Quantity Presets"));
   setModal(true);
   auto* v = new QVBoxLayout(this);
-  v->addWidget(new QLabel(QStringLiteral("Enter preset values (one per line):"), this));
+  auto* prompt = new QLabel(QStringLiteral("Enter preset values (one per line):"), this);
+  v->addWidget(prompt);
   box_ = new QPlainTextEdit(preset_dialog_text(current), this);
+  name_by_label(prompt, box_);
   box_->setFont(ui_font(12));
   const QFontMetrics fm(box_->font());
   box_->setFixedSize(fm.averageCharWidth() * BOX_WIDTH_CHARS + 24, fm.lineSpacing() * BOX_LINES + 12);

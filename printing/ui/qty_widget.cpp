@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
@@ -204,6 +205,7 @@ QtyWidget::QtyWidget(QWidget* parent, QtyWidgetArgs args) : QFrame(parent), args
   auto* top = new QHBoxLayout;
   entry_ = new QLineEdit(args_.entry_var ? args_.entry_var->get() : QStringLiteral("1"), this);
   entry_->setFont(ui_font(ENTRY_FONT_PT, true));
+  name_control(entry_, QStringLiteral("Quantity"));
   entry_->setFixedWidth(QFontMetrics(entry_->font()).averageCharWidth() * ENTRY_WIDTH_CHARS + 8);
   restyle_entry();
   entry_->installEventFilter(this);
