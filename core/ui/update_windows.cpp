@@ -219,8 +219,11 @@ void UpdateCheckDialog::show_result(const std::optional<UpdateInfo>& info) {
     notes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; }")
                               .arg(TM().bg_input(), TM().fg(), TM().separator()));
+    // Four whole lines under the document's top margin, inside the frame: a bottom margin as well
+    // would show the top of a fifth line.
+    notes_->ensurePolished();
     const int line = QFontMetrics(notes_->font()).lineSpacing();
-    notes_->setFixedHeight(line * NOTES_LINES + 2 * int(notes_->document()->documentMargin()) + 4);
+    notes_->setFixedHeight(line * NOTES_LINES + int(notes_->document()->documentMargin()) + 2 * notes_->frameWidth());
     add(notes_);
     setFixedSize(DIALOG_W, DIALOG_NOTES_H);
     recentre();

@@ -7,6 +7,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "core/app_paths.h"
 #include "core/ui/updater.h"
@@ -149,13 +152,25 @@ TEST_F(UpdateUi, TheDialogShowsEachKindOfReplyAsPlainText) {
     EXPECT_EQ(d.size(), QSize(400, 480));
     EXPECT_TRUE(d.content_texts().contains("Release notes:"));
   });
+  // The box shows exactly four lines: the fourth whole, nothing of the fifth.
+  reply(200, R"({"updateAvailable": true, "latestVersion": "v0.040", "releaseNotes": "one\ntwo\nthree\nfour\nfive\nsix"})");
+  manual_check([&](UpdateCheckDialog& d) {
+    QPlainTextEdit* notes = d.notes_box();
+    ASSERT_NE(notes, nullptr);
+    QTest::qWait(50);  // the layout gives the box its height
+    const int view = notes->viewport()->height();
+    const QTextCursor fourth(notes->document()->findBlockByNumber(3)), fifth(notes->document()->findBlockByNumber(4));
+    const QFontMetrics fm(notes->font());
+    EXPECT_LE(notes->cursorRect(fourth).top() + fm.height(), view);
+    EXPECT_GE(notes->cursorRect(fifth).top(), view);
+  });
   server.route("/api/app-version", {{"status", 503}, {"body", "x"}});
   manual_check([&](UpdateCheckDialog& d) {
     EXPECT_EQ(d.content_texts(),
               QStringList{"Could not reach the update server.\nCheck your internet connection and try again."});
     EXPECT_FALSE(d.download_button()->isVisible());
   });
-  EXPECT_EQ(titles.count("Check for Updates"), 5);
+  EXPECT_EQ(titles.count("Check for Updates"), 6);
 }
 
 TEST_F(UpdateUi, AResultForADialogAlreadyClosedIsDropped) {
