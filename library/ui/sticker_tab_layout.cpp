@@ -132,9 +132,12 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   nh->addWidget(name, 1);
   private_box_ = new QCheckBox(QStringLiteral("Private"), name_row);
   private_box_->setFont(ui_font(11));
-  themed(private_box_, [=] { return QString(QStringLiteral("QCheckBox{color:#1A1A1A;}QCheckBox::indicator{background:%1;border:1px solid %2;}"
+  // The fixed dark text is for the light form; on a dark form it would not read, so the palette's text
+  // colour takes over there.
+  themed(private_box_, [=] { return QString(QStringLiteral("QCheckBox{color:%4;}QCheckBox::indicator{background:%1;border:1px solid %2;}"
                                              "QCheckBox::indicator:checked{background:%3;}")
-                                  .arg(TM().bg_input(), TM().border(), TM().accent())); });
+                                  .arg(TM().bg_input(), TM().border(), TM().accent(),
+                                       TM().is_dark() ? TM().fg() : QStringLiteral("#1A1A1A"))); });
   nh->addWidget(private_box_);
   auto* clear = flat_button(this, name_row, QStringLiteral("✕"), "bg_alt", "fg");
   clear->setObjectName(QStringLiteral("clear_details"));

@@ -1,5 +1,10 @@
 // The tab's own controls: master toggle, preview sizes, sash, sort start and the texts of its buttons.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <cmath>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPixmap>
@@ -30,6 +35,43 @@ TEST_F(StickerTabTest, CollapsedMasterShowsOnlyAppliedBrandsAndClosesEmptySectio
   EXPECT_TRUE(tab->sticker_notes->isVisible());
   EXPECT_FALSE(tab->brand_editor()->minimal());
   EXPECT_EQ(sql("SELECT value FROM settings WHERE key = 'sticker_tags_collapsed'"), "0");
+}
+
+// WCAG's contrast ratio of two colours, from their relative luminance.
+double contrast_ratio(const QColor& a, const QColor& b) {
+  const auto lum = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double x = lum(a), y = lum(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The "Private" caption as drawn: its most common colour is the background, the one farthest from it in
+// luminance is the text.
+TEST_F(StickerTabTest, ThePrivateCaptionReadsInLightAndDark) {
+  build();
+  QCheckBox* box = tab->private_box();
+  for (const bool dark : {false, true}) {
+    if (dark != TM().is_dark()) app->_toggle_theme();
+    QTest::qWait(50);
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    opt.text = box->text();
+    const QRect text_area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
+    ASSERT_FALSE(text_area.isEmpty());
+    const QImage shot = box->grab(text_area).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+    QRgb bg = counts.begin().key();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+      if (it.value() > counts.value(bg)) bg = it.key();
+    double best = 1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+      best = std::max(best, contrast_ratio(QColor(it.key()), QColor(bg)));
+    EXPECT_GE(best, 4.5) << (dark ? "dark" : "light");
+  }
 }
 
 TEST_F(StickerTabTest, LargePreviewWithoutImageIsAnEmptySquareInThePreviewColour) {
