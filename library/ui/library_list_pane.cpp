@@ -321,6 +321,24 @@ void LibraryListPane::clear_selection() {
   if (tree_) tree_->selectionModel()->clearSelection();
 }
 
+void LibraryListPane::reload_keeping_selection() {
+  if (!load) return;
+  const QStringList keys = selected_keys();
+  const QString current = tree_ && tree_->currentIndex().isValid() ? model_->key(tree_->currentIndex()) : QString();
+  load();
+  if (!tree_ || keys.isEmpty()) return;
+  QItemSelection again;
+  for (const QString& key : keys) {
+    const QModelIndex i = model_->index_for_key(key);
+    if (i.isValid()) again.select(i, i);
+  }
+  rendering_ = true;
+  tree_->selectionModel()->select(again, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  const QModelIndex c = model_->index_for_key(current);
+  if (c.isValid()) tree_->selectionModel()->setCurrentIndex(c, QItemSelectionModel::NoUpdate);
+  rendering_ = false;
+}
+
 // ---- folders and moves
 
 bool LibraryListPane::store(const std::function<void()>& write) {
@@ -360,7 +378,7 @@ void LibraryListPane::_move_tree_items(const QStringList& dragged_iids, const QS
 }
 
 void LibraryListPane::_set_items_folder(const std::vector<std::int64_t>& ids, std::optional<std::int64_t> folder_id) {
-  if (store([&] { tavorin::_set_items_folder(ids, folder_id, list_.kind()); }) && load) load();
+  if (store([&] { tavorin::_set_items_folder(ids, folder_id, list_.kind()); })) reload_keeping_selection();
 }
 
 void LibraryListPane::_multi_add_csv(const std::vector<std::int64_t>& ids, const QString& field, const QString& title) {
@@ -381,7 +399,7 @@ void LibraryListPane::_multi_add_csv(const std::vector<std::int64_t>& ids, const
   MultiCsvDialog dialog(app_.root, title, ids.size(), existing);
   if (app_.exec_modal(dialog) != QDialog::Accepted) return;
   if (!store([&] { apply_csv_edit(table, field, ids, dialog.values(), dialog.mode()); })) return;
-  if (load) load();
+  reload_keeping_selection();
   if (items_written) items_written(field, ids);
 }
 

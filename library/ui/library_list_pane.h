@@ -100,6 +100,9 @@ class LibraryListPane : public QObject {
   // Opens the row's ancestors, selects it alone and scrolls it into view (the selection then loads it).
   void select_key(const QString& key);
   void clear_selection();
+  // Runs `load` and selects again those of the rows selected before that are still listed, so a
+  // following right click offers the same many-item menu. Choosing them again loads no form.
+  void reload_keeping_selection();
 
   // Folders of this tree (`_add_folder`, `_rename_folder`, `_delete_folder` of its type) and the moves; each
   // write reloads the tree through load. A store failure ends the action with a message.

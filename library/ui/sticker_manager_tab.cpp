@@ -364,7 +364,7 @@ void StickerManagerTab::_toggle_sticker_local_only(const std::vector<std::int64_
       _tv_log(QStringLiteral("Private/Local: the form's sticker could not be read again: %1").arg(e.text()));
     }
   }
-  load_stickers();
+  pane_->reload_keeping_selection();
 }
 
 void StickerManagerTab::_toggle_orientation() {
@@ -592,7 +592,7 @@ void StickerManagerTab::_multi_change_printer(const std::vector<std::int64_t>& i
     return;
   }
   follow_store(QStringLiteral("printer"), ids);
-  load_stickers();
+  pane_->reload_keeping_selection();
 }
 
 void StickerManagerTab::_rename_sticker(std::int64_t sid) {

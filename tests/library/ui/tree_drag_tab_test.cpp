@@ -115,7 +115,7 @@ TEST_F(TreeDragTabTest, OnlyTheFolderUnderThePointerLightsUpWithTheMoveCursor) {
   EXPECT_EQ(viewport(p)->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_F(TreeDragTabTest, ASelectionDragsTogetherButEachRowKeepsToItsSection) {
+TEST_F(TreeDragTabTest, ASelectionWithAPrivateRowStaysInThePrivateSection) {
   LibraryListPane* p = tab->pane();
   // Box (regular) and Note (private) selected; pressing one of them drags both.
   tab->select_key(sticker_key(box));
@@ -125,6 +125,13 @@ TEST_F(TreeDragTabTest, ASelectionDragsTogetherButEachRowKeepsToItsSection) {
   EXPECT_EQ(folder_of(note), "3") << "the private sticker joins the private folder";
   EXPECT_EQ(folder_of(box), "none") << "the regular one never vanishes into a private folder";
   EXPECT_EQ(sql(QStringLiteral("SELECT local_only FROM stickers WHERE id = %1").arg(box)), "0");
+  // The same two onto a regular folder: the drop is refused whole, the regular one stays too.
+  tab->select_key(sticker_key(box));
+  p->tree()->selectionModel()->select(p->model()->index_for_key(sticker_key(note)),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  drag(p, sticker_key(box), "f_2");
+  EXPECT_EQ(folder_of(box), "none");
+  EXPECT_EQ(folder_of(note), "3");
   // Private stickers onto the regular top level (empty space below the rows) stay where they are.
   const QRect last = rect_of(p, sticker_key(box));
   drag(p, sticker_key(secret), QPoint(last.center().x(), last.bottom() + 40));

@@ -223,6 +223,16 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
   ASSERT_EQ(app->current_sticker_id, box);
   EXPECT_EQ(app->_sticker_tag_var->get(), "new, sale");
   EXPECT_FALSE(app->_autosave_timer->pending());
+  // The three stay selected across the reload: the next right click offers the many-item menu again,
+  // and choosing them again did not load another row into the form.
+  QStringList kept = tab->pane()->selected_keys(), chosen = {sticker_key(glass), sticker_key(box), sticker_key(jar)};
+  kept.sort();
+  chosen.sort();
+  EXPECT_EQ(kept, chosen);
+  EXPECT_EQ(app->current_sticker_id, box);
+  app->run_modal = [](QDialog&) { return int(QDialog::Rejected); };
+  right_click(tab->pane(), sticker_key(jar));
+  EXPECT_TRUE(shown.contains("Add Brands to 3 Stickers…")) << shown.join(" | ").toStdString();
   // "= Replace all" with an empty box empties the field of every chosen item; "✕ Clear all" empties the box.
   app->run_modal = [](QDialog& d) {
     auto* dialog = dynamic_cast<MultiCsvDialog*>(&d);
