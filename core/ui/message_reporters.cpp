@@ -6,14 +6,16 @@
 
 #include "core/app_config.h"
 #include "core/db.h"
+#include "core/ui/box_owner.h"
 
 namespace tavorin {
 
 namespace {
 void show_box(QMessageBox::Icon icon, const QString& title, const QString& text) {
-  // A hidden owner of its own, so the box shows also before the main window exists.
+  // Over the window on screen; before there is one, a hidden owner of its own.
   QWidget owner;
-  QMessageBox box(icon, title, text, QMessageBox::Ok, &owner);
+  QWidget* shown = box_owner();
+  QMessageBox box(icon, title, text, QMessageBox::Ok, shown ? shown : &owner);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "core/ui/box_owner.h"
 #include "printing/image_error.h"
 #include "printing/image_intake.h"
 #include "printing/image_loader.h"
@@ -17,7 +18,7 @@ namespace tavorin {
 namespace {
 
 void show_box(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  QMessageBox box(icon, title, text, QMessageBox::Ok, box_owner(parent));
   box.setTextFormat(Qt::PlainText);  // file names and error texts come from outside
   box.exec();
 }
@@ -47,7 +48,7 @@ IntakeDialogs standard_intake_dialogs() {
     return QFileDialog::getOpenFileName(parent, QString(), dir, filters.join(QStringLiteral(";;")));
   };
   d.ask_yes_no = [](QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, box_owner(parent));
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
   };

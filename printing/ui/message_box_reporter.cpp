@@ -2,11 +2,13 @@
 
 #include <QMessageBox>
 
+#include "core/ui/box_owner.h"
+
 namespace tavorin {
 
 namespace {
 void show_box(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text) {
-  QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+  QMessageBox box(icon, title, text, QMessageBox::Ok, box_owner(owner));
   box.setTextFormat(Qt::PlainText);  // paths and spooler texts come from outside
   box.exec();
 }
