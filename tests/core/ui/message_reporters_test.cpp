@@ -18,7 +18,7 @@ namespace {
 TEST(MessageReporters, ConfigSaveErrorOpensOverTheMainWindow) {
   test::TestEnv env;
   QMainWindow window;
-  window.setGeometry(150, 120, 500, 360);
+  window.setGeometry(420, 300, 370, 290);  // away from the screen's corner and centre
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   install_message_box_reporters();
