@@ -1,0 +1,74 @@
+// The window as it first comes up is laid out as it is after any change of theme: the first Light/Dark
+// click once moved the sticker list and widened the form.
+#include <QMainWindow>
+#include <QMap>
+#include <QTest>
+#include <vector>
+#include <gtest/gtest.h>
+
+#include "app/subsystems.h"
+#include "core/theme_manager.h"
+#include "core/ui/sticker_app.h"
+#include "support/test_env.h"
+
+namespace tavorin {
+namespace {
+
+// Every shown widget's place in the window, by its path of class and object names.
+QMap<QString, QRect> layout_of(QWidget* root) {
+  QMap<QString, QRect> out;
+  const QList<QWidget*> all = root->findChildren<QWidget*>();
+  for (QWidget* w : all) {
+    if (!w->isVisible()) continue;
+    QString path;
+    for (QWidget* p = w; p && p != root; p = p->parentWidget())
+      path.prepend(QStringLiteral("/%1#%2[%3]")
+                       .arg(QString::fromLatin1(p->metaObject()->className()), p->objectName())
+                       .arg(p->parentWidget() ? p->parentWidget()->children().indexOf(p) : 0));
+    out.insert(path, QRect(w->mapTo(root, QPoint(0, 0)), w->size()));
+  }
+  return out;
+}
+
+TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
+  test::TestEnv env;
+  reset_TM();
+  _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
+  QMainWindow window;
+  window.setFixedSize(1400, 900);
+  auto* app = new StickerApp(&window, subsystem_operations());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(300);
+  // Each tab as first shown, then again after a change to dark and back.
+  std::vector<QMap<QString, QRect>> first;
+  for (int i = 0; i < app->notebook->count(); ++i) {
+    app->notebook->setCurrentIndex(i);
+    QTest::qWait(150);
+    first.push_back(layout_of(&window));
+    ASSERT_GT(first.back().size(), 30) << i;
+  }
+  app->_toggle_theme();
+  QTest::qWait(200);
+  app->_toggle_theme();
+  for (int i = 0; i < app->notebook->count(); ++i) {
+    app->notebook->setCurrentIndex(i);
+    QTest::qWait(150);
+    const QMap<QString, QRect> again = layout_of(&window);
+    QStringList moved;
+    for (auto it = first[i].cbegin(); it != first[i].cend(); ++it) {
+      const QRect now = again.value(it.key());
+      if (now != it.value())
+        moved << QStringLiteral("%1: %2,%3 %4x%5 -> %6,%7 %8x%9")
+                     .arg(it.key())
+                     .arg(it.value().x()).arg(it.value().y()).arg(it.value().width()).arg(it.value().height())
+                     .arg(now.x()).arg(now.y()).arg(now.width()).arg(now.height());
+    }
+    EXPECT_EQ(moved.size(), 0) << "tab " << i << "\n" << moved.mid(0, 8).join("\n").toStdString();
+  }
+  delete app;
+  reset_TM();
+}
+
+}  // namespace
+}  // namespace tavorin
