@@ -39,8 +39,8 @@ constexpr double BAND_DASH = 6, BAND_GAP = 3;
 constexpr int WHEEL_STEP = 120;
 constexpr int SCROLL_UNITS_PER_VIEW = 10;
 
-// The page box takes any typed page up to the largest the box can hold; the spin box then limits it to
-// the page count and shows the last page, where a plain QSpinBox would refuse the keystroke.
+// The page box takes any typed page from 0 up to the largest the box can hold; the spin box then limits
+// it to 1 .. the page count and shows that page, where a plain QSpinBox would refuse the keystroke.
 class PageBox : public QSpinBox {
  public:
   using QSpinBox::QSpinBox;
@@ -48,7 +48,7 @@ class PageBox : public QSpinBox {
  protected:
   QValidator::State validate(QString& text, int& pos) const override {
     const std::optional<int> n = typed_page(text);
-    if (n && *n > maximum() && *n <= CAPTURE_PAGE_MAX) return QValidator::Acceptable;
+    if (n && (*n > maximum() || *n < minimum()) && *n >= 0 && *n <= CAPTURE_PAGE_MAX) return QValidator::Acceptable;
     return QSpinBox::validate(text, pos);
   }
   int valueFromText(const QString& text) const override { return typed_page(text).value_or(QSpinBox::valueFromText(text)); }

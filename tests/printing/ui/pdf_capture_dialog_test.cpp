@@ -104,7 +104,7 @@ TEST_F(CaptureTest, ADocumentOpensOnPageOneFittedAndPagesAndResolutionChange) {
   EXPECT_EQ(d->page_box()->value(), 3);
   EXPECT_EQ(d->image().pixel(10, 10), qRgb(0, 0, 255));
   // A typed page beyond the last one is limited to it, and a typed page within goes there.
-  for (const auto& [typed, page] : {std::pair{"9", 3}, std::pair{"1", 1}, std::pair{"9", 3}}) {
+  for (const auto& [typed, page] : {std::pair{"9", 3}, std::pair{"1", 1}, std::pair{"9", 3}, std::pair{"0", 1}}) {
     d->page_box()->selectAll();
     QTest::keyClicks(d->page_box(), typed);
     QTest::keyClick(d->page_box(), Qt::Key_Return);
