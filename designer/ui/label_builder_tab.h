@@ -228,6 +228,8 @@ class LabelBuilderTab : public QObject {
   // After an undo or redo installed its snapshot: gestures ended, then redraw, panel and ZPL.
   void show_restored_state();
   void forget_sticker_link();
+  // The end of an inline edit: the canvas's focus and picture, the ZPL text and the check line.
+  void after_inline_edit(const QString& id);
   void install_design(LabelDesign d);
   void show_dpi_choice(std::int64_t dpi);
   void after_label_size_change(bool elements_rescaled);

@@ -104,6 +104,30 @@ TEST_F(InlineEdit, ArrowsNeverMoveTheElementWhileTheEntryIsOpen) {
   EXPECT_EQ(el("e_c")["y"], 501);
 }
 
+// The end of an inline edit refreshes what the content row would have: the barcode's check line.
+TEST_F(InlineEdit, TheCheckLineFollowsTheContentWhenTheEditEnds) {
+  load({elem("e_c", "barcode128", {{"content", "12345"}, {"x", 100}, {"y", 500}})});
+  const auto check_line = [&] { return row<QLabel>("check_line")->text(); };
+  double_click(at(110, 510));
+  ASSERT_NE(entry(), nullptr);
+  EXPECT_TRUE(check_line().startsWith("✓ Scannable  5 chars")) << check_line().toStdString();
+  entry()->selectAll();
+  QTest::keyClicks(entry(), "987");
+  QTest::keyClick(entry(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(el("e_c")["content"], "987");
+  EXPECT_TRUE(check_line().startsWith("✓ Scannable  3 chars")) << check_line().toStdString();
+  // Escape puts the content back, and the line with it.
+  double_click(at(110, 510));
+  ASSERT_NE(entry(), nullptr);
+  entry()->selectAll();
+  QTest::keyClicks(entry(), "1234567");
+  QTest::keyClick(entry(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(el("e_c")["content"], "987");
+  EXPECT_TRUE(check_line().startsWith("✓ Scannable  3 chars")) << check_line().toStdString();
+}
+
 TEST_F(InlineEdit, OnlyTextCode128AndQrAreEditedInline) {
   load({elem("e_u", "upca", {{"x", 50}, {"y", 50}}), elem("e_b", "box", {{"x", 400}, {"y", 400}}),
         elem("e_q", "qrcode", {{"x", 50}, {"y", 700}}), elem("e_c", "barcode128", {{"x", 400}, {"y", 800}})});

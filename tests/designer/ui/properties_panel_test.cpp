@@ -311,8 +311,7 @@ TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
   EXPECT_TRUE(line->text().startsWith("✓ Scannable  2 chars"));
   // A narrower symbol shows the narrower module at once.
   type_into(row<QLineEdit>("bar_width"), "300");
-  EXPECT_TRUE(row<QLabel>("check_line")->text().endsWith(QString::number(300.0 / _bc_total_modules("AB"), 'f', 1) +
-                                                         " dots/module"))
+  EXPECT_TRUE(row<QLabel>("check_line")->text().endsWith("  3.0 dots/module"))
       << row<QLabel>("check_line")->text().toStdString();
 
   load({elem("e_u", "upca", {{"content", "01234567890"}})});
