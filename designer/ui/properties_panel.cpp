@@ -509,7 +509,9 @@ void ViewBuilder::check(const PropRow& r, const ojson& e) {
   cb->setChecked(flag_key(e, r.key));
   h->addWidget(cb);
   h->addStretch(1);
-  QObject::connect(cb, &QCheckBox::clicked, cb, guarded(live, [key = std::string(r.key), t = &tab](bool on) {
+  // toggled, not clicked: an assistive tool's Toggle changes the box without a click. The value is
+  // loaded above, before the connection, and nothing in the panel sets the box again.
+  QObject::connect(cb, &QCheckBox::toggled, cb, guarded(live, [key = std::string(r.key), t = &tab](bool on) {
                      t->_apply_prop(key, on, false);
                    }));
 }

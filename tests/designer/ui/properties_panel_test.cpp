@@ -2,6 +2,8 @@
 // every element type, the slider, colour, font and preset rows, the barcode check line and the group
 // actions of several selected elements, read back from the elements' stored keys.
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,6 +293,41 @@ TEST_F(PanelFixture, TextRowsStyleFontAndPresets) {
   EXPECT_EQ(tab->_font_presets.value(0), "Anton");
   EXPECT_EQ(_load_font_presets().value(0), "Anton");
   EXPECT_EQ(row<QPushButton>("preset_0")->text(), "Anton");
+}
+
+// Wrap is written however the box changes: a click, the space bar, or an assistive tool's Toggle,
+// which changes the box without a click; building the view writes nothing.
+TEST_F(PanelFixture, WrapIsWrittenByEveryRoadThatTicksTheBox) {
+  load({elem("e_t", "text", {{"content", "Hello"}, {"wrap", false}})});
+  select("e_t");
+  const std::size_t steps = tab->history._history.size();
+  auto* wrap = row<QCheckBox>("wrap");
+  ASSERT_FALSE(wrap->isChecked());
+  QAccessible::setActive(true);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(wrap);
+  ASSERT_TRUE(a && a->actionInterface());
+  ASSERT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  const std::function<void()> roads[] = {
+      [&] { a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); },
+      [&] {
+        wrap->setFocus();
+        QTest::keyClick(wrap, Qt::Key_Space);
+      },
+      [&] { wrap->click(); },
+  };
+  bool expected = false;
+  for (const auto& road : roads) {
+    road();
+    settle();
+    expected = !expected;
+    EXPECT_EQ(wrap->isChecked(), expected);
+    EXPECT_EQ(el("e_t")["wrap"], expected);
+  }
+  EXPECT_EQ(tab->history._history.size(), steps + 1) << "one property, one undo step";
+  // A view built for the element shows its value and writes nothing back.
+  select("e_t");
+  EXPECT_EQ(row<QCheckBox>("wrap")->isChecked(), expected);
+  EXPECT_EQ(tab->history._history.size(), steps + 1);
 }
 
 TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
