@@ -155,6 +155,7 @@ class LabelBuilderTab : public QObject {
   void _layer_send_to_back();
 
   // Properties pane.
+  void colour_properties_pane();  // the frame around the views, in the colours of TM now
   void _clear_props();
   void _update_selection_panel();
   void _refresh_props();

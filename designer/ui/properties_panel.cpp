@@ -762,10 +762,11 @@ void PropertiesPanel::clear() {
 
 QWidget* PropertiesPanel::begin_view(const char* name) {
   clear();
-  // The pane's own background follows TM like the views built into it.
+  // The panel's own background and the pane around it follow TM like the views built into them.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(tab_.TM.bg_panel()));
   setPalette(pal);
+  tab_.colour_properties_pane();
   live_ = std::make_shared<bool>(true);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("prop_view"));

@@ -62,6 +62,26 @@ TEST_F(PanelFixture, EveryViewFitsThePaneAndIsSeenInBothModes) {
 }
 
 
+// One colour scheme per pane: after a change of mode, the next view and the pane's frame around it
+// (its heading and margins) show the same colours.
+TEST_F(PanelFixture, ThePaneAndItsViewShareOneSchemeInEitherMode) {
+  load({elem("e_b", "box")});
+  QWidget* pane = tab->frame->findChild<QWidget*>("properties_pane");
+  ASSERT_NE(pane, nullptr);
+  auto* heading = pane->findChild<QLabel*>("properties_heading");
+  ASSERT_NE(heading, nullptr);
+  for (const char* mode : {"dark", "light"}) {
+    if (QString(mode) != TM().mode()) TM().toggle();
+    select("e_b");
+    settle();
+    const QRgb bg = QColor(TM().bg_panel()).rgb() & 0xffffff;
+    EXPECT_EQ(pane->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the pane's margin";
+    EXPECT_EQ(tab->_prop_inner_frame->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the view's margin";
+    EXPECT_TRUE(heading->styleSheet().contains(TM().fg(), Qt::CaseInsensitive)) << mode << ": " << heading->styleSheet().toStdString();
+  }
+  if (TM().mode() != "light") TM().toggle();
+}
+
 // The captions of each type's view, top to bottom (units, the angle's labels and the check line left out).
 TEST_F(PanelFixture, EachTypeShowsItsRowsInOrder) {
   const QString xy = "X: | Y: | Align to label:";
