@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "designer/label_zpl.h"
 #include "designer/symbol_encoder.h"
 #include "designer_test_util.h"
@@ -524,6 +527,59 @@ TEST(ZplOracle, EveryCode128WithAGreaterThanSignScansAsTyped) {
   ASSERT_EQ(img.size(), drawn.size());
   for (std::size_t i = 0; i < drawn.size(); ++i)
     EXPECT_EQ(test::zbar_decode(img[i], {"-Sdisable", "-Scode128.enable"}), QByteArray(drawn[i])) << drawn[i];
+}
+
+// Random printable contents, ">" among every fourth character, each read back by python from the
+// written field and scanned from the independent renderer's picture. TAVORIN_CODE128_RUNS sets how
+// many (tests/designer/code128_long_run.sh runs thousands); CI draws 60.
+TEST(ZplOracle, RandomCode128ContentsWithGreaterThanSignsScanAsTyped) {
+  if (!zpl_renderer().usable()) GTEST_SKIP() << "zpl-renderer-js is not installed (scripts/install-npm-tools.sh)";
+  bool ok = false;
+  const int runs = std::max(1, qEnvironmentVariableIntValue("TAVORIN_CODE128_RUNS", &ok));
+  const int n = ok ? runs : 60;
+  std::mt19937 rng(20270104);
+  // At least two characters: a one-character symbol from this renderer does not scan, ">" or not.
+  std::uniform_int_distribution<int> len(2, 18), pick(0, 3), printable(32, 126);
+  std::vector<std::string> contents;
+  for (int i = 0; i < n; ++i) {
+    std::string c;
+    for (int k = len(rng); k > 0; --k) c += pick(rng) == 0 ? '>' : char(printable(rng));
+    contents.push_back(c);
+  }
+  // The written fields, read back by python in batches of one label each.
+  int read_back = 0, scanned = 0, drawn = 0;
+  constexpr std::size_t BATCH = 200;
+  for (std::size_t at = 0; at < contents.size(); at += BATCH) {
+    const std::size_t m = std::min(BATCH, contents.size() - at);
+    std::vector<const char*> ptrs;
+    for (std::size_t i = 0; i < m; ++i) ptrs.push_back(contents[at + i].c_str());
+    const QJsonObject r = python_fields(generate_zpl(code128_column(ptrs.data(), m)));
+    EXPECT_EQ(r["errors"].toArray(), QJsonArray());
+    const QJsonArray f = r["fields"].toArray();
+    for (qsizetype i = 0; i < f.size() && std::size_t(i) < m; ++i) {
+      const bool same = f[i].toObject()["data"].toString() == QString::fromStdString(contents[at + i]);
+      EXPECT_TRUE(same) << contents[at + i];
+      read_back += same;
+    }
+    std::vector<std::string> zpls;
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::string& c = contents[at + i];
+      if (c.size() >= 2 && c[c.size() - 2] == '>' && c.back() != '>') continue;  // the renderer's own quirk
+      shown.push_back(c);
+      zpls.push_back(generate_zpl(design_of(812, 200, {{{"type", "barcode128"}, {"x", 40}, {"y", 40}, {"content", c}, {"bar_height", 80}}})));
+    }
+    const auto img = render_zpl(zpls, 812, 200);
+    ASSERT_EQ(img.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const bool same = test::zbar_decode(img[i], {"-Sdisable", "-Scode128.enable"}) == QByteArray::fromStdString(shown[i]);
+      EXPECT_TRUE(same) << shown[i];
+      scanned += same;
+    }
+    drawn += int(shown.size());
+  }
+  std::printf("Code 128 contents: %d, read back from the field: %d, drawn: %d, scanned as typed: %d\n", n, read_back,
+              drawn, scanned);
 }
 
 }  // namespace
