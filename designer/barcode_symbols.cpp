@@ -70,6 +70,21 @@ double Code128Layout::quiet_dots(int bw) const {
   return squeezed ? _BC128_QZ_MODULES * module_dots(bw) : double(left_px);  // the right side gets the odd dot
 }
 
+Code128Drawn code128_drawn(const QString& content, double bar_width_dots, const SymbolEncoder* encoder) {
+  const double estimate = bar_width_dots / std::max(1, _bc_total_modules(content.isEmpty() ? QStringLiteral("X") : content));
+  Code128Drawn drawn{estimate, _BC128_QZ_MODULES * estimate};
+  if (!encoder || !encoder->has(Symbology::Code128) || content.isEmpty()) return drawn;
+  try {
+    // The width the renderer draws: at least one dot, at most what a symbol can use.
+    const int bw = int(std::clamp(std::trunc(bar_width_dots), 1.0, double(1 << 20)));
+    const Code128Layout l = code128_layout(encoder->encode(Symbology::Code128, content.toUtf8()).width, bw);
+    drawn = {l.module_dots(bw), l.quiet_dots(bw)};
+  } catch (const EncodeError&) {
+    // The estimate stands in for content the encoder refuses.
+  }
+  return drawn;
+}
+
 QStringList _bc_warnings(const QString& content, double bar_width_dots, int, const SymbolEncoder* encoder) {
   if (content.isEmpty()) return {QStringLiteral("No barcode data entered")};
   std::set<char32_t> bad;
@@ -80,19 +95,7 @@ QStringList _bc_warnings(const QString& content, double bar_width_dots, int, con
     for (char32_t c : bad) parts << "'" + escaped_char(c) + "'";
     return {QStringLiteral("Unscannable chars for Code 128: [%1]").arg(parts.join(", "))};
   }
-  double d = bar_width_dots / std::max(1, _bc_total_modules(content));
-  double q = _BC128_QZ_MODULES * d;
-  if (encoder && encoder->has(Symbology::Code128)) {
-    try {
-      // The width the renderer draws: at least one dot, at most what a symbol can use.
-      const int bw = int(std::clamp(std::trunc(bar_width_dots), 1.0, double(1 << 20)));
-      const Code128Layout l = code128_layout(encoder->encode(Symbology::Code128, content.toUtf8()).width, bw);
-      d = l.module_dots(bw);
-      q = l.quiet_dots(bw);
-    } catch (const EncodeError&) {
-      // The estimate stands in for content the encoder refuses.
-    }
-  }
+  const auto [d, q] = code128_drawn(content, bar_width_dots, encoder);
   QStringList w;
   if (d < 1.5)
     w << QStringLiteral("Too narrow: %1 dots/module (min ~2 for FBA)").arg(one_decimal(d));

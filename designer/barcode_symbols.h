@@ -38,6 +38,14 @@ struct Code128Layout {
 };
 Code128Layout code128_layout(int symbol_modules, int bw);
 
+// The module width and the narrower quiet zone a Code 128 symbol of this content is drawn with in
+// `bar_width_dots`, in dots; the estimate of _bc_total_modules when no encoder takes the content.
+struct Code128Drawn {
+  double module_dots = 0, quiet_dots = 0;
+};
+Code128Drawn code128_drawn(const QString& content, double bar_width_dots,
+                           const SymbolEncoder* encoder = library_symbol_encoder().get());
+
 // The warnings of a Code 128 element. The module width and quiet zone are the ones the renderer
 // draws for this content at this width; without an encoder that takes the content, the estimate
 // of _bc_total_modules stands in.

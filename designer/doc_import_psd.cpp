@@ -67,14 +67,16 @@ QImage library_composite(const QString& path, int version, QString* error) {
   return magick_decode(f.readAll(), version == 2 ? "PSB" : "PSD", error);
 }
 
-ojson text_element(const PsdLayer& layer, double sx, double sy, std::int64_t dpi) {
+ojson text_element(const PsdLayer& layer, double sx, double sy, std::int64_t label_w, std::int64_t dpi) {
   const QString text = _psd_text(layer);
   if (text.isEmpty()) return nullptr;
   const auto [font, points] = _psd_font_info(layer);
   const QString color = _psd_color(layer);
   const double lx = std::max(0, layer.left), ly = std::max(0, layer.top);
   const double layer_w = double(layer.right) - double(layer.left);
-  const std::int64_t lw = std::max<std::int64_t>(TEXT_MIN_WIDTH_DOTS, rounded((layer_w > 0 ? layer_w : 0) * sx));
+  // Bounds without a width (a point text layer may have none) leave the text the label's width.
+  const double w = layer_w > 0 ? layer_w : double(label_w);
+  const std::int64_t lw = std::max<std::int64_t>(TEXT_MIN_WIDTH_DOTS, rounded(w * sx));
   return import_text_element(rounded(lx * sx), rounded(ly * sy), text, font, _pts_to_dots(points, dpi), lw, color, true);
 }
 
@@ -129,7 +131,7 @@ ojson _import_psd_elements(const QString& path, std::int64_t label_w, std::int64
   for (const PsdLayer& layer : doc.layers) {
     if (!layer.is_text || !layer.readable) continue;
     try {
-      ojson e = text_element(layer, sx, sy, label_dpi);
+      ojson e = text_element(layer, sx, sy, label_w, label_dpi);
       if (!e.is_null()) texts.push_back(std::move(e));
     } catch (const std::exception&) {
       // A layer that cannot be read is left out; the others still come.

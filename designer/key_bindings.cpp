@@ -31,7 +31,8 @@ bool control_letter(const KeyPress& k, int letter) { return k.control && !k.alt 
 
 KeyAction canvas_key_action(const KeyPress& k, bool inline_edit) {
   KeyAction a;
-  if (arrow_step(k, a.dx, a.dy)) return {C::Nudge, a.dx, a.dy, true};
+  // The entry lets Up and Down go on to the canvas; while it is open they belong to its text.
+  if (arrow_step(k, a.dx, a.dy)) return {inline_edit ? C::None : C::Nudge, a.dx, a.dy, true};
   if (is_delete(k)) return {C::Delete, 0, 0, false};
   if (control_letter(k, Qt::Key_C)) return {inline_edit ? C::None : C::Copy, 0, 0, true};
   if (control_letter(k, Qt::Key_V)) return {inline_edit ? C::None : C::Paste, 0, 0, true};
@@ -41,7 +42,8 @@ KeyAction canvas_key_action(const KeyPress& k, bool inline_edit) {
 KeyAction window_key_action(const KeyPress& k, const KeyFocus& f) {
   if (!f.tab_showing) return {};
   KeyAction a;
-  if (arrow_step(k, a.dx, a.dy)) return f.text_input ? KeyAction{} : KeyAction{C::Nudge, a.dx, a.dy, true};
+  if (arrow_step(k, a.dx, a.dy))
+    return f.text_input || f.inline_edit ? KeyAction{} : KeyAction{C::Nudge, a.dx, a.dy, true};
   // Undo and redo act on the design whatever has the focus.
   if (control_letter(k, Qt::Key_Z)) return {k.shift ? C::Redo : C::Undo, 0, 0, true};
   if (control_letter(k, Qt::Key_Y)) return {C::Redo, 0, 0, true};

@@ -33,7 +33,8 @@ struct KeyFocus {
 };
 
 // The canvas's bindings: nudges, Delete and BackSpace (which go on to the window level), copy and
-// paste (stopped, and doing nothing while an inline edit is open). None for other keys.
+// paste; arrows, copy and paste are stopped and do nothing while an inline edit is open. None for
+// other keys.
 KeyAction canvas_key_action(const KeyPress& k, bool inline_edit);
 // The window's bindings with their guards; None (the key passes untouched) when a guard fails.
 KeyAction window_key_action(const KeyPress& k, const KeyFocus& f);

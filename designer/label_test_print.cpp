@@ -18,8 +18,10 @@ const QString PREVIEW_FRAME = QStringLiteral("#888888");
 }  // namespace
 
 RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::int64_t qty, PrinterPort& port) {
+  // Each copy is a job spooled from the UI thread: a run past the print roads' bound sends nothing.
+  if (qty > MAX_JOBS_PER_PRINT_ACTION) return RasterRun{0, too_many_jobs_text(qty)};
   const QImage rgb = pil_img.convertToFormat(QImage::Format_RGB888);
-  const int copies = int(std::clamp<std::int64_t>(qty, 1, INT_MAX));
+  const int copies = int(std::max<std::int64_t>(qty, 1));
   return print_raster_copies(port, printer, TEST_LABEL_DOC_NAME, copies, [&rgb](int width, int height) {
     if (rgb.isNull()) throw std::runtime_error("The label has no picture to print.");
     return lanczos_resize(rgb, width, height);

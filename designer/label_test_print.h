@@ -18,7 +18,8 @@ inline const QString TEST_LABEL_DOC_NAME = QStringLiteral("Tavorin – Test Labe
 
 // _lb_print_image: the label resized to exactly the printable width x height (Lanczos, aspect not
 // kept), grey, Floyd-Steinberg to 1 bit, sent as max(1, qty) jobs. The run says how many copies the
-// printer took and, when one was refused, why; the remaining copies are not sent.
+// printer took and, when one was refused, why; the remaining copies are not sent. More than
+// MAX_JOBS_PER_PRINT_ACTION copies send nothing, with the print roads' too_many_jobs_text.
 RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::int64_t qty,
                           PrinterPort& port = printer_port());
 

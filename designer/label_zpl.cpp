@@ -52,13 +52,17 @@ std::optional<char> fill_of(const ojson& e) {
   return it == e.end() ? std::nullopt : _zpl_fill_char(*it);
 }
 
+// A solid ^GB or ^GE: a line as thick as the shorter side meets itself in the middle. A thicker one
+// would not do, since a printer widens a side shorter than the line to the line's thickness.
+std::int64_t solid_thickness(std::int64_t w, std::int64_t h) { return std::min(w, h); }
+
 // The box blocks of a box or grid: the solid fill under the outline, then the outline.
 std::string box_blocks(const ojson& e, std::int64_t w, std::int64_t h) {
   const std::string fo = field_origin(e);
   const std::int64_t t = at_least(e, "thickness", 3, 1), k = corner_code(e, w, h);
   std::string out;
   if (auto f = fill_of(e))
-    out = fo + "^GB" + num(w) + "," + num(h) + "," + num(std::max(w, h)) + "," + *f + "," + num(k) + "^FS\n";
+    out = fo + "^GB" + num(w) + "," + num(h) + "," + num(solid_thickness(w, h)) + "," + *f + "," + num(k) + "^FS\n";
   return out + fo + "^GB" + num(w) + "," + num(h) + "," + num(t) + ",B," + num(k) + "^FS";
 }
 
@@ -120,9 +124,19 @@ std::string zpl_text(const ojson& e, const ZplContext&) {
   return out + zpl_field_data(content_of(e)) + "^FS";
 }
 
+std::string zpl_code128_data(const std::string& content) {
+  std::string literal;
+  literal.reserve(content.size() + 8);
+  for (char ch : content) {
+    literal += ch;
+    if (ch == '>') literal += '0';
+  }
+  return zpl_field_data(literal);
+}
+
 std::string zpl_barcode128(const ojson& e, const ZplContext&) {
   const std::int64_t bh = at_least(e, "bar_height", 100, 1);
-  return field_origin(e) + "^BY2^BC" + rotation_of(e) + "," + num(bh) + ",Y,N,N" + zpl_field_data(content_of(e)) + "^FS";
+  return field_origin(e) + "^BY2^BC" + rotation_of(e) + "," + num(bh) + ",Y,N,N" + zpl_code128_data(content_of(e)) + "^FS";
 }
 
 std::string zpl_upca(const ojson& e, const ZplContext&) {
@@ -162,7 +176,7 @@ std::string zpl_circle(const ojson& e, const ZplContext&) {
   const std::int64_t t = at_least(e, "thickness", 3, 1);
   const std::string fo = field_origin(e);
   std::string out;
-  if (auto f = fill_of(e)) out = fo + "^GE" + num(w) + "," + num(h) + "," + num(std::max(w, h)) + "," + *f + "^FS\n";
+  if (auto f = fill_of(e)) out = fo + "^GE" + num(w) + "," + num(h) + "," + num(solid_thickness(w, h)) + "," + *f + "^FS\n";
   return out + fo + "^GE" + num(w) + "," + num(h) + "," + num(t) + ",B^FS";
 }
 

@@ -52,6 +52,9 @@ std::optional<char> _zpl_fill_char(const ojson& hex_color);
 // "^FD" and the content; with "^FH" and hex escapes when it holds ^, ~ or _, so label text can never
 // become a command.
 std::string zpl_field_data(const std::string& content);
+// The same for ^BC, which takes ">" as the start of an invocation code: a literal ">" is written as
+// the code ">0", so the symbol holds the content as typed.
+std::string zpl_code128_data(const std::string& content);
 
 // The image field's picture: over white, resized to the element's box, turned; black where the grey
 // value is below 128 (returned as Format_Mono, 1 = black). Nothing for an empty path or an unusable file.

@@ -98,10 +98,10 @@ CheckLine barcode_check_line(const ojson& e, std::int64_t dpi) {
   const double bw = geometry_num(e, "bar_width", 200);
   const QStringList warnings = _bc_warnings(content, bw, label_dpi);
   if (!warnings.isEmpty()) return {warnings.join('\n'), CHECK_WARN_COLOR};
-  const int modules = std::max(1, _bc_total_modules(content.isEmpty() ? QStringLiteral("X") : content));
+  // The module the renderer draws, as the warnings use, so the figure is the printed symbol's.
   return {QStringLiteral("✓ Scannable  %1 chars  %2 dots/module")
               .arg(code_points(content))
-              .arg(QString::number(bw / modules, 'f', 1)),
+              .arg(QString::number(code128_drawn(content, bw).module_dots, 'f', 1)),
           CHECK_OK_COLOR};
 }
 

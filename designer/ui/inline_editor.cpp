@@ -148,9 +148,15 @@ void LabelBuilderTab::_commit_inline_edit() {
   retire(_inline_edit_entry);
   _inline_edit_elem.clear();
   _inline_edit_orig.reset();
+  after_inline_edit(id);
+}
+
+// What the content row refreshes after a write, held back while the entry lay over the element.
+void LabelBuilderTab::after_inline_edit(const QString& id) {
   if (_canvas) _canvas->setFocus();
   _redraw();
   _refresh_zpl();
+  if (_prop_inner_frame && _prop_inner_frame->shown_element() == id) _prop_inner_frame->refresh_check_line();
 }
 
 void LabelBuilderTab::_cancel_inline_edit() {
@@ -164,9 +170,7 @@ void LabelBuilderTab::_cancel_inline_edit() {
     session.set_property(id, "content", orig->toStdString());
     if (_prop_content_var && _prop_inner_frame && _prop_inner_frame->shown_element() == id) _prop_content_var->set(*orig);
   }
-  if (_canvas) _canvas->setFocus();
-  _redraw();
-  _refresh_zpl();
+  after_inline_edit(id);
 }
 
 void LabelBuilderTab::finish_inline_edit(InlineEditEnd how) {

@@ -299,7 +299,9 @@ QWidget* LabelBuilderTab::build_properties_pane() {
   pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* v = new QVBoxLayout(pane);
   v->setContentsMargins(4, 4, 0, 0);
-  v->addWidget(dialog_parts::caption(pane, QStringLiteral("Properties"), TM.fg(), HEADING_FONT_PT, true));
+  auto* heading = dialog_parts::caption(pane, QStringLiteral("Properties"), TM.fg(), HEADING_FONT_PT, true);
+  heading->setObjectName(QStringLiteral("properties_heading"));
+  v->addWidget(heading);
   v->addWidget(separator(pane, QFrame::HLine));
   _prop_cv = new QScrollArea(pane);
   _prop_cv->setObjectName(QStringLiteral("_prop_cv"));
@@ -311,6 +313,16 @@ QWidget* LabelBuilderTab::build_properties_pane() {
   _prop_cv->setWidget(_prop_inner_frame);
   v->addWidget(_prop_cv, 1);
   return pane;
+}
+
+// The pane around the views takes the colours each view is built with, so a change of mode never
+// leaves a dark view inside a light frame.
+void LabelBuilderTab::colour_properties_pane() {
+  QWidget* pane = _prop_cv ? _prop_cv->parentWidget() : nullptr;
+  if (!pane) return;
+  set_bg(pane, TM.bg_panel());
+  if (auto* heading = pane->findChild<QLabel*>(QStringLiteral("properties_heading"), Qt::FindDirectChildrenOnly))
+    heading->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(TM.fg()));
 }
 
 QWidget* LabelBuilderTab::build_command_row() {

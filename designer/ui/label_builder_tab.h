@@ -155,6 +155,7 @@ class LabelBuilderTab : public QObject {
   void _layer_send_to_back();
 
   // Properties pane.
+  void colour_properties_pane();  // the frame around the views, in the colours of TM now
   void _clear_props();
   void _update_selection_panel();
   void _refresh_props();
@@ -228,6 +229,8 @@ class LabelBuilderTab : public QObject {
   // After an undo or redo installed its snapshot: gestures ended, then redraw, panel and ZPL.
   void show_restored_state();
   void forget_sticker_link();
+  // The end of an inline edit: the canvas's focus and picture, the ZPL text and the check line.
+  void after_inline_edit(const QString& id);
   void install_design(LabelDesign d);
   void show_dpi_choice(std::int64_t dpi);
   void after_label_size_change(bool elements_rescaled);

@@ -509,7 +509,9 @@ void ViewBuilder::check(const PropRow& r, const ojson& e) {
   cb->setChecked(flag_key(e, r.key));
   h->addWidget(cb);
   h->addStretch(1);
-  QObject::connect(cb, &QCheckBox::clicked, cb, guarded(live, [key = std::string(r.key), t = &tab](bool on) {
+  // toggled, not clicked: an assistive tool's Toggle changes the box without a click. The value is
+  // loaded above, before the connection, and nothing in the panel sets the box again.
+  QObject::connect(cb, &QCheckBox::toggled, cb, guarded(live, [key = std::string(r.key), t = &tab](bool on) {
                      t->_apply_prop(key, on, false);
                    }));
 }
@@ -760,10 +762,11 @@ void PropertiesPanel::clear() {
 
 QWidget* PropertiesPanel::begin_view(const char* name) {
   clear();
-  // The pane's own background follows TM like the views built into it.
+  // The panel's own background and the pane around it follow TM like the views built into them.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(tab_.TM.bg_panel()));
   setPalette(pal);
+  tab_.colour_properties_pane();
   live_ = std::make_shared<bool>(true);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("prop_view"));

@@ -234,6 +234,34 @@ TEST_F(PsdImport, TextLayerStyleIsReadFromTheEngineData) {
   }
 }
 
+// A text layer's width is its bounds' at the fitted scale, at least 20 dots; bounds without a width
+// fall back to the label's width at that scale.
+TEST_F(PsdImport, TextLayerWidthsFollowTheirBoundsOrTheLabel) {
+  struct Case {
+    int left, right;
+    std::int64_t width;
+  } cases[] = {
+      {1000, 1600, 244},  // 600 pixels at 0.406
+      {1000, 1000, 330},  // no width: the label's 812 dots at 0.406
+      {1000, 900, 330},   // bounds turned inside out hold no width either
+      {1000, 1010, 20},   // 10 pixels are 4 dots: the least is 20
+      {-300, 200, 203},   // partly left of the document: the bounds' width still counts
+  };
+  PsdSpec spec;
+  spec.composite = filled(2000, 1000, qRgb(255, 255, 255));
+  for (const Case& c : cases) {
+    PsdTextLayer t;
+    t.top = 100, t.bottom = 160, t.left = c.left, t.right = c.right;
+    t.text = QStringLiteral("W%1").arg(c.right);
+    spec.texts.push_back(t);
+  }
+  const ImportResult r = import_psd(write_psd(QStringLiteral("widths.psd"), spec), LABEL_4X6, data_dir());
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  ASSERT_EQ(r.elements.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(r.elements[i + 1]["width"], cases[i].width) << cases[i].left << ".." << cases[i].right;
+}
+
 TEST_F(PsdImport, BlankAndUnreadableTextLayersAreSkippedAlone) {
   PsdSpec spec;
   spec.composite = filled(812, 1218, qRgb(255, 255, 255));

@@ -2,6 +2,8 @@
 // history row for what was sent, and the dialog's checks, texts and preview.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "designer/designer_test_util.h"
 #include "designer/label_prefs.h"
 #include "designer/label_test_print.h"
@@ -114,6 +116,23 @@ TEST_F(TestPrintFixture, FailuresStopTheRunAndOnlySentCopiesAreRecorded) {
     EXPECT_TRUE(_lb_print_image(half_black(10, 10), "Zebra", qty, port).ok());
     EXPECT_EQ(port.jobs.size(), 1u) << qty;
   }
+}
+
+// A quantity past what one print action sends is refused whole, as on the sticker and kit roads.
+TEST_F(TestPrintFixture, MoreCopiesThanOnePrintActionSendsAreRefusedBeforeTheFirstJob) {
+  port.add_queue("Zebra", {20, 20, 203, 203});
+  for (std::int64_t qty : {MAX_JOBS_PER_PRINT_ACTION + 1, std::int64_t(INT_MAX), std::int64_t(1) << 40}) {
+    const RasterRun run = print_test_label({half_black(10, 10), 7, "Big run"}, "Zebra", qty, port);
+    EXPECT_EQ(run.error, too_many_jobs_text(qty)) << qty;
+    EXPECT_EQ(run.copies_sent, 0);
+    EXPECT_TRUE(port.jobs.empty()) << qty;
+  }
+  EXPECT_TRUE(bridge->rows.empty());
+  const RasterRun run = print_test_label({half_black(10, 10), 7, "Big run"}, "Zebra", MAX_JOBS_PER_PRINT_ACTION, port);
+  EXPECT_TRUE(run.ok()) << run.error.toStdString();
+  EXPECT_EQ(port.jobs.size(), std::size_t(MAX_JOBS_PER_PRINT_ACTION));
+  ASSERT_EQ(bridge->rows.size(), 1u);
+  EXPECT_EQ(bridge->rows[0].quantity, MAX_JOBS_PER_PRINT_ACTION);
 }
 
 TEST(TestPrintDialogLogic, PrintNowChecksThePrinterAndTheQuantity) {

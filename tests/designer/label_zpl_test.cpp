@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+
 #include "designer/label_zpl.h"
 #include "designer/symbol_encoder.h"
 #include "designer_test_util.h"
@@ -62,19 +65,24 @@ TEST(Zpl, FieldsOfEachTypeAreWrittenAsTheRulesGive) {
       {"box without fill", {{"type", "box"}, {"width", 200}, {"height", 100}, {"thickness", 4}}, "^FO0,0^GB200,100,4,B,0^FS"},
       {"box radius 10, light fill",
        {{"type", "box"}, {"width", 200}, {"height", 100}, {"thickness", 4}, {"corner_radius", 10}, {"fill_color", "#929292"}},
-       "^FO0,0^GB200,100,200,W,2^FS\n^FO0,0^GB200,100,4,B,2^FS"},
+       "^FO0,0^GB200,100,100,W,2^FS\n^FO0,0^GB200,100,4,B,2^FS"},
       {"box radius 50, dark fill",
        {{"type", "box"}, {"width", 200}, {"height", 100}, {"corner_radius", 50}, {"fill_color", "#6d6d6d"}},
-       "^FO0,0^GB200,100,200,B,8^FS\n^FO0,0^GB200,100,3,B,8^FS"},
+       "^FO0,0^GB200,100,100,B,8^FS\n^FO0,0^GB200,100,3,B,8^FS"},
       {"box radius beyond, unreadable fill", {{"type", "box"}, {"corner_radius", 500}, {"fill_color", "grey"}},
        "^FO0,0^GB200,100,3,B,8^FS"},
       {"box null fill", {{"type", "box"}, {"fill_color", nullptr}}, "^FO0,0^GB200,100,3,B,0^FS"},
       {"circle filled", {{"type", "circle"}, {"x", 7}, {"y", 8}, {"width", 120}, {"height", 60}, {"fill_color", "#000000"}},
-       "^FO7,8^GE120,60,120,B^FS\n^FO7,8^GE120,60,3,B^FS"},
+       "^FO7,8^GE120,60,60,B^FS\n^FO7,8^GE120,60,3,B^FS"},
+      {"circle filled, taller than wide", {{"type", "circle"}, {"width", 40}, {"height", 90}, {"fill_color", "#FFFFFF"}},
+       "^FO0,0^GE40,90,40,W^FS\n^FO0,0^GE40,90,3,B^FS"},
       {"circle defaults", {{"type", "circle"}, {"thickness", 5}}, "^FO0,0^GE100,100,5,B^FS"},
       {"grid 2 x 2",
        {{"type", "grid"}, {"x", 10}, {"y", 10}, {"width", 200}, {"height", 100}, {"thickness", 4}, {"rows", 2}, {"cols", 2}},
        "^FO10,10^GB200,100,4,B,0^FS\n^FO10,60^GB200,4,4^FS\n^FO110,10^GB4,100,4^FS"},
+      {"grid filled, taller than wide",
+       {{"type", "grid"}, {"width", 50}, {"height", 120}, {"rows", 1}, {"cols", 2}, {"fill_color", "#000000"}},
+       "^FO0,0^GB50,120,50,B,0^FS\n^FO0,0^GB50,120,3,B,0^FS\n^FO25,0^GB3,120,3^FS"},
       {"grid 3 rows rounded, 1 column",
        {{"type", "grid"}, {"width", 100}, {"height", 100}, {"rows", 3}, {"cols", 1}},
        "^FO0,0^GB100,100,3,B,0^FS\n^FO0,33^GB100,3,3^FS\n^FO0,67^GB100,3,3^FS"},
@@ -138,6 +146,23 @@ TEST(Zpl, ContentWithCommandCharactersIsHexEscaped) {
   EXPECT_EQ(elem_to_zpl({{"type", "upca"}, {"content", "0123^567890123"}}, ctx), "^FO0,0^BY2^BUN,120,Y,N,Y^FH^FD0123_5E567890^FS");
   // Non-ASCII text is written as UTF-8, unescaped.
   EXPECT_EQ(elem_to_zpl({{"type", "text"}, {"content", "Größe 😀"}}, ctx), "^FO0,0^A0N,40,40^FDGröße 😀^FS");
+}
+
+// ^BC takes ">" as the start of an invocation code (">5" switches to code set C, ">" at the end is
+// dropped): a literal ">" is written as its own code ">0". ^ ~ _ keep their hex escapes.
+TEST(Zpl, Code128WritesALiteralGreaterThanSignAsItsInvocationCode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ID>5123", "^FDID>05123"},         {"A>B", "^FDA>0B"},
+      {"x>>y", "^FDx>0>0y"},              {">", "^FD>0"},
+      {">9start", "^FD>09start"},         {"end>", "^FDend>0"},
+      {"a>^b>~c>_", "^FH^FDa>0_5Eb>0_7Ec>0_5F"}, {"no sign", "^FDno sign"},
+  };
+  for (auto [content, data] : cases)
+    EXPECT_EQ(elem_to_zpl({{"type", "barcode128"}, {"content", content}}), std::string("^FO0,0^BY2^BCN,100,Y,N,N") + data + "^FS")
+        << content;
+  // Only ^BC reads invocation codes: text, QR and UPC-A data keep ">" as typed.
+  EXPECT_EQ(elem_to_zpl({{"type", "text"}, {"content", "a>b"}}), "^FO0,0^A0N,40,40^FDa>b^FS");
+  EXPECT_EQ(elem_to_zpl({{"type", "qrcode"}, {"content", "a>b"}, {"size", 100}}), "^FO0,0^BQN,2,3^FDMA,a>b^FS");
 }
 
 TEST(Zpl, ValuesThatAreNotNumbersFailTheGeneration) {
@@ -238,7 +263,7 @@ LabelDesign every_type_design(const QString& picture) {
   return design_of(812, 609,
                    {{{"type", "text"}, {"x", 10}, {"y", 10}, {"content", "Price ^FS^XZ ~JR 10_000 € 😀"}, {"font_size", 30}},
                     {{"type", "text"}, {"x", 10}, {"y", 60}, {"content", "Centred"}, {"text_align", "center"}, {"width", 400}},
-                    {{"type", "barcode128"}, {"x", 20}, {"y", 110}, {"content", "TV-12345_^"}, {"bar_height", 60}},
+                    {{"type", "barcode128"}, {"x", 20}, {"y", 110}, {"content", "TV>12345_^"}, {"bar_height", 60}},
                     {{"type", "upca"}, {"x", 420}, {"y", 110}, {"content", "012345678905"}, {"bar_height", 60}},
                     {{"type", "qrcode"}, {"x", 20}, {"y", 260}, {"content", "https://example.com/?a=1&b=^~_"}, {"size", 150}},
                     {{"type", "line_h"}, {"x", 0}, {"y", 250}, {"length", 812}, {"thickness", 2}},
@@ -283,7 +308,7 @@ TEST(ZplOracle, PythonReadsEveryFieldBackWithItsContent) {
   EXPECT_EQ(f[0].toObject()["data"].toString(), QString::fromUtf8("Price ^FS^XZ ~JR 10_000 € 😀"));
   EXPECT_TRUE(f[0].toObject()["fh"].toBool());
   EXPECT_FALSE(f[1].toObject()["fh"].toBool());
-  EXPECT_EQ(f[2].toObject()["data"].toString(), "TV-12345_^");
+  EXPECT_EQ(f[2].toObject()["data"].toString(), "TV>12345_^");
   EXPECT_EQ(f[3].toObject()["data"].toString(), "01234567890");
   EXPECT_EQ(f[4].toObject()["data"].toString(), "https://example.com/?a=1&b=^~_");
   const int side = *qr_side_modules(ZplContext{}.encoder, "https://example.com/?a=1&b=^~_");
@@ -291,6 +316,27 @@ TEST(ZplOracle, PythonReadsEveryFieldBackWithItsContent) {
   EXPECT_EQ(f[17].toObject()["x"].toInt(), 600);
   // The bitmap agrees with PIL's own treatment of the picture, up to the resampling at edges.
   EXPECT_LT(r["image_mismatch"].toDouble(1.0), 0.02);
+}
+
+// Code 128 contents with ">": alone, doubled, at the start and the end, before digits and before the
+// letters that would pick a code set, next to ^ ~ _.
+const char* const GREATER_THAN_CONTENTS[] = {">",    ">>",  ">>>",     "ID>5123", "A>B>>CD",   ">9ab",       ">5",
+                                             "A>B", "x>>y", "end>",    ">start",  "a>^b>~c>_d", "^>~>_>", "1>2>3>4>"};
+
+LabelDesign code128_column(const char* const* contents, std::size_t n) {
+  LabelDesign d = design_of(812, 1218, {});
+  for (std::size_t i = 0; i < n; ++i)
+    d.elements.push_back({{"type", "barcode128"}, {"x", 40}, {"y", 20 + 80 * int(i)}, {"content", contents[i]}, {"bar_height", 60}});
+  return d;
+}
+
+TEST(ZplOracle, PythonReadsEveryCode128WithAGreaterThanSignBackAsTyped) {
+  const QJsonObject r = python_fields(generate_zpl(code128_column(GREATER_THAN_CONTENTS, std::size(GREATER_THAN_CONTENTS))));
+  EXPECT_EQ(r["errors"].toArray(), QJsonArray()) << QJsonDocument(r["errors"].toArray()).toJson().toStdString();
+  const QJsonArray f = r["fields"].toArray();
+  ASSERT_EQ(f.size(), qsizetype(std::size(GREATER_THAN_CONTENTS)));
+  for (qsizetype i = 0; i < f.size(); ++i)
+    EXPECT_EQ(f[i].toObject()["data"].toString(), QString::fromUtf8(GREATER_THAN_CONTENTS[i])) << GREATER_THAN_CONTENTS[i];
 }
 
 // ---- the independent renderer ----
@@ -402,6 +448,138 @@ TEST(ZplOracle, AnIndependentRendererDrawsWhatTheTextSays) {
   EXPECT_GT(ink, 100);
   EXPECT_LT(ink, 812 * 609 / 20);
   EXPECT_EQ(count_black(img[2], {0, 200, 812, 409}), 0);
+}
+
+// Where the ZPL picture and the designer's bitmap of the same label differ (black below grey 128).
+// The designer draws a shape from x to x + w inclusive, one column and one row more than ZPL's
+// w x h: a pixel black there and white in the ZPL picture, right of, below or diagonally below ZPL
+// ink, is that edge.
+struct Differences {
+  int edge = 0, other = 0;
+};
+Differences differences(const QImage& zpl, const QImage& bitmap, const QRect& r) {
+  auto black = [](const QImage& i, int x, int y) { return i.rect().contains(x, y) && qGray(i.pixel(x, y)) < 128; };
+  Differences d;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (black(zpl, x, y) == black(bitmap, x, y)) continue;
+      const bool edge =
+          black(bitmap, x, y) && (black(zpl, x - 1, y) || black(zpl, x, y - 1) || black(zpl, x - 1, y - 1));
+      ++(edge ? d.edge : d.other);
+    }
+  return d;
+}
+
+TEST(ZplOracle, FilledShapesCoverExactlyTheirBoxAsOnTheDesignersBitmap) {
+  if (!zpl_renderer().usable()) GTEST_SKIP() << "zpl-renderer-js is not installed (scripts/install-npm-tools.sh)";
+  const LabelDesign d = design_of(
+      812, 1000,
+      {{{"type", "barcode128"}, {"x", 40}, {"y", 40}, {"content", "A>B>>CD"}, {"bar_height", 80}},
+       // Wider than high: a fill as thick as the longer side would reach y 799 and hide the rule at 750.
+       {{"type", "box"}, {"x", 20}, {"y", 600}, {"width", 200}, {"height", 100}, {"thickness", 3}, {"fill_color", "#000000"}},
+       {{"type", "line_h"}, {"x", 20}, {"y", 750}, {"length", 200}, {"thickness", 4}},
+       {{"type", "grid"}, {"x", 280}, {"y", 600}, {"width", 240}, {"height", 120}, {"thickness", 3}, {"cols", 3},
+        {"fill_color", "#000000"}},
+       {{"type", "line_h"}, {"x", 280}, {"y", 780}, {"length", 240}, {"thickness", 4}},
+       // Higher than wide: such a fill would reach x 799 and hide the rule at 750.
+       {{"type", "box"}, {"x", 600}, {"y", 600}, {"width", 100}, {"height", 200}, {"thickness", 3}, {"fill_color", "#000000"}},
+       {{"type", "line_v"}, {"x", 750}, {"y", 600}, {"length", 200}, {"thickness", 4}},
+       {{"type", "circle"}, {"x", 40}, {"y", 870}, {"width", 120}, {"height", 60}, {"thickness", 3}, {"fill_color", "#000000"}}});
+  const std::string zpl = generate_zpl(d);
+  const auto img = render_zpl({zpl}, 812, 1000);
+  ASSERT_EQ(img.size(), 1u);
+  ASSERT_FALSE(img[0].isNull());
+  const QImage& z = img[0];
+
+  EXPECT_EQ(count_black(z, {20, 600, 200, 100}), 200 * 100);
+  EXPECT_EQ(count_black(z, {20, 700, 200, 50}), 0);
+  EXPECT_EQ(count_black(z, {20, 750, 200, 4}), 200 * 4);
+  EXPECT_EQ(count_black(z, {280, 720, 240, 60}), 0);
+  EXPECT_EQ(count_black(z, {280, 780, 240, 4}), 240 * 4);
+  EXPECT_EQ(count_black(z, {700, 600, 50, 200}), 0);
+  EXPECT_EQ(count_black(z, {750, 600, 4, 200}), 4 * 200);
+  // The shapes print as the designer draws them, up to its inclusive last column and row.
+  const Differences diff = differences(z, render_to_pil(d).convertToFormat(QImage::Format_RGB32), {0, 580, 812, 280});
+  EXPECT_EQ(diff.other, 0);
+  // One column and one row per shape: w + h + 1 pixels each.
+  EXPECT_EQ(diff.edge, (200 + 100 + 1) + (240 + 120 + 1) + (100 + 200 + 1) + (200 + 4 + 1) + (240 + 4 + 1) + (4 + 200 + 1));
+  // The renderer draws no ^GE: the filled ellipse's thickness is its shorter side, which ^GE takes as solid.
+  const QJsonArray f = python_fields(zpl)["fields"].toArray();
+  ASSERT_GE(f.size(), 2);
+  EXPECT_EQ(f[f.size() - 2].toObject()["numbers"].toArray(), (QJsonArray{"120", "60", "60", "B"}));
+  EXPECT_EQ(test::zbar_decode(z.copy(0, 0, 812, 200), {"-Sdisable", "-Scode128.enable"}), "A>B>>CD");
+}
+
+TEST(ZplOracle, EveryCode128WithAGreaterThanSignScansAsTyped) {
+  if (!zpl_renderer().usable()) GTEST_SKIP() << "zpl-renderer-js is not installed (scripts/install-npm-tools.sh)";
+  std::vector<std::string> zpls;
+  std::vector<const char*> drawn;
+  for (const char* c : GREATER_THAN_CONTENTS) {
+    // This renderer drops the one character after an invocation code at the field's end; the
+    // written field of those contents is read back by python above.
+    const std::string s = c;
+    if (s.size() >= 2 && s[s.size() - 2] == '>' && s.back() != '>') continue;
+    drawn.push_back(c);
+    zpls.push_back(generate_zpl(design_of(812, 200, {{{"type", "barcode128"}, {"x", 40}, {"y", 40}, {"content", c}, {"bar_height", 80}}})));
+  }
+  ASSERT_GE(drawn.size(), 10u);
+  const auto img = render_zpl(zpls, 812, 200);
+  ASSERT_EQ(img.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    EXPECT_EQ(test::zbar_decode(img[i], {"-Sdisable", "-Scode128.enable"}), QByteArray(drawn[i])) << drawn[i];
+}
+
+// Random printable contents, ">" among every fourth character, each read back by python from the
+// written field and scanned from the independent renderer's picture. TAVORIN_CODE128_RUNS sets how
+// many (tests/designer/code128_long_run.sh runs thousands); CI draws 60.
+TEST(ZplOracle, RandomCode128ContentsWithGreaterThanSignsScanAsTyped) {
+  if (!zpl_renderer().usable()) GTEST_SKIP() << "zpl-renderer-js is not installed (scripts/install-npm-tools.sh)";
+  bool ok = false;
+  const int runs = std::max(1, qEnvironmentVariableIntValue("TAVORIN_CODE128_RUNS", &ok));
+  const int n = ok ? runs : 60;
+  std::mt19937 rng(20270104);
+  // At least two characters: a one-character symbol from this renderer does not scan, ">" or not.
+  std::uniform_int_distribution<int> len(2, 18), pick(0, 3), printable(32, 126);
+  std::vector<std::string> contents;
+  for (int i = 0; i < n; ++i) {
+    std::string c;
+    for (int k = len(rng); k > 0; --k) c += pick(rng) == 0 ? '>' : char(printable(rng));
+    contents.push_back(c);
+  }
+  // The written fields, read back by python in batches of one label each.
+  int read_back = 0, scanned = 0, drawn = 0;
+  constexpr std::size_t BATCH = 200;
+  for (std::size_t at = 0; at < contents.size(); at += BATCH) {
+    const std::size_t m = std::min(BATCH, contents.size() - at);
+    std::vector<const char*> ptrs;
+    for (std::size_t i = 0; i < m; ++i) ptrs.push_back(contents[at + i].c_str());
+    const QJsonObject r = python_fields(generate_zpl(code128_column(ptrs.data(), m)));
+    EXPECT_EQ(r["errors"].toArray(), QJsonArray());
+    const QJsonArray f = r["fields"].toArray();
+    for (qsizetype i = 0; i < f.size() && std::size_t(i) < m; ++i) {
+      const bool same = f[i].toObject()["data"].toString() == QString::fromStdString(contents[at + i]);
+      EXPECT_TRUE(same) << contents[at + i];
+      read_back += same;
+    }
+    std::vector<std::string> zpls;
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::string& c = contents[at + i];
+      if (c.size() >= 2 && c[c.size() - 2] == '>' && c.back() != '>') continue;  // the renderer's own quirk
+      shown.push_back(c);
+      zpls.push_back(generate_zpl(design_of(812, 200, {{{"type", "barcode128"}, {"x", 40}, {"y", 40}, {"content", c}, {"bar_height", 80}}})));
+    }
+    const auto img = render_zpl(zpls, 812, 200);
+    ASSERT_EQ(img.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const bool same = test::zbar_decode(img[i], {"-Sdisable", "-Scode128.enable"}) == QByteArray::fromStdString(shown[i]);
+      EXPECT_TRUE(same) << shown[i];
+      scanned += same;
+    }
+    drawn += int(shown.size());
+  }
+  std::printf("Code 128 contents: %d, read back from the field: %d, drawn: %d, scanned as typed: %d\n", n, read_back,
+              drawn, scanned);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "designer/barcode_symbols.h"
+#include "designer/label_renderer.h"
 #include "designer/property_commands.h"
 #include "designer/property_view.h"
 #include "designer_test_util.h"
@@ -146,8 +147,8 @@ TEST(PropertyView, BarcodeCheckLineWarnsOrSummarises) {
     ojson elem;
     QString text, color;
   } cases[] = {
-      {elem_at("b", "barcode128", 0, 0, {{"content", "12345"}, {"bar_width", 200}}),
-       "✓ Scannable  5 chars  " + QString::number(200.0 / _bc_total_modules("12345"), 'f', 1) + " dots/module",
+      // Drawn with 2-dot modules (the estimate of 110 modules would say 1.8).
+      {elem_at("b", "barcode128", 0, 0, {{"content", "12345"}, {"bar_width", 200}}), "✓ Scannable  5 chars  2.0 dots/module",
        CHECK_OK_COLOR},
       {elem_at("b", "barcode128", 0, 0, {{"content", "AB\x01"}}), _bc_warnings("AB\x01", 200).join('\n'), CHECK_WARN_COLOR},
       {elem_at("u", "upca", 0, 0, {{"content", "01234567890"}}), "✓ Valid UPC-A  check=5  2.5 dots/module", CHECK_OK_COLOR},
@@ -163,6 +164,42 @@ TEST(PropertyView, BarcodeCheckLineWarnsOrSummarises) {
   }
   EXPECT_FALSE(_bc_warnings("AB\x01", 200).isEmpty());
   EXPECT_FALSE(_upca_warnings("012345678901", 280).isEmpty());
+}
+
+// The narrowest bar of the symbol the renderer draws, in pixels: one module.
+int narrowest_bar(const QImage& bars) {
+  int best = bars.width(), run = 0;
+  for (int x = 0; x <= bars.width(); ++x) {
+    if (x < bars.width() && is_black(bars, x, 0)) {
+      ++run;
+    } else if (run > 0) {
+      best = std::min(best, run);
+      run = 0;
+    }
+  }
+  return best;
+}
+
+// One line shows one figure: the summary's dots/module is the module drawn, as the warnings' are,
+// over contents that pick different code sets and widths that leave different remainders.
+TEST(PropertyView, TheCheckLinesModuleWidthIsTheDrawnSymbols) {
+  const auto enc = library_symbol_encoder();
+  const char* const contents[] = {"12345", "AB", "HELLO-42", "0123456789", "a", "Mixed 12 case"};
+  int summaries = 0;
+  for (const char* content : contents)
+    for (int bw : {200, 230, 301, 420, 640, 999}) {
+      const ojson e = elem_at("b", "barcode128", 0, 0, {{"content", content}, {"bar_width", bw}});
+      const CheckLine line = barcode_check_line(e, 203);
+      const QImage bars = code128_bitmap(*enc, content, bw, 4);
+      const QString drawn = QString::number(narrowest_bar(bars), 'f', 1) + " dots/module";
+      if (line.color == CHECK_OK_COLOR) {
+        ++summaries;
+        EXPECT_TRUE(line.text.endsWith("  " + drawn)) << content << " " << bw << ": " << line.text.toStdString();
+      } else if (line.text.contains("dots/module")) {
+        EXPECT_TRUE(line.text.contains(": " + drawn)) << content << " " << bw << ": " << line.text.toStdString();
+      }
+    }
+  EXPECT_GE(summaries, 20);
 }
 
 TEST(PropertyView, PresetCaptionsAndTheSliderStart) {

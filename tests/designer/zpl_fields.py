@@ -2,9 +2,10 @@
 """Reads a label's ZPL II text as a printer would split it and checks every field block's form.
 
 Prints JSON: the label size, one entry per field block (its command, numbers, and field data with
-^FH hex escapes decoded) and a list of every departure from the expected form. With --image, also
-decodes the first ^GFA field's bitmap and compares it with what PIL makes of the picture file
-(over white, greyscale, Lanczos to the box, black below 128): the share of differing pixels.
+^FH hex escapes and ^BC invocation codes decoded) and a list of every departure from the expected
+form. With --image, also decodes the first ^GFA field's bitmap and compares it with what PIL makes
+of the picture file (over white, greyscale, Lanczos to the box, black below 128): the share of
+differing pixels.
 """
 import json
 import re
@@ -20,6 +21,9 @@ COMMANDS = [
     ("ge", re.compile(r"\^GE(\d+),(\d+),(\d+),([BW])$")),
 ]
 GFA = re.compile(r"\^GFA,(\d+),(\d+),(\d+),(.*)$", re.S)
+# ^BC reads ">" as the start of an invocation code; these three stand for printable characters
+# (the command's own table), every other one would switch code sets or add a function character.
+BC_LITERALS = {"0": ">", "<": "^", "=": "~"}
 
 
 def decode_fh(data, errors):
@@ -38,6 +42,22 @@ def decode_fh(data, errors):
             out.append(raw[i])
             i += 1
     return out.decode("utf-8")
+
+
+def decode_bc_invocations(data, errors):
+    out, i = [], 0
+    while i < len(data):
+        if data[i] == ">":
+            code = data[i + 1 : i + 2]
+            if code not in BC_LITERALS:
+                errors.append("^BC data holds the invocation code %r: %r" % (">" + code, data))
+                return data
+            out.append(BC_LITERALS[code])
+            i += 2
+        else:
+            out.append(data[i])
+            i += 1
+    return "".join(out)
 
 
 def field(body, errors):
@@ -77,6 +97,8 @@ def field(body, errors):
         errors.append("field data holds _ without ^FH: %r" % data)
     entry["fh"] = fh
     entry["data"] = decode_fh(data, errors) if fh else data
+    if kind == "barcode128":
+        entry["data"] = decode_bc_invocations(entry["data"], errors)
     if kind == "qrcode":
         if not entry["data"].startswith("MA,"):
             errors.append("QR data without MA, prefix: %r" % data)

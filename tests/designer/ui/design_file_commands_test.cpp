@@ -126,6 +126,36 @@ class DesignFileCommands : public ::testing::Test {
   }
 };
 
+// Behind the popup the canvas shows the whole label, not only the selected element.
+TEST_F(DesignFileCommands, TheCanvasShowsEveryElementWhileThePopupIsOpen) {
+  load_shelf_label();
+  tab->session.select_exactly({"e_txt"});
+  tab->_redraw();
+  QCoreApplication::processEvents();
+  save_answer = env.path("shelf.tvlbl");
+  auto ink = [this](double x1, double y1, double x2, double y2) {
+    const QImage shot = tab->_canvas->grab().toImage();
+    const QPoint a = tab->_canvas->_d2p(x1, y1), b = tab->_canvas->_d2p(x2, y2);
+    int n = 0;
+    for (int y = a.y(); y <= b.y(); ++y)
+      for (int x = a.x(); x <= b.x(); ++x) n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 60;
+    return n;
+  };
+  const int box_before = ink(10, 10, 190, 190), text_before = ink(220, 20, 400, 60);
+  ASSERT_GT(box_before, 100);
+  ASSERT_GT(text_before, 10);
+  int box_during = -1, text_during = -1;
+  on_popup = [&](SaveConfirmDialog* d) {
+    box_during = ink(10, 10, 190, 190);
+    text_during = ink(220, 20, 400, 60);
+    d->ok();
+  };
+  click("💾 Save .tvlbl");
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(box_during, box_before) << "the element that is not selected";
+  EXPECT_EQ(text_during, text_before) << "the selected element";
+}
+
 TEST_F(DesignFileCommands, SaveWritesAPictureAndTheDesignAndThePopupCanBeTurnedOff) {
   load_shelf_label();
   save_answer = env.path("shelf.tvlbl");

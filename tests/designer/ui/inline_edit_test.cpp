@@ -72,6 +72,62 @@ TEST_F(InlineEdit, TypingGoesThroughThePaneEscapeRestoresReturnKeeps) {
   EXPECT_TRUE(canvas()->hasFocus());
 }
 
+// The arrows belong to the entry's text: none of them moves the element or records a step, whether
+// the entry takes the key, lets it go on to the canvas, or the canvas itself is handed it.
+TEST_F(InlineEdit, ArrowsNeverMoveTheElementWhileTheEntryIsOpen) {
+  load({elem("e_t", "text", {{"content", "Old"}, {"x", 100}, {"y", 100}}),
+        elem("e_c", "barcode128", {{"content", "12345"}, {"x", 100}, {"y", 500}})});
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_Up, Qt::NoModifier},      {Qt::Key_Down, Qt::NoModifier},   {Qt::Key_Left, Qt::NoModifier},
+      {Qt::Key_Right, Qt::NoModifier},   {Qt::Key_Up, Qt::ShiftModifier},  {Qt::Key_Down, Qt::ShiftModifier},
+      {Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}};
+  for (const char* id : {"e_t", "e_c"}) {
+    const ojson before = el(id);
+    double_click(at(before["x"].get<double>() + 10, before["y"].get<double>() + 10));
+    ASSERT_NE(entry(), nullptr) << id;
+    ASSERT_EQ(tab->inline_edit_elem_id(), id);
+    const std::size_t steps = tab->history._history.size();
+    for (auto [k, m] : keys)
+      for (QWidget* to : {static_cast<QWidget*>(entry()), static_cast<QWidget*>(canvas())}) {
+        QTest::keyClick(to, k, m);
+        settle();
+        EXPECT_EQ(el(id)["x"], before["x"]) << id << " key " << k << " to " << to->objectName().toStdString();
+        EXPECT_EQ(el(id)["y"], before["y"]) << id << " key " << k << " to " << to->objectName().toStdString();
+      }
+    EXPECT_EQ(tab->history._history.size(), steps) << id;
+    EXPECT_EQ(entry()->text(), QString::fromStdString(before["content"].get<std::string>()));
+    QTest::keyClick(entry(), Qt::Key_Return);
+    settle();
+  }
+  // Closed again, the arrows nudge as before.
+  QTest::keyClick(canvas(), Qt::Key_Down);
+  EXPECT_EQ(el("e_c")["y"], 501);
+}
+
+// The end of an inline edit refreshes what the content row would have: the barcode's check line.
+TEST_F(InlineEdit, TheCheckLineFollowsTheContentWhenTheEditEnds) {
+  load({elem("e_c", "barcode128", {{"content", "12345"}, {"x", 100}, {"y", 500}})});
+  const auto check_line = [&] { return row<QLabel>("check_line")->text(); };
+  double_click(at(110, 510));
+  ASSERT_NE(entry(), nullptr);
+  EXPECT_TRUE(check_line().startsWith("✓ Scannable  5 chars")) << check_line().toStdString();
+  entry()->selectAll();
+  QTest::keyClicks(entry(), "987");
+  QTest::keyClick(entry(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(el("e_c")["content"], "987");
+  EXPECT_TRUE(check_line().startsWith("✓ Scannable  3 chars")) << check_line().toStdString();
+  // Escape puts the content back, and the line with it.
+  double_click(at(110, 510));
+  ASSERT_NE(entry(), nullptr);
+  entry()->selectAll();
+  QTest::keyClicks(entry(), "1234567");
+  QTest::keyClick(entry(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(el("e_c")["content"], "987");
+  EXPECT_TRUE(check_line().startsWith("✓ Scannable  3 chars")) << check_line().toStdString();
+}
+
 TEST_F(InlineEdit, OnlyTextCode128AndQrAreEditedInline) {
   load({elem("e_u", "upca", {{"x", 50}, {"y", 50}}), elem("e_b", "box", {{"x", 400}, {"y", 400}}),
         elem("e_q", "qrcode", {{"x", 50}, {"y", 700}}), elem("e_c", "barcode128", {{"x", 400}, {"y", 800}})});

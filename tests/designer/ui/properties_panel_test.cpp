@@ -2,6 +2,8 @@
 // every element type, the slider, colour, font and preset rows, the barcode check line and the group
 // actions of several selected elements, read back from the elements' stored keys.
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,6 +61,26 @@ TEST_F(PanelFixture, EveryViewFitsThePaneAndIsSeenInBothModes) {
   if (TM().mode() != "light") TM().toggle();
 }
 
+
+// One colour scheme per pane: after a change of mode, the next view and the pane's frame around it
+// (its heading and margins) show the same colours.
+TEST_F(PanelFixture, ThePaneAndItsViewShareOneSchemeInEitherMode) {
+  load({elem("e_b", "box")});
+  QWidget* pane = tab->frame->findChild<QWidget*>("properties_pane");
+  ASSERT_NE(pane, nullptr);
+  auto* heading = pane->findChild<QLabel*>("properties_heading");
+  ASSERT_NE(heading, nullptr);
+  for (const char* mode : {"dark", "light"}) {
+    if (QString(mode) != TM().mode()) TM().toggle();
+    select("e_b");
+    settle();
+    const QRgb bg = QColor(TM().bg_panel()).rgb() & 0xffffff;
+    EXPECT_EQ(pane->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the pane's margin";
+    EXPECT_EQ(tab->_prop_inner_frame->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the view's margin";
+    EXPECT_TRUE(heading->styleSheet().contains(TM().fg(), Qt::CaseInsensitive)) << mode << ": " << heading->styleSheet().toStdString();
+  }
+  if (TM().mode() != "light") TM().toggle();
+}
 
 // The captions of each type's view, top to bottom (units, the angle's labels and the check line left out).
 TEST_F(PanelFixture, EachTypeShowsItsRowsInOrder) {
@@ -293,6 +315,41 @@ TEST_F(PanelFixture, TextRowsStyleFontAndPresets) {
   EXPECT_EQ(row<QPushButton>("preset_0")->text(), "Anton");
 }
 
+// Wrap is written however the box changes: a click, the space bar, or an assistive tool's Toggle,
+// which changes the box without a click; building the view writes nothing.
+TEST_F(PanelFixture, WrapIsWrittenByEveryRoadThatTicksTheBox) {
+  load({elem("e_t", "text", {{"content", "Hello"}, {"wrap", false}})});
+  select("e_t");
+  const std::size_t steps = tab->history._history.size();
+  auto* wrap = row<QCheckBox>("wrap");
+  ASSERT_FALSE(wrap->isChecked());
+  QAccessible::setActive(true);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(wrap);
+  ASSERT_TRUE(a && a->actionInterface());
+  ASSERT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+  const std::function<void()> roads[] = {
+      [&] { a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); },
+      [&] {
+        wrap->setFocus();
+        QTest::keyClick(wrap, Qt::Key_Space);
+      },
+      [&] { wrap->click(); },
+  };
+  bool expected = false;
+  for (const auto& road : roads) {
+    road();
+    settle();
+    expected = !expected;
+    EXPECT_EQ(wrap->isChecked(), expected);
+    EXPECT_EQ(el("e_t")["wrap"], expected);
+  }
+  EXPECT_EQ(tab->history._history.size(), steps + 1) << "one property, one undo step";
+  // A view built for the element shows its value and writes nothing back.
+  select("e_t");
+  EXPECT_EQ(row<QCheckBox>("wrap")->isChecked(), expected);
+  EXPECT_EQ(tab->history._history.size(), steps + 1);
+}
+
 TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
   load({elem("e_c", "barcode128", {{"content", "AB"}})});
   select("e_c");
@@ -311,8 +368,7 @@ TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
   EXPECT_TRUE(line->text().startsWith("✓ Scannable  2 chars"));
   // A narrower symbol shows the narrower module at once.
   type_into(row<QLineEdit>("bar_width"), "300");
-  EXPECT_TRUE(row<QLabel>("check_line")->text().endsWith(QString::number(300.0 / _bc_total_modules("AB"), 'f', 1) +
-                                                         " dots/module"))
+  EXPECT_TRUE(row<QLabel>("check_line")->text().endsWith("  3.0 dots/module"))
       << row<QLabel>("check_line")->text().toStdString();
 
   load({elem("e_u", "upca", {{"content", "01234567890"}})});

@@ -201,6 +201,17 @@ TEST_F(TestPrintDialogTest, WarningsComeBeforeAnythingIsPrinted) {
     EXPECT_EQ(boxes[0].title, c.title);
     EXPECT_EQ(boxes[0].text, c.text);
   }
+  // A quantity past what one print action sends: the sticker and kit roads' refusal, nothing sent.
+  boxes.clear();
+  dlg->printer_box->setCurrentText(CupsdHarness::LABEL_QUEUE);
+  dlg->quantity_entry->setText("10001");
+  dlg->print_btn->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, "error");
+  EXPECT_EQ(boxes[0].title, "Print Error");
+  EXPECT_EQ(boxes[0].text, too_many_jobs_text(10001));
+  EXPECT_EQ(dlg->status->text(), "");
+  EXPECT_TRUE(dlg->isVisible());
   dlg->close_btn->click();
   QTest::qWait(50);
   EXPECT_EQ(frame.findChild<TestPrintDialog*>(), nullptr);
