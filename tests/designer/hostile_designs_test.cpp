@@ -290,7 +290,7 @@ TEST(HostileDesigns, WrappedLinesFollowTheLayoutOfTheJoinedLine) {
 TEST(HostileDesigns, AHundredThousandWordWrappingTextRendersWithoutHanging) {
   QString words;
   for (int i = 0; i < 100000; ++i) words += QStringLiteral("word%1 ").arg(i % 977);
-  for (const std::int64_t width : {200, 812, 100000}) {
+  for (const std::int64_t width : {200, 812, 1000000000}) {  // the last is held to the widest element
     SCOPED_TRACE(width);
     auto img = std::make_shared<QImage>();
     const LabelDesign d = design_of(812, 1218,
