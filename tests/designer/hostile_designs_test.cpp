@@ -192,6 +192,13 @@ TEST(HostileDesigns, SaveWritesNothingThatOpenWouldRefuse) {
   bad_number.elements.push_back(elem_at("e_1", "box", 0, 0, {{"width", "wide"}}));
   EXPECT_TRUE(save_design_file(bad_number, refused).contains("is not a number"));
   EXPECT_FALSE(QFile::exists(refused));
+  // Nor a file larger than Open reads.
+  LabelDesign huge;
+  const std::string text(1 << 20, 'x');
+  for (int i = 0; i < int(MAX_DESIGN_FILE_BYTES >> 20) + 1; ++i)
+    huge.elements.push_back(elem_at("e_" + std::to_string(i), "note", 0, 0, {{"blob", text}}));  // kept, drawn by nobody
+  EXPECT_TRUE(save_design_file(huge, refused).contains("too large to save"));
+  EXPECT_FALSE(QFile::exists(refused));
 }
 
 // Each kind with a bad `color`, and each filled kind with a bad `fill_color`, beside a black marker
