@@ -329,6 +329,13 @@ LabelDesign design_from_dict(const ojson& data) {
 
 void _from_dict(LabelDesign& d, const ojson& data) { d = design_from_dict(data); }
 
+std::string elided_text(const std::string& text, int max_chars) {
+  // The parser quotes the token it stopped at, which may be a whole 10 KB value of the file.
+  const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  if (t.size() <= max_chars) return text;
+  return (t.left(max_chars) + QStringLiteral("…")).toStdString();
+}
+
 namespace {
 // Walks the text once without building anything, so what would make the build slow or deep is
 // refused first: nesting, an object with very many keys (each key is looked up among those before
@@ -356,7 +363,7 @@ class DesignShapeCheck {
   bool start_array(std::size_t) { return open(true); }
   bool end_array() { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    return fail(std::string("The design is not valid JSON: ") + e.what());
+    return fail(std::string("The design is not valid JSON: ") + elided_text(e.what()));
   }
 
  private:
@@ -416,7 +423,7 @@ ojson parse_design_json(const std::string& text, ElementListAt at) {
   try {
     return ojson::parse(text);
   } catch (const ojson::exception& e) {
-    throw DesignError(std::string("The design is not valid JSON: ") + e.what());
+    throw DesignError(std::string("The design is not valid JSON: ") + elided_text(e.what()));
   }
 }
 

@@ -100,6 +100,9 @@ enum class ElementListAt { DesignKey, Root };
 // Parses design text in time linear in its length; DesignError for malformed or too-deep JSON, an
 // object with too many keys, or an element list past the bound (found while reading, not after).
 ojson parse_design_json(const std::string& text, ElementListAt at = ElementListAt::DesignKey);
+// At most `max_chars` characters of a text for a message, cut with an ellipsis.
+inline constexpr int MESSAGE_VALUE_CHARS = 200;
+std::string elided_text(const std::string& text, int max_chars = MESSAGE_VALUE_CHARS);
 // The file form: two-blank indentation, non-ASCII characters as themselves.
 std::string dump_design_json(const ojson& j);
 // Checks a parsed document before anything of it is applied (DesignError with the reason).

@@ -85,16 +85,26 @@ TEST(HostileDesigns, DesignFilesAreRefusedOrOpenedWithoutHanging) {
        "too many keys"},
       {"a million entries in an unknown list", "{'elements': [], 'extra': [0] * 1000000}", nullptr, 0},
       {"nested a hundred deep", "{'elements': [], 'extra': eval('[' * 100 + ']' * 100)}", "nested too deeply"},
+      // The parser quotes the token it stopped at: a 10 KB colour cut short by a control character.
+      {"a broken 10 KB colour", "{'elements': [{'id': 'e_1', 'type': 'box', 'color': '#' + 'z' * 10240}]}", "not valid JSON"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const QString path = dir.filePath(QString(r.name).replace(' ', '_') + ".tvlbl");
     python_json(path, r.expr);
+    if (QString(r.name) == "a broken 10 KB colour") {
+      QByteArray raw = read_all(path);
+      raw.insert(raw.indexOf("zzzz") + 9000, '\x01');
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(raw);
+    }
     auto opened = std::make_shared<OpenedDesign>();
     ASSERT_TRUE(answers_within(HANG_SECONDS, [opened, path] { *opened = open_design_file(path); }));
     if (r.refusal) {
       EXPECT_FALSE(opened->design);
       EXPECT_TRUE(opened->error.contains(r.refusal)) << opened->error.toStdString();
+      EXPECT_LT(opened->error.size(), 500);  // what lands in the box is short
     } else {
       ASSERT_TRUE(opened->design) << opened->error.toStdString();
       EXPECT_EQ(opened->design->elements.size(), r.elements);
