@@ -261,6 +261,8 @@ void GestureMachine::_apply_multi_resize(double px, double py, int state) {
 void GestureMachine::move_step(DragGesture& d, double px, double py, int state) {
   if (!d.off_x) {
     if (d.alt_copy) {
+      // A full design takes no copy: the drag then does nothing rather than move the original.
+      if (!s_.has_room(1) || !s_._get_elem(d.id)) return;
       h_._push_history(s_);
       d.history_pushed = true;
       const QString copy = s_.append_copy(d.id);

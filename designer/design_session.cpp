@@ -93,7 +93,12 @@ void DesignSession::install(LabelDesign d) {
   touch();
 }
 
+bool DesignSession::has_room(std::size_t adding) const {
+  return element_room_problem(elements.size(), adding).isEmpty();
+}
+
 QString DesignSession::add(ojson elem) {
+  if (!has_room(1)) return {};
   const QString id = elem_id(elem);
   elements.push_back(std::move(elem));
   select_only(id);
@@ -103,7 +108,7 @@ QString DesignSession::add(ojson elem) {
 
 QString DesignSession::append_copy(const QString& id) {
   const ojson* src = _get_elem(id);
-  if (!src) return {};
+  if (!src || !has_room(1)) return {};
   ojson copy = *src;
   const QString new_id = _new_id();
   copy["id"] = new_id.toStdString();

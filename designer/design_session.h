@@ -68,8 +68,12 @@ class DesignSession {
 
   // Design commands; each grows the revision.
   void install(LabelDesign d);  // a loaded or new document: selection and measured sizes cleared
-  QString add(ojson elem);      // appended on top and made the only selection
-  // A deep copy of an element with a new id, appended on top; its id, or empty when id is unknown.
+  // Appended on top and made the only selection; empty (and nothing added) when the design is full.
+  QString add(ojson elem);
+  // Whether `adding` more elements stay within MAX_ELEMENTS.
+  bool has_room(std::size_t adding) const;
+  // A deep copy of an element with a new id, appended on top; its id, or empty when id is unknown
+  // or the design is full.
   QString append_copy(const QString& id);
   void set_position(ojson& e, double x, double y);
   void set_property(const QString& id, const std::string& key, ojson value);

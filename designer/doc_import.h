@@ -40,7 +40,7 @@ struct AiRenderers {
   bool pdf_reader = true;                          // the linked PDF library (page raster and text spans)
   QStringList rasteriser = {QStringLiteral("pdftoppm")};
   QStringList ghostscript = {QStringLiteral("gswin64c"), QStringLiteral("gswin32c"), QStringLiteral("gs")};
-  int timeout_ms = 30000;                          // per program run
+  int timeout_ms = 30000;  // per program run, and for the linked PDF library's drawing of page 1
 };
 
 struct ImportOptions {

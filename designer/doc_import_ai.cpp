@@ -8,9 +8,22 @@
 #include <QTemporaryDir>
 #include <poppler-qt6.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "designer/doc_import.h"
 #include "designer/pdf_text_spans.h"
@@ -27,6 +40,7 @@ constexpr int TEXT_MIN_WIDTH_DOTS = 20;
 constexpr double SPAN_DEFAULT_POINTS = 12.0;
 const QRectF SPAN_DEFAULT_BOX(0, 0, 100, 20);
 constexpr qint64 HEAD_BYTES = 64 * 1024;  // how far into a PostScript file its bounding box is looked for
+constexpr int WAIT_POLL_MS = 10;
 
 QByteArray read_head(const QString& path, qint64 n) {
   QFile f(path);
@@ -54,11 +68,29 @@ void quiet_poppler() {
   std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
-ojson with_pdf_reader(const QString& path, std::int64_t label_w, std::int64_t label_h, std::int64_t dpi,
-                      const QString& data_dir) {
-  quiet_poppler();
-  const QByteArray data = read_whole(path);
-  std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
+// What the worker thread is given and hands back. The UI thread reads the results only after `done`;
+// past the time limit it sets `stop` and leaves, and the worker, which owns its share, ends alone.
+struct PageWork {
+  QByteArray data;
+  std::int64_t label_w = 0, label_h = 0, dpi = 0;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  // Results.
+  QImage img;
+  std::int64_t fit_w = 0, fit_h = 0;
+  double zoom = 0, sx = 1, sy = 1;
+  std::vector<PdfTextSpan> spans;
+  std::exception_ptr error;
+};
+
+bool page_work_stopped(const QVariant& closure) {
+  return static_cast<const PageWork*>(closure.value<const void*>())->stop.load();
+}
+
+// Page 1 drawn at its fitted size and its text spans: the part of the import that can take as long
+// as the page's drawing operations make it.
+void draw_page(PageWork& w) {
+  std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(w.data);
   if (!doc) throw DocumentReadError(QStringLiteral("The PDF reader could not open the file."));
   if (doc->isLocked()) throw DocumentReadError(QStringLiteral("The file is protected by a password."));
   if (doc->numPages() < 1) throw ImportError(AI_EMPTY_TEXT);
@@ -67,23 +99,98 @@ ojson with_pdf_reader(const QString& path, std::int64_t label_w, std::int64_t la
   const QSizeF pts = page->pageSizeF();
   if (!(pts.width() > 0) || !(pts.height() > 0) || !std::isfinite(pts.width()) || !std::isfinite(pts.height()))
     throw DocumentReadError(QStringLiteral("Page 1 has no size."));
-  const double zoom = double(dpi) / POINTS_PER_INCH;
+  w.zoom = double(w.dpi) / POINTS_PER_INCH;
   // The raster the page would have at the label's resolution gives the fit and the text positions;
   // the picture itself is drawn straight at its fitted size.
-  const double raster_w = std::max(1.0, std::round(pts.width() * zoom));
-  const double raster_h = std::max(1.0, std::round(pts.height() * zoom));
-  const auto [fit_w, fit_h] = _fit_to_label(raster_w, raster_h, label_w, label_h);
-  check_pixels(fit_w, fit_h);
-  const double sx = double(fit_w) / raster_w, sy = double(fit_h) / raster_h;
+  const double raster_w = std::max(1.0, std::round(pts.width() * w.zoom));
+  const double raster_h = std::max(1.0, std::round(pts.height() * w.zoom));
+  std::tie(w.fit_w, w.fit_h) = _fit_to_label(raster_w, raster_h, w.label_w, w.label_h);
+  check_pixels(w.fit_w, w.fit_h);
+  w.sx = double(w.fit_w) / raster_w;
+  w.sy = double(w.fit_h) / raster_h;
   doc->setRenderHint(Poppler::Document::Antialiasing);
   doc->setRenderHint(Poppler::Document::TextAntialiasing);
-  QImage img = page->renderToImage(POINTS_PER_INCH * double(fit_w) / pts.width(),
-                                   POINTS_PER_INCH * double(fit_h) / pts.height());
+  const QImage img = page->renderToImage(POINTS_PER_INCH * double(w.fit_w) / pts.width(),
+                                         POINTS_PER_INCH * double(w.fit_h) / pts.height(), -1, -1, -1, -1,
+                                         Poppler::Page::Rotate0, nullptr, nullptr, page_work_stopped,
+                                         QVariant::fromValue(static_cast<const void*>(&w)));
+  if (w.stop) return;
   if (img.isNull()) throw DocumentReadError(QStringLiteral("The PDF reader could not draw page 1."));
-  img = img.convertToFormat(QImage::Format_RGB32);
+  w.img = img.convertToFormat(QImage::Format_RGB32);
+  w.spans = pdf_text_spans(w.data, 0);
+}
 
+// Workers left behind at a time limit; the program waits for them when it ends, so none runs on
+// while the libraries it uses are taken down.
+struct Stragglers {
+  std::mutex mutex;
+  std::vector<std::pair<std::shared_ptr<PageWork>, std::thread>> left;
+  void add(std::shared_ptr<PageWork> work, std::thread t) {
+    const std::lock_guard lock(mutex);
+    // The ones that have ended since are joined now, so the list stays short.
+    std::erase_if(left, [](auto& w) {
+      if (!w.first->done) return false;
+      w.second.join();
+      return true;
+    });
+    left.emplace_back(std::move(work), std::move(t));
+  }
+  ~Stragglers() {
+    for (auto& w : left)
+      if (w.second.joinable()) w.second.join();
+  }
+};
+Stragglers& stragglers() {
+  static Stragglers s;
+  return s;
+}
+
+// Waits until the worker is done or the time is up. On the UI thread its events go on meanwhile
+// (painting, timers) but not the user's input, which waits until the import has ended.
+bool wait_for(const PageWork& w, int timeout_ms) {
+  const QDeadlineTimer deadline(std::max(0, timeout_ms));
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (w.done || deadline.hasExpired()) loop.quit();
+    });
+    poll.start(WAIT_POLL_MS);
+    if (!w.done && !deadline.hasExpired()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  } else {
+    while (!w.done && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_POLL_MS));
+  }
+  return w.done;
+}
+
+ojson with_pdf_reader(const QString& path, std::int64_t label_w, std::int64_t label_h, std::int64_t dpi,
+                      const QString& data_dir, int timeout_ms) {
+  quiet_poppler();
+  auto work = std::make_shared<PageWork>();
+  work->data = read_whole(path);
+  work->label_w = label_w;
+  work->label_h = label_h;
+  work->dpi = dpi;
+  std::thread worker([work] {
+    try {
+      draw_page(*work);
+    } catch (...) {
+      work->error = std::current_exception();
+    }
+    work->done = true;
+  });
+  if (!wait_for(*work, timeout_ms)) {
+    work->stop = true;
+    stragglers().add(work, std::move(worker));
+    throw ImportError(ai_timed_out_text(timeout_ms));
+  }
+  worker.join();
+  if (work->error) std::rethrow_exception(work->error);
+
+  const PageWork& w = *work;
   ojson texts = ojson::array();
-  for (const PdfTextSpan& s : pdf_text_spans(data, 0)) {
+  for (const PdfTextSpan& s : w.spans) {
     const QString text = s.text.trimmed();
     if (text.isEmpty()) continue;
     const QRectF box = s.box.isNull() ? SPAN_DEFAULT_BOX : s.box;
@@ -91,12 +198,12 @@ ojson with_pdf_reader(const QString& path, std::int64_t label_w, std::int64_t la
     const QString font = s.font.trimmed().isEmpty() ? QStringLiteral("Arial") : s.font;
     const quint32 c = s.color.value_or(0);
     texts.push_back(import_text_element(
-        rounded(box.left() * zoom * sx), rounded(box.top() * zoom * sy), text, font, _pts_to_dots(size, dpi),
-        std::max<std::int64_t>(TEXT_MIN_WIDTH_DOTS, rounded(box.width() * zoom * sx)),
+        rounded(box.left() * w.zoom * w.sx), rounded(box.top() * w.zoom * w.sy), text, font, _pts_to_dots(size, dpi),
+        std::max<std::int64_t>(TEXT_MIN_WIDTH_DOTS, rounded(box.width() * w.zoom * w.sx)),
         lower_hex_color(int(c >> 16 & 0xff), int(c >> 8 & 0xff), int(c & 0xff)), false));
   }
   ojson out = ojson::array();
-  out.push_back(import_picture_element(_save_import_png(img, data_dir), fit_w, fit_h));
+  out.push_back(import_picture_element(_save_import_png(w.img, data_dir), w.fit_w, w.fit_h));
   for (ojson& t : texts) out.push_back(std::move(t));
   return out;
 }
@@ -193,7 +300,8 @@ ojson _import_ai_elements(const QString& path, std::int64_t label_w, std::int64_
                           const QString& data_dir, const AiRenderers& renderers) {
   if (!QFileInfo(path).isFile()) throw DocumentReadError(QStringLiteral("No such file: %1").arg(QFileInfo(path).fileName()));
   const bool pdf = read_head(path, 5) == "%PDF-";
-  if (pdf && renderers.pdf_reader) return with_pdf_reader(path, label_w, label_h, label_dpi, data_dir);
+  if (pdf && renderers.pdf_reader)
+    return with_pdf_reader(path, label_w, label_h, label_dpi, data_dir, renderers.timeout_ms);
   if (pdf) {
     const QString program = find_program(renderers.rasteriser);
     if (!program.isEmpty()) {

@@ -15,4 +15,11 @@ inline const QString AI_RENDER_FAILED_TEXT = QStringLiteral(
     "• pdftoppm together with Poppler (Debian package poppler-utils)\n"
     "• Ghostscript (gswin64c / gs must be on PATH)");
 
+// The linked PDF library drawing page 1 for longer than the outside programs may run.
+inline QString ai_timed_out_text(int timeout_ms) {
+  return QStringLiteral("Could not render the Illustrator file.\n\nDrawing its first page took longer than %1 seconds "
+                        "and was stopped.")
+      .arg(timeout_ms / 1000.0);
+}
+
 }  // namespace tavorin

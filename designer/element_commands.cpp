@@ -27,7 +27,7 @@ QString clipboard_text(const ojson& elements) {
 ojson elements_from_clipboard(const QString& text) {
   if (!text.startsWith(CLIPBOARD_TAG)) return ojson::array();
   try {
-    ojson list = parse_design_json(text.mid(CLIPBOARD_TAG.size()).toStdString());
+    ojson list = parse_design_json(text.mid(CLIPBOARD_TAG.size()).toStdString(), ElementListAt::Root);
     if (!list.is_array() || list.size() > MAX_ELEMENTS) return ojson::array();
     for (ojson& e : list) {
       if (!e.is_object() || !e.contains("type") || !e["type"].is_string()) return ojson::array();
@@ -57,7 +57,8 @@ bool delete_selected(DesignSession& s, DesignHistory& h, const std::function<voi
 
 std::vector<QString> paste_elements(DesignSession& s, DesignHistory& h, const ojson& source) {
   std::vector<QString> ids;
-  if (!source.is_array() || source.empty()) return ids;
+  if (!source.is_array() || source.empty() || !element_room_problem(s.elements.size(), source.size()).isEmpty())
+    return ids;
   h._push_history(s);
   QSet<QString> selection;
   for (ojson e : source) {
@@ -80,7 +81,8 @@ std::vector<QString> duplicate_selected(DesignSession& s, DesignHistory& h) {
 
 std::vector<QString> add_elements(DesignSession& s, DesignHistory& h, const ojson& elements) {
   std::vector<QString> ids;
-  if (!elements.is_array() || elements.empty()) return ids;
+  if (!elements.is_array() || elements.empty() || !element_room_problem(s.elements.size(), elements.size()).isEmpty())
+    return ids;
   h._push_history(s);
   for (const ojson& e : elements) {
     ids.push_back(elem_id(e));

@@ -34,11 +34,13 @@ ojson elements_from_clipboard(const QString& text);
 // snapshot and the removal (an open inline edit is cancelled there). False when nothing is selected.
 bool delete_selected(DesignSession& s, DesignHistory& h, const std::function<void()>& after_snapshot = {});
 // Appends copies of `source` with new ids, 20 dots right and down, and selects exactly them, the last
-// as the primary one. Their new ids; none when the source is empty.
+// as the primary one. Their new ids; none (and no change) when the source is empty or would take the
+// design past MAX_ELEMENTS: the caller asks element_room_problem first to say so.
 std::vector<QString> paste_elements(DesignSession& s, DesignHistory& h, const ojson& source);
 // The same for copies of the selected elements; neither clipboard is touched.
 std::vector<QString> duplicate_selected(DesignSession& s, DesignHistory& h);
-// Appends the elements as they are, as one undo step, and selects the last of them alone. Their ids.
+// Appends the elements as they are, as one undo step, and selects the last of them alone. Their ids;
+// none (and no change) when they would not fit, as for a paste.
 std::vector<QString> add_elements(DesignSession& s, DesignHistory& h, const ojson& elements);
 
 // The ten style keys with the element's values; a key it lacks holds null.

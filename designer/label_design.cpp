@@ -298,7 +298,7 @@ void validate_design(const ojson& data) {
   }
   if (auto it = data.find("elements"); it != data.end() && !it->is_null()) {
     if (!it->is_array()) throw DesignError("elements is not a list");
-    if (it->size() > MAX_ELEMENTS) throw DesignError("The design has too many elements");
+    if (it->size() > MAX_ELEMENTS) throw DesignError(too_many_elements_text().toStdString());
     for (std::size_t i = 0; i < it->size(); ++i) check_element((*it)[i], i);
   }
   if (auto it = data.find("meta"); it != data.end() && !it->is_null()) {
@@ -329,20 +329,101 @@ LabelDesign design_from_dict(const ojson& data) {
 
 void _from_dict(LabelDesign& d, const ojson& data) { d = design_from_dict(data); }
 
-ojson parse_design_json(const std::string& text) {
-  int depth = 0;
-  auto cb = [&depth](int, ojson::parse_event_t ev, ojson&) {
-    if (ev == ojson::parse_event_t::object_start || ev == ojson::parse_event_t::array_start) {
-      if (++depth > MAX_JSON_DEPTH) throw DesignError("The design is nested too deeply");
-    } else if (ev == ojson::parse_event_t::object_end || ev == ojson::parse_event_t::array_end) {
-      --depth;
-    }
+std::string elided_text(const std::string& text, int max_chars) {
+  // The parser quotes the token it stopped at, which may be a whole 10 KB value of the file.
+  const QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  if (t.size() <= max_chars) return text;
+  return (t.left(max_chars) + QStringLiteral("…")).toStdString();
+}
+
+namespace {
+// Walks the text once without building anything, so what would make the build slow or deep is
+// refused first: nesting, an object with very many keys (each key is looked up among those before
+// it), and an element list past the bound, counted as it is read rather than after a full parse.
+class DesignShapeCheck {
+ public:
+  explicit DesignShapeCheck(ElementListAt at) : at_(at) {}
+  std::string problem;
+
+  bool null() { return value(); }
+  bool boolean(bool) { return value(); }
+  bool number_integer(ojson::number_integer_t) { return value(); }
+  bool number_unsigned(ojson::number_unsigned_t) { return value(); }
+  bool number_float(ojson::number_float_t, const ojson::string_t&) { return value(); }
+  bool string(ojson::string_t&) { return value(); }
+  bool binary(ojson::binary_t&) { return value(); }
+  bool start_object(std::size_t) { return open(false); }
+  bool key(ojson::string_t& k) {
+    Level& top = stack_.back();
+    if (++top.count > MAX_OBJECT_KEYS) return fail("The design has an object with too many keys");
+    last_key_is_elements_ = stack_.size() == 1 && k == "elements";
     return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(true); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    return fail(std::string("The design is not valid JSON: ") + elided_text(e.what()));
+  }
+
+ private:
+  struct Level {
+    bool array;
+    bool elements;
+    std::size_t count;
   };
+  ElementListAt at_;
+  std::vector<Level> stack_;
+  bool last_key_is_elements_ = false;
+
+  bool fail(std::string why) {
+    if (problem.empty()) problem = std::move(why);
+    return false;
+  }
+  // A value inside an array counts as one of its entries.
+  bool value() {
+    if (stack_.empty() || !stack_.back().array) return true;
+    Level& top = stack_.back();
+    ++top.count;
+    if (top.elements && top.count > MAX_ELEMENTS) return fail(too_many_elements_text().toStdString());
+    return true;
+  }
+  bool open(bool array) {
+    if (!value()) return false;
+    if (stack_.size() + 1 > std::size_t(MAX_JSON_DEPTH)) return fail("The design is nested too deeply");
+    const bool elements = array && (at_ == ElementListAt::Root ? stack_.empty()
+                                                               : stack_.size() == 1 && !stack_[0].array && last_key_is_elements_);
+    stack_.push_back({array, elements, 0});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+};
+}  // namespace
+
+QString too_many_elements_text() {
+  return QStringLiteral("The design has too many elements (more than %1).").arg(qulonglong(MAX_ELEMENTS));
+}
+
+QString element_room_problem(std::size_t have, std::size_t adding) {
+  if (adding <= MAX_ELEMENTS && have <= MAX_ELEMENTS - adding) return {};
+  return QStringLiteral("A label design holds at most %1 elements. This one has %2, and %3 more would not fit.")
+      .arg(qulonglong(MAX_ELEMENTS))
+      .arg(qulonglong(have))
+      .arg(qulonglong(adding));
+}
+
+ojson parse_design_json(const std::string& text, ElementListAt at) {
+  DesignShapeCheck check(at);
+  if (!ojson::sax_parse(text, &check)) {
+    throw DesignError(check.problem.empty() ? std::string("The design is not valid JSON") : check.problem);
+  }
   try {
-    return ojson::parse(text, cb);
+    return ojson::parse(text);
   } catch (const ojson::exception& e) {
-    throw DesignError(std::string("The design is not valid JSON: ") + e.what());
+    throw DesignError(std::string("The design is not valid JSON: ") + elided_text(e.what()));
   }
 }
 

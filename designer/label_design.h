@@ -94,14 +94,28 @@ ojson _to_dict(const LabelDesign& d);
 void _from_dict(LabelDesign& d, const ojson& data);
 LabelDesign design_from_dict(const ojson& data);
 
-// Parses design text with a nesting cap; DesignError for malformed or too-deep JSON.
-ojson parse_design_json(const std::string& text);
+// Where the element list of a text sits: under the document's "elements" key, or the text itself
+// (the clipboard's form).
+enum class ElementListAt { DesignKey, Root };
+// Parses design text in time linear in its length; DesignError for malformed or too-deep JSON, an
+// object with too many keys, or an element list past the bound (found while reading, not after).
+ojson parse_design_json(const std::string& text, ElementListAt at = ElementListAt::DesignKey);
+// At most `max_chars` characters of a text for a message, cut with an ellipsis.
+inline constexpr int MESSAGE_VALUE_CHARS = 200;
+std::string elided_text(const std::string& text, int max_chars = MESSAGE_VALUE_CHARS);
 // The file form: two-blank indentation, non-ASCII characters as themselves.
 std::string dump_design_json(const ojson& j);
 // Checks a parsed document before anything of it is applied (DesignError with the reason).
 void validate_design(const ojson& data);
 
 inline constexpr int MAX_JSON_DEPTH = 32;
+// One bound on the element count for every road: Open, load, paste, duplicate, Add, import and Save.
 inline constexpr std::size_t MAX_ELEMENTS = 10000;
+// An element has a few dozen keys; an object with thousands is no design.
+inline constexpr std::size_t MAX_OBJECT_KEYS = 256;
+QString too_many_elements_text();
+inline const QString TOO_MANY_ELEMENTS_TITLE = QStringLiteral("Too Many Elements");
+// Empty when `adding` more elements fit beside `have`; otherwise the message that refuses them.
+QString element_room_problem(std::size_t have, std::size_t adding);
 
 }  // namespace tavorin

@@ -81,7 +81,14 @@ QByteArray preview_jpeg(const QImage& preview) {
 
 QString save_design_file(const LabelDesign& d, const QString& path, RenderCache* cache) {
   try {
-    const QByteArray bytes = pack(preview_jpeg(design_preview(d, cache)), _to_dict(d));
+    // What Open would refuse is never written: a saved design always opens again.
+    const ojson dict = _to_dict(d);
+    validate_design(dict);
+    const QByteArray bytes = pack(preview_jpeg(design_preview(d, cache)), dict);
+    if (bytes.size() > MAX_DESIGN_FILE_BYTES)
+      return QStringLiteral("The design is too large to save (%1 bytes; a design file holds at most %2).")
+          .arg(bytes.size())
+          .arg(MAX_DESIGN_FILE_BYTES);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return QStringLiteral("Could not write %1:\n%2").arg(path, out.errorString());
     if (out.write(bytes) != bytes.size()) {

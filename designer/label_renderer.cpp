@@ -27,6 +27,97 @@ void RenderCache::put(const std::string& key, const QImage& img) {
 
 namespace {
 
+// The advance of words joined by single blanks, from each distinct word measured once: a word's own
+// kerned advance, plus the blank between two words and the kerning on either side of it. This is the
+// sum layout_line makes for the joined line (glyphs map one to one, kerning is by pairs), so wrapping
+// costs time linear in the text instead of laying out the growing line once per word.
+class WordMeasure {
+ public:
+  explicit WordMeasure(const LoadedFont& f) : f_(f) {
+    const QList<quint32> g = f.raw.glyphIndexesForString(QStringLiteral(" "));
+    space_ = g.isEmpty() ? 0 : g[0];
+    space_advance_ = g.isEmpty() ? 0 : unkerned(space_);
+  }
+
+  struct Word {
+    double advance = 0;
+    std::optional<quint32> first, last;
+  };
+
+  const Word& word(const QString& w) {
+    auto it = words_.find(w);
+    if (it != words_.end()) return *it;
+    Word m;
+    const QList<quint32> g = f_.raw.glyphIndexesForString(w);
+    if (!g.isEmpty()) {
+      for (const QPointF& a : f_.raw.advancesForGlyphIndexes(g, QRawFont::KernedAdvances)) m.advance += a.x();
+      m.first = g.front();
+      m.last = g.back();
+    }
+    return *words_.insert(w, m);
+  }
+
+  // What "a b" adds to the advances of a and b on their own.
+  double join(const Word& a, const Word& b) {
+    double extra = space_advance_;
+    if (a.last) extra += kern(*a.last, space_);
+    if (b.first) extra += kern(space_, *b.first);
+    return extra;
+  }
+
+ private:
+  const LoadedFont& f_;
+  quint32 space_ = 0;
+  double space_advance_ = 0;
+  QHash<QString, Word> words_;
+  QHash<quint64, double> kerns_;
+
+  double unkerned(quint32 g) const {
+    const QList<QPointF> a = f_.raw.advancesForGlyphIndexes(QList<quint32>{g});
+    return a.isEmpty() ? 0 : a[0].x();
+  }
+  double kern(quint32 l, quint32 r) {
+    const quint64 key = quint64(l) << 32 | r;
+    auto it = kerns_.find(key);
+    if (it != kerns_.end()) return *it;
+    const QList<QPointF> a = f_.raw.advancesForGlyphIndexes(QList<quint32>{l, r}, QRawFont::KernedAdvances);
+    const double k = a.isEmpty() ? 0 : a[0].x() - unkerned(l);
+    kerns_.insert(key, k);
+    return k;
+  }
+};
+
+}  // namespace
+
+QStringList wrap_text_lines(const LoadedFont& f, const QString& content, std::int64_t bw) {
+  static const QRegularExpression ws(QStringLiteral("\\s+"));
+  const QStringList words = content.split(ws, Qt::SkipEmptyParts);
+  if (words.isEmpty()) return {content};
+  if (!f.valid()) return {words.join(QLatin1Char(' '))};
+  WordMeasure measure(f);
+  QStringList lines;
+  QStringList cur;
+  double cur_advance = 0;
+  std::optional<WordMeasure::Word> cur_last;
+  for (const QString& w : words) {
+    const WordMeasure::Word m = measure.word(w);
+    const double cand = cur_last ? cur_advance + measure.join(*cur_last, m) + m.advance : m.advance;
+    if (!cur_last || cand <= double(bw)) {
+      cur << w;
+      cur_advance = cand;
+    } else {
+      lines << cur.join(QLatin1Char(' '));
+      cur = QStringList{w};
+      cur_advance = m.advance;
+    }
+    cur_last = m;
+  }
+  lines << cur.join(QLatin1Char(' '));
+  return lines;
+}
+
+namespace {
+
 constexpr std::int64_t D = MAX_ELEMENT_DOTS;
 
 // Positions and shape sizes keep their true values (validation bounds them to 1e9, so sums fit);
@@ -53,13 +144,11 @@ void check_pixels(std::int64_t w, std::int64_t h, std::int64_t budget, const cha
     throw RenderError(std::string(what) + " is too large to render (" + std::to_string(w) + " x " + std::to_string(h) + ")");
 }
 
-QColor draw_color(const ojson& e, const char* key = "color") {
-  const QString t = elem_color_text(e, key);
-  if (auto c = parse_hex_color(t)) return *c;
-  throw RenderError("Invalid colour: " + t.toStdString());
-}
+// A colour that cannot be read takes the key's default, as the ZPL fill does: black for `color`,
+// no fill for `fill_color`. One element's bad value must not fail the whole label, and a value Open
+// and paste take must save again.
+QColor draw_color(const ojson& e) { return parse_hex_color(elem_color_text(e)).value_or(QColor(Qt::black)); }
 
-// Symbols with an unreadable colour are drawn black.
 QString symbol_color(const ojson& e) {
   const QString t = elem_color_text(e);
   return parse_hex_color(t) ? t : QStringLiteral("#000000");
@@ -67,8 +156,8 @@ QString symbol_color(const ojson& e) {
 
 std::optional<QColor> fill_color(const ojson& e) {
   auto it = e.find("fill_color");
-  if (it == e.end() || it->is_null() || (it->is_string() && it->get<std::string>().empty())) return std::nullopt;
-  return draw_color(e, "fill_color");
+  if (it == e.end() || !it->is_string()) return std::nullopt;
+  return parse_hex_color(QString::fromStdString(it->get<std::string>()));
 }
 
 std::string cache_key(std::initializer_list<QString> parts) {
@@ -108,25 +197,6 @@ std::int64_t line_pitch(const LoadedFont& f, int fs) {
   constexpr int TYPED_LINE_SPACING = 4;
   const TextLine a = layout_line(f, QStringLiteral("A"));
   return (a.measured && !a.ink.isEmpty() ? ink_b(a.ink) : fs) + TYPED_LINE_SPACING;
-}
-
-QStringList wrap_lines(const LoadedFont& f, const QString& content, std::int64_t bw) {
-  static const QRegularExpression ws(QStringLiteral("\\s+"));
-  const QStringList words = content.split(ws, Qt::SkipEmptyParts);
-  if (words.isEmpty()) return {content};
-  QStringList lines;
-  QString cur;
-  for (const QString& w : words) {
-    const QString cand = cur.isEmpty() ? w : cur + ' ' + w;
-    if (cur.isEmpty() || layout_line(f, cand).advance <= double(bw)) {
-      cur = cand;
-    } else {
-      lines << cur;
-      cur = w;
-    }
-  }
-  lines << cur;
-  return lines;
 }
 
 // Pastes `bmp` so that its centre stays on the centre of an unrotated box of `orig` size at (x, y).
@@ -180,37 +250,50 @@ class ElementPainter {
     const std::int64_t rot = elem_whole(e, "rotation", 0);
     const QColor col = draw_color(e);
     // Without wrapping, a line break in the content still starts a new line, as the user typed it.
-    const QStringList lines = wrap ? wrap_lines(f, content, bw) : QString(content).remove('\r').split('\n');
+    const QStringList lines = wrap ? wrap_text_lines(f, content, bw) : QString(content).remove('\r').split('\n');
     if (rot != 0) return rotated_text(e, f, lines, x, y, rot, align, col, deco, under, strike);
 
+    if (wrap) return wrapped_text(f, lines, x, y, fs, bw, align, valign, col, deco, under, strike);
     auto fallback_advance = [&](const QString& s) { return double(code_points(s) * floor_div(fs, 2)); };
     std::vector<TextLine> laid;
     for (const QString& l : lines) laid.push_back(layout_line(f, l));
     auto advance = [&](std::size_t i) { return laid[i].measured ? laid[i].advance : fallback_advance(lines[int(i)]); };
-    if (!wrap) {
-      const std::int64_t pitch = line_pitch(f, fs);
-      QRectF block;
-      for (std::size_t i = 0; i < laid.size(); ++i)
-        if (!laid[i].ink.isEmpty()) block = block.united(laid[i].ink.translated(0, double(std::int64_t(i) * pitch)));
-      const int h = laid[0].measured ? std::max(1, block.isEmpty() ? 0 : ink_b(block) - ink_t(block)) : fs;
-      std::int64_t off = valign == QLatin1String("bottom") ? fs - h : valign == QLatin1String("top") ? 0 : floor_div(fs - h, 2);
-      off = std::max<std::int64_t>(0, off);
-      for (std::size_t i = 0; i < laid.size(); ++i) {
-        const QPointF o(double(place_h(align, advance(i), bw, x)), double(y + off + std::int64_t(i) * pitch));
-        draw_line(p_, laid[i], o, col);
-        decorate(p_, laid[i], o, col, deco, under, strike);
-      }
-      return;
+    const std::int64_t pitch = line_pitch(f, fs);
+    QRectF block;
+    for (std::size_t i = 0; i < laid.size(); ++i)
+      if (!laid[i].ink.isEmpty()) block = block.united(laid[i].ink.translated(0, double(std::int64_t(i) * pitch)));
+    const int h = laid[0].measured ? std::max(1, block.isEmpty() ? 0 : ink_b(block) - ink_t(block)) : fs;
+    std::int64_t off = valign == QLatin1String("bottom") ? fs - h : valign == QLatin1String("top") ? 0 : floor_div(fs - h, 2);
+    off = std::max<std::int64_t>(0, off);
+    for (std::size_t i = 0; i < laid.size(); ++i) {
+      const QPointF o(double(place_h(align, advance(i), bw, x)), double(y + off + std::int64_t(i) * pitch));
+      draw_line(p_, laid[i], o, col);
+      decorate(p_, laid[i], o, col, deco, under, strike);
     }
-    const std::int64_t lh = laid[0].measured ? std::max(1, ink_h(laid[0])) + 2 : fs + 2;
-    const std::int64_t total = lh * std::int64_t(laid.size());
+  }
+
+  // Only the lines that can reach the label are laid out and drawn: a long text costs its wrapping,
+  // not a layout of every line below the label's edge.
+  void wrapped_text(const LoadedFont& f, const QStringList& lines, std::int64_t x, std::int64_t y, int fs,
+                    std::int64_t bw, const QString& align, const QString& valign, const QColor& col, int deco,
+                    bool under, bool strike) {
+    const TextLine first = layout_line(f, lines[0]);
+    const std::int64_t lh = first.measured ? std::max(1, ink_h(first)) + 2 : fs + 2;
+    const std::int64_t total = lh * std::int64_t(lines.size());
     std::int64_t top = y;
     if (valign == QLatin1String("bottom")) top = y + std::max<std::int64_t>(0, fs - total);
     else if (valign != QLatin1String("top")) top = y + std::max<std::int64_t>(0, floor_div(fs - total, 2));
-    for (std::size_t i = 0; i < laid.size(); ++i) {
-      const QPointF o(double(place_h(align, advance(i), bw, x)), double(top + std::int64_t(i) * lh));
-      draw_line(p_, laid[i], o, col);
-      decorate(p_, laid[i], o, col, deco, under, strike);
+    // Glyphs reach at most about a font size above and below their line's box.
+    const std::int64_t reach = 2 * std::int64_t(fs) + lh;
+    const std::int64_t n = std::int64_t(lines.size());
+    const std::int64_t from = std::clamp<std::int64_t>(floor_div(-reach - top, lh), 0, n);
+    const std::int64_t to = std::clamp<std::int64_t>(floor_div(ctx_.label_h + reach - top, lh) + 1, from, n);
+    for (std::int64_t i = from; i < to; ++i) {
+      const TextLine line = i == 0 ? first : layout_line(f, lines[int(i)]);
+      const double a = line.measured ? line.advance : double(code_points(lines[int(i)]) * floor_div(fs, 2));
+      const QPointF o(double(place_h(align, a, bw, x)), double(top + i * lh));
+      draw_line(p_, line, o, col);
+      decorate(p_, line, o, col, deco, under, strike);
     }
   }
 

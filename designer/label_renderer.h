@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "designer/label_design.h"
+#include "designer/label_fonts.h"
 #include "designer/symbol_encoder.h"
 
 namespace tavorin {
@@ -43,6 +44,10 @@ inline constexpr std::int64_t MAX_IMAGE_SOURCE_PIXELS = 64ll << 20;
 // Sizes and positions are clamped here at use; beyond this nothing more can show on any label.
 inline constexpr std::int64_t MAX_ELEMENT_DOTS = 1 << 20;
 inline constexpr int MAX_FONT_DOTS = 2000;
+
+// A wrapping text's lines: words (split at white space) joined by one blank while the line's advance
+// stays within bw; a word wider than bw stands alone. Blank content is one line as it is.
+QStringList wrap_text_lines(const LoadedFont& f, const QString& content, std::int64_t bw);
 
 struct RenderContext {
   const SymbolEncoder* encoder = nullptr;  // nullptr: no Code 128 or QR encoder at all

@@ -618,10 +618,11 @@ ojson parse_descriptor(const QByteArray& data, qsizetype* pos) {
 }
 
 PsdDocument read_psd(const QString& path, qint64 max_pixels) {
+  // Regular files only, asked before the open: opening a pipe waits for a writer that never comes.
+  if (!QFileInfo(path).isFile()) throw DocumentReadError(QStringLiteral("This is not a file."));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw DocumentReadError(QStringLiteral("The file could not be read: %1").arg(f.errorString()));
-  if (!QFileInfo(path).isFile()) throw DocumentReadError(QStringLiteral("This is not a file."));
   FileReader r(f);
   if (r.size() < PSD_HEADER_BYTES || r.bytes(4) != "8BPS") throw DocumentReadError(QStringLiteral("This is not a Photoshop file."));
   PsdDocument d;

@@ -17,15 +17,17 @@ struct WaitCursor {
 }  // namespace
 
 void LabelBuilderTab::import_document_file(const QString& path) {
+  if (refuse_if_full(1, IMPORT_ERROR_TITLE)) return;
   ImportResult result;
   {
     const WaitCursor wait;
-    result = import_document(path, session.doc.settings, _app_data_dir);
+    result = import_document(path, session.doc.settings, _app_data_dir, import_options);
   }
   if (!result.ok()) {
     dialogs.error(IMPORT_ERROR_TITLE, result.error);
     return;
   }
+  if (refuse_if_full(result.elements.size(), IMPORT_ERROR_TITLE)) return;
   // One undo step removes the whole import; the texts lie above the picture.
   if (add_elements(session, history, result.elements).empty()) return;
   _redraw();

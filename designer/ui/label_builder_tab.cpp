@@ -97,7 +97,17 @@ void LabelBuilderTab::not_available_yet(const QString& feature) {
 
 // Document.
 
+bool LabelBuilderTab::refuse_if_full(std::size_t adding, const QString& title) {
+  const QString problem = element_room_problem(session.elements.size(), adding);
+  if (problem.isEmpty()) return false;
+  // An import's refusal is one of its errors; the other roads only warn.
+  const DesignerDialogs::Box& box = title == IMPORT_ERROR_TITLE ? dialogs.error : dialogs.warning;
+  if (box) box(title, problem);
+  return true;
+}
+
 void LabelBuilderTab::_add_element(const std::string& etype) {
+  if (refuse_if_full(1)) return;
   if (etype == "image") return _add_image_element();
   _push_history();
   session.add(make_element(etype, session.doc.settings, _bc_font_presets.value(0)));
@@ -200,6 +210,8 @@ void LabelBuilderTab::_cmd_load_to_sticker_mgr() {
     return;
   }
   try {
+    // The sticker keeps a design that opens again from its row.
+    validate_design(_to_dict());
     const QImage img = render_to_pil(session.doc, QString(), &_render_elem_cache());
     const QString name = _editing_sticker_name && !_editing_sticker_name->isEmpty() ? *_editing_sticker_name : typed;
     const QString png = write_handoff_png(img, _app_data_dir, name);

@@ -15,6 +15,7 @@
 #include "core/observable_vars.h"
 #include "designer/design_history.h"
 #include "designer/design_session.h"
+#include "designer/doc_import.h"
 #include "designer/element_commands.h"
 #include "designer/label_design.h"
 #include "designer/label_renderer.h"
@@ -94,6 +95,9 @@ class LabelBuilderTab : public QObject {
   QString _inline_edit_elem;
   std::optional<QString> _inline_edit_orig;
   QString inline_edit_elem_id() const;  // empty while no inline edit runs
+
+  // The outside renderers and time limits of document imports (tests shorten them).
+  ImportOptions import_options;
 
   // Hand-off link.
   std::optional<std::int64_t> _editing_sticker_id;
@@ -224,6 +228,8 @@ class LabelBuilderTab : public QObject {
   QWidget* build_zpl_row();
   void build_zpl_box(QWidget* parent);
   void _add_image_element();
+  // Shows why `adding` more elements do not fit and says true; false when they fit.
+  bool refuse_if_full(std::size_t adding, const QString& title = TOO_MANY_ELEMENTS_TITLE);
   // A Photoshop, Illustrator or Word file chosen with the Image button, added as one undo step.
   void import_document_file(const QString& path);
   // After an undo or redo installed its snapshot: gestures ended, then redraw, panel and ZPL.

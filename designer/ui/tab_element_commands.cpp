@@ -36,6 +36,7 @@ void LabelBuilderTab::_paste_elements() {
   ojson source = _lb_elem_clipboard;
   if (source.empty())
     if (const QClipboard* cb = QGuiApplication::clipboard()) source = elements_from_clipboard(cb->text());
+  if (source.empty() || refuse_if_full(source.size())) return;
   if (paste_elements(session, history, source).empty()) return;
   _redraw();
   _update_selection_panel();
@@ -43,6 +44,7 @@ void LabelBuilderTab::_paste_elements() {
 }
 
 void LabelBuilderTab::_duplicate_selected() {
+  if (session._sel_ids.isEmpty() || refuse_if_full(selected_copies(session).size())) return;
   if (duplicate_selected(session, history).empty()) return;
   _redraw();
   _update_selection_panel();

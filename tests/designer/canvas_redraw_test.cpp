@@ -211,7 +211,7 @@ TEST(LabelBitmap, TheScaledPictureShowsTheLabelWhereTheViewPutsIt) {
   EXPECT_LT(qGray(img.pixel(100, 75)), 20);
   EXPECT_GT(qGray(img.pixel(300, 225)), 235);
   // A design that cannot be rendered leaves no picture, and the tab goes on.
-  s.elements[0]["color"] = "not a colour";
+  s.elements[0] = ojson{{"id", "e_qr"}, {"type", "qrcode"}, {"content", std::string(5000, 'x')}};  // past any QR version
   s.touch();
   EXPECT_TRUE(b._preview_photo(s, v, QSize(420, 320), {}).isNull());
 }

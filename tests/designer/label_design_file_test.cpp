@@ -204,10 +204,11 @@ TEST(DesignFile, AFailedSaveSaysWhyAndLeavesTheOldFile) {
   const QString path = dir.filePath("keep.tvlbl");
   ASSERT_EQ(save_design_file(half_black(406, 203), path), QString());
   const QByteArray before = read_all(path);
-  // A colour the renderer cannot draw fails the render; the file written before stays.
-  LabelDesign bad = design_of(406, 203, {{{"id", "e_1"}, {"type", "line_h"}, {"color", "reddish"}}});
+  // A label the renderer cannot draw fails the save; the file written before stays.
+  LabelDesign bad = half_black(406, 203);
+  bad.settings.width_dots = 2'000'000;
   const QString err = save_design_file(bad, path);
-  EXPECT_TRUE(err.contains("Invalid colour: reddish")) << err.toStdString();
+  EXPECT_TRUE(err.contains("too large to render")) << err.toStdString();
   EXPECT_EQ(read_all(path), before);
   // A folder that does not exist cannot take the file.
   const QString nowhere = dir.filePath("no/such/folder/x.tvlbl");

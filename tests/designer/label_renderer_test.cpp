@@ -146,10 +146,11 @@ TEST(LabelRenderer, Code128IsExactlyItsBoxWithDigitsCentredBelow) {
   EXPECT_NEAR(ink_t, 113, 1.0);  // gap 3 below the bars' last row at 109
 }
 
-TEST(LabelRenderer, QrWithABadColourIsDrawnBlackButALineFailsTheRender) {
+TEST(LabelRenderer, QrAndLinesWithABadColourAreDrawnBlack) {
   const QImage img = render_to_pil(design_of(200, 200, {el("qrcode", {{"x", 0}, {"y", 0}, {"content", "hi"}, {"size", 116}, {"color", "blue"}})}));
   EXPECT_TRUE(is_black(img, 16, 16));
-  EXPECT_THROW(render_to_pil(design_of(100, 100, {el("line_h", {{"color", "#12"}})})), RenderError);
+  const QImage line = render_to_pil(design_of(100, 100, {el("line_h", {{"x", 0}, {"y", 0}, {"color", "#12"}})}));
+  EXPECT_TRUE(is_black(line, 10, 2));
   const QImage tinted = render_to_pil(design_of(200, 200, {el("qrcode", {{"x", 0}, {"y", 0}, {"content", "hi"}, {"size", 116}, {"color", "#C03020"}})}));
   EXPECT_EQ(rgb_at(tinted, 16, 16), 0xc03020u);
 }

@@ -370,6 +370,19 @@ TEST_F(TabFixture, HostileDesignIsRefusedAndTheTabStaysAsItWas) {
   EXPECT_EQ(tab->_editing_sticker_id, 7);
   EXPECT_EQ(tab->_editing_sticker_name, QString("Seven"));
   EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");
+
+  // A design the sticker's row could not give back is not handed off.
+  tab->session.elements = ojson::array();
+  for (std::size_t i = 0; i <= MAX_ELEMENTS; ++i)
+    tab->session.elements.push_back({{"id", "b_" + std::to_string(i)}, {"type", "box"}, {"x", 10}, {"y", 10}});
+  tab->session.touch();
+  boxes.clear();
+  tab->_cmd_load_to_sticker_mgr();
+  EXPECT_TRUE(deliveries.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Error");
+  EXPECT_TRUE(boxes[0].text.contains("too many elements")) << boxes[0].text.toStdString();
+  EXPECT_EQ(tab->_editing_sticker_id, 7);
 }
 
 TEST_F(TabFixture, FailingReceiverKeepsTheLink) {

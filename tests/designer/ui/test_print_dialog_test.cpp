@@ -176,15 +176,15 @@ TEST_F(TestPrintDialogTest, WarningsComeBeforeAnythingIsPrinted) {
   EXPECT_EQ(boxes[0].text, "Add at least one element before printing.");
   EXPECT_EQ(frame.findChild<TestPrintDialog*>(), nullptr);
 
-  tab->_add_element("line_h");
-  tab->session.elements[0]["color"] = "#12";
+  tab->_add_element("qrcode");
+  tab->session.elements[0]["content"] = std::string(5000, 'x');  // more than any QR version holds
   EXPECT_EQ(open_dialog(), nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, "error");
   EXPECT_EQ(boxes[0].title, "Render Error");
-  EXPECT_TRUE(boxes[0].text.contains("#12")) << boxes[0].text.toStdString();
+  EXPECT_FALSE(boxes[0].text.isEmpty());
 
-  tab->session.elements[0]["color"] = "#000000";
+  tab->session.elements[0]["content"] = "hi";
   TestPrintDialog* dlg = open_dialog();
   ASSERT_TRUE(dlg);
   struct Case {
