@@ -358,6 +358,42 @@ TEST_F(DamagedFile, AFileCutShortOrWithADamagedWalNeverCrashesTheStation) {
   expect_every_run_sound(run_all(copies, library_->barcode(), DamagedLibrary::parallel_runs()), copies.size());
 }
 
+// A row that reads soundly but holds garbage: every column of the tables the window reads, in turn, given each
+// of a few values no form writes. Nothing read may size an allocation, a loop or a print run unchecked.
+TEST_F(DamagedFile, ReadableRowsWithGarbageValuesNeverCrashTheStation) {
+  ASSERT_TRUE(library_->ok()) << library_->error().toStdString();
+  const QStringList values = {"9223372036854775807", "-9223372036854775808", "1e308", "randomblob(300)",
+                              "printf('%.*c', 200000, '9')", "printf('%.*c', 5000, '[')"};
+  const std::pair<const char*, QStringList> tables[] = {
+      {"stickers", {"name", "image_path", "printer", "quantity", "locked", "edits", "tags", "folder_id", "brands", "notes",
+                    "bonus_qty", "bonus_on", "label_builder_data", "orientation", "local_only", "qty_presets"}},
+      {"kits", {"name", "barcode", "locked", "tags", "folder_id", "brands", "bonus_qty", "bonus_on", "notes", "qty_presets"}},
+      {"kit_items", {"kit_id", "sticker_id", "quantity"}},
+      {"folders", {"name", "parent_id", "type", "sort_order", "local_only"}},
+      {"settings", {"value"}},
+      {"printer_supplies", {"roll_size", "labels_used", "reminder_threshold", "last_reset_at"}},
+      {"print_history", {"timestamp", "printer", "sticker_id", "kit_id", "quantity", "success"}},
+  };
+  std::vector<DamagedCopy> copies;
+  int n = 0;
+  for (const auto& [table, columns] : tables) {
+    for (const QString& column : columns) {
+      for (const QString& value : values) {
+        DamagedCopy c;
+        c.what = QStringLiteral("%1.%2 = %3").arg(table, column, value);
+        c.root = tmp_.filePath(QStringLiteral("v%1").arg(n++));
+        // The first kit (the one scanned) and the rows it reaches, the first rows of the lists, and every setting.
+        const QString where = QString::fromLatin1(table) == "settings" ? QString()
+                              : column == "barcode"                  ? QStringLiteral(" WHERE rowid = 1")  // unique
+                                                                     : QStringLiteral(" WHERE rowid <= 3");
+        library_->copy_with_sql(c.root, QStringLiteral("UPDATE %1 SET %2 = %3%4").arg(table, column, value, where));
+        copies.push_back(c);
+      }
+    }
+  }
+  expect_every_run_sound(run_all(copies, library_->barcode(), DamagedLibrary::parallel_runs()), copies.size());
+}
+
 // The long run: random pages and seeds, from the script in scripts/ (TV_DAMAGED_RUNS, TV_DAMAGED_SEED).
 TEST_F(DamagedFile, RandomPagesAndSeeds) {
   const int runs = qEnvironmentVariableIntValue("TV_DAMAGED_RUNS");

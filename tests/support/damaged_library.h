@@ -80,6 +80,12 @@ class DamagedLibrary {
     bytes.replace(at, page_size_, garbage(seed, page_size_));
     write(root, bytes, {});
   }
+  // root/Tavorin/stickers.db: the library with the SQL given run on the copy by the sqlite3 CLI (readable rows
+  // holding values no form would have written).
+  void copy_with_sql(const QString& root, const QString& sql) const {
+    write(root, main_bytes(), {});
+    sqlite3_cli(root + "/Tavorin/stickers.db", sql + "; PRAGMA wal_checkpoint(TRUNCATE);");
+  }
   // root/Tavorin/stickers.db: the sound library, to be damaged while the window runs.
   void copy_sound(const QString& root) const { write(root, main_bytes(), {}); }
   // The library cut short after `length` bytes, as a half-finished copy leaves it.
