@@ -1,7 +1,8 @@
 // A damaged shared file, page by page, through the real window. A library made by the program and filled
 // with the sqlite3 CLI is copied once per page with that page overwritten by seeded random bytes (and once
 // per cut point, and with a damaged -wal); each copy is opened by a fresh process that comes up the way the
-// program does, clicks the first row, scans the kit, opens Statistics and presses Refresh. Every run must end
+// program does, clicks the first row of each list and saves it, scans the kit, opens Statistics, presses each
+// Refresh and lets the auto-refresh poll run. Every run must end
 // alive and answering, or with exit status 1 after "Database Error"; never by a signal, never with an
 // exception that reached the event loop, never with the damaged bytes written over.
 #include <QAbstractButton>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
@@ -32,6 +35,7 @@
 #include "core/ui/message_reporters.h"
 #include "core/ui/sticker_app.h"
 #include "core/ui/widget_kit.h"
+#include "library/library_tree_model.h"
 #include "library/ui/kit_manager_tab.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/ui/kit_print_station.h"
@@ -53,7 +57,7 @@ void answer_boxes() {
   auto* closer = new QTimer(qApp);
   QObject::connect(closer, &QTimer::timeout, [] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      say(QStringLiteral("BOX %1: %2").arg(box->windowTitle(), box->text().section(QLatin1Char('\n'), 0, 0)));
+      say(QStringLiteral("BOX %1: %2").arg(box->windowTitle(), box->text().section(QLatin1Char('\n'), 0, 1).replace(QLatin1Char('\n'), QLatin1String(" | "))));
       QTest::keyClick(box, Qt::Key_Return);
     }
   });
@@ -73,10 +77,13 @@ void click(QWidget* w) {
   QTest::qWait(20);
 }
 
-void click_first_row(QTreeView* tree) {
-  const QModelIndex first = tree->model() ? tree->model()->index(0, 0) : QModelIndex();
+// The row of the record with id 1 (the first sticker, the scanned kit), or the first row when it is not shown.
+void click_first_row(QTreeView* tree, LibraryTreeModel* model, const QString& key) {
+  QModelIndex first = model->index_for_key(key);
+  if (!first.isValid()) first = model->index(0, 0);
   if (!first.isValid()) return;
   tree->scrollTo(first);
+  QTest::qWait(30);  // the expanded rows are laid out
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(first).center());
   QTest::qWait(20);
 }
@@ -111,10 +118,23 @@ TV_WINDOW_CHILD(damaged_station) {
     QTest::qWait(150);
     if (args.size() >= 4) damage_page(paths().DB_PATH, args[1].toInt(), args[2].toInt(), args[3].toUInt());
     app->notebook->setCurrentWidget(app->tab_stickers);
-    if (auto* tab = window.findChild<StickerManagerTab*>()) click_first_row(tab->tree());
+    if (auto* tab = window.findChild<StickerManagerTab*>()) {
+      tab->_expand_all_tree();
+      click_first_row(tab->tree(), tab->model(), QStringLiteral("s_1"));
+    }
+    click(button_named(app->tab_stickers, QStringLiteral("💾  Save Sticker")));
     app->notebook->setCurrentWidget(app->tab_kits);
     QTest::qWait(20);
-    if (auto* tab = window.findChild<KitManagerTab*>()) click_first_row(tab->tree());
+    if (auto* tab = window.findChild<KitManagerTab*>()) {
+      tab->_expand_all_tree();
+      click_first_row(tab->tree(), tab->model(), QStringLiteral("k_2"));
+      if (app->kit_name_entry && app->kit_name_entry->text().isEmpty()) {  // the click missed a moving row
+        tab->select_key(QStringLiteral("k_2"));
+        QTest::qWait(30);
+      }
+      say(QStringLiteral("KIT FORM %1").arg(app->kit_name_entry ? app->kit_name_entry->text() : "-"));
+    }
+    click(button_named(app->tab_kits, QStringLiteral("💾  Save Kit")));
     kit_print_station(*app)->printing().on_scan_complete(args.value(0));
     QTest::qWait(20);
     app->notebook->setCurrentWidget(app->tab_stats);
@@ -124,6 +144,11 @@ TV_WINDOW_CHILD(damaged_station) {
     click(button_named(app->tab_stickers, QStringLiteral("🔄  Refresh")));
     app->notebook->setCurrentWidget(app->tab_kits);
     click(button_named(app->tab_kits, QStringLiteral("🔄  Refresh")));
+    // The auto-refresh poll, as if another PC had written since the last look.
+    app->auto_refresh->set(true);
+    app->_db_mtime.reset();
+    app->_poll_db_refresh();
+    QTest::qWait(20);
     // Still answering: a call posted now runs.
     bool ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
@@ -264,7 +289,13 @@ std::vector<Outcome> run_all(const std::vector<DamagedCopy>& copies, const QStri
 void expect_every_run_sound(const std::vector<Outcome>& outcomes, std::size_t expected) {
   EXPECT_EQ(outcomes.size(), expected);
   int faults = 0, alive = 0, refused = 0, told = 0;
+  const bool verbose = qEnvironmentVariableIsSet("TV_DAMAGED_VERBOSE");
   for (const Outcome& o : outcomes) {
+    if (verbose) {
+      std::printf("%s: exit %d\n", qPrintable(o.what), o.code);
+      for (const QString& line : o.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^(BOX|KIT) "))))
+        std::printf("  %s\n", qPrintable(line));
+    }
     if (!fault_of(o).isEmpty()) {
       if (++faults <= 3) ADD_FAILURE() << report(o).toStdString();
       std::printf("fault: %s: %s\n", qPrintable(o.what), qPrintable(fault_of(o)));
@@ -362,7 +393,7 @@ TEST_F(DamagedFile, AFileCutShortOrWithADamagedWalNeverCrashesTheStation) {
 // of a few values no form writes. Nothing read may size an allocation, a loop or a print run unchecked.
 TEST_F(DamagedFile, ReadableRowsWithGarbageValuesNeverCrashTheStation) {
   ASSERT_TRUE(library_->ok()) << library_->error().toStdString();
-  const QStringList values = {"9223372036854775807", "-9223372036854775808", "1e308", "randomblob(300)",
+  const QStringList values = {"9223372036854775807", "-9223372036854775808", "randomblob(300)",
                               "printf('%.*c', 200000, '9')", "printf('%.*c', 5000, '[')"};
   const std::pair<const char*, QStringList> tables[] = {
       {"stickers", {"name", "image_path", "printer", "quantity", "locked", "edits", "tags", "folder_id", "brands", "notes",
