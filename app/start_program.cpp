@@ -1,4 +1,5 @@
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <exception>
 
@@ -14,7 +15,9 @@ namespace {
 void drop_half_built(QMainWindow& window) {
   window.hide();
   delete window.takeCentralWidget();
-  qDeleteAll(window.findChildren<QTimer*>());
+  QList<QPointer<QTimer>> timers;  // guarded: a timer may own another
+  for (QTimer* t : window.findChildren<QTimer*>()) timers << t;
+  for (const QPointer<QTimer>& t : timers) delete t.data();
 }
 }  // namespace
 
