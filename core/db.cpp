@@ -153,6 +153,45 @@ void check_core_columns() {
   if (!problems.isEmpty()) report_fatal_db_error(problems.join(QLatin1Char('\n')));
 }
 
+const QStringList& start_tables() {
+  static const QStringList tables = {"sqlite_sequence", "settings",         "stickers", "kits", "kit_items",
+                                     "folders",         "printer_supplies", "app_sessions"};
+  return tables;
+}
+
+void check_start_tables_sound() {
+  const QString path = QFileInfo(paths().DB_PATH).absoluteFilePath();
+  if (!QFileInfo(path).isFile()) return;  // a new database gets the whole schema
+  QString problem;
+  try {
+    Connection conn = Connection::open(path, Connection::Mode::ReadOnly, connection_busy_timeout_ms());
+    QStringList present;
+    Statement tables = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (tables.step()) present << tables.row().text_at(0);
+    for (const QString& table : start_tables()) {
+      if (!present.contains(table)) continue;  // init_db creates it
+      // The table name cannot be bound in a pragma; it comes from the list above, never from the file.
+      const QByteArray sql = "PRAGMA quick_check(\"" + table.toLatin1() + "\")";
+      Statement st = conn.prepare(sql.constData());
+      while (st.step()) {
+        const QString line = st.row().text_at(0);
+        if (line == QLatin1String("ok")) continue;
+        if (problem.isEmpty()) problem = line;
+        break;
+      }
+      if (!problem.isEmpty()) break;
+    }
+  } catch (const DbError& e) {
+    // A lock is waited out by the steps that follow; anything else (a damaged file) ends here.
+    if (e.is_busy()) {
+      _tv_log(QStringLiteral("start check: %1").arg(e.text()));
+      return;
+    }
+    report_fatal_db_error(e.text());
+  }
+  if (!problem.isEmpty()) report_fatal_db_error(QStringLiteral("database disk image is malformed\n%1").arg(problem));
+}
+
 void set_open_failure_fatal(bool fatal) { open_failure_fatal() = fatal; }
 
 void set_db_busy_timeout_ms(int ms) { busy_timeout_ms() = ms > 0 ? ms : DB_BUSY_TIMEOUT_MS; }

@@ -26,6 +26,13 @@ void check_core_columns();
 // The text that names what is missing, or empty when every table has its core columns. For tests and the check.
 QString missing_core_columns_text(const QString& table, const QStringList& missing);
 
+// Before the schema is touched: the tables start-up reads and writes (everything but the print history,
+// which may hold millions of rows and is read only by Statistics) must pass SQLite's quick check, so a damaged
+// page ends the program with "Database Error" before any window is built or any byte is written. Reads only.
+void check_start_tables_sound();
+// The tables that check looks at, in the order it looks; for tests and the benchmark.
+const QStringList& start_tables();
+
 // Opens DB_PATH for one operation (busy timeout, journal mode, busy_timeout pragma). Never creates
 // a missing file. A database that cannot be opened reports "Database Error" and ends the program;
 // a lock that outlasts the busy timeout throws DbError and fails only the operation.

@@ -11,6 +11,7 @@ void prepare_program() {
   init_program_paths();
   paths().DB_PATH = get_db_path();
   _init_tv_logger();
+  check_start_tables_sound();
   check_core_columns();
   init_db();
   _migrate_existing_db();

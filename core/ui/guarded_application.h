@@ -20,7 +20,8 @@ class GuardedApplication : public QApplication {
   using Reporter = std::function<void(const QString& title, const QString& text)>;
   // Returns the reporter it replaces.
   static Reporter set_reporter(Reporter reporter);
-  // What notify does with an exception it caught: log it and report it (one box at a time).
+  // What notify does with an exception it caught: log it, and report it once the failing event has returned
+  // (one box at a time).
   static void report_uncaught(const QString& what);
 };
 

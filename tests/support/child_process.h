@@ -10,7 +10,9 @@ namespace tavorin::test {
 inline constexpr const char* kChildFlag = "--tv-child";
 
 using ChildMain = std::function<int(const QStringList& args)>;
-bool register_child(const QString& name, ChildMain fn);
+bool register_child(const QString& name, ChildMain fn, bool needs_window = false);
+// Whether the child NAME drives widgets, so it needs the program's own application object.
+bool child_needs_window(const QString& name);
 int run_child(int argc, char** argv);
 
 // Starts this program as a child running NAME with args; returns its QProcess already started.
@@ -21,4 +23,10 @@ class ChildProcess;
 #define TV_CHILD(name)                                                                        \
   static int tv_child_##name(const QStringList& args);                                        \
   static const bool tv_child_registered_##name = ::tavorin::test::register_child(#name, tv_child_##name); \
+  static int tv_child_##name(const QStringList& args)
+
+// A child that builds widgets: it runs under the program's GuardedApplication instead of a core application.
+#define TV_WINDOW_CHILD(name)                                                                 \
+  static int tv_child_##name(const QStringList& args);                                        \
+  static const bool tv_child_registered_##name = ::tavorin::test::register_child(#name, tv_child_##name, true); \
   static int tv_child_##name(const QStringList& args)

@@ -9,6 +9,10 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (argc >= 3 && std::string(argv[1]) == tavorin::test::kChildFlag) {
+    if (tavorin::test::child_needs_window(QString::fromLocal8Bit(argv[2]))) {
+      tavorin::GuardedApplication app(argc, argv);
+      return tavorin::test::run_child(argc, argv);
+    }
     QCoreApplication app(argc, argv);
     return tavorin::test::run_child(argc, argv);
   }
