@@ -1,5 +1,6 @@
 #include "core/print_journal.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,11 @@ namespace {
 
 // Another program on this PC may be writing the journal at the same moment; it holds it for a few ms.
 constexpr int JOURNAL_BUSY_TIMEOUT_MS = 5000;
+// A request a killed program had already written may still be on its way into the spooler: a job it
+// does not list yet is taken as never sent only once the hand-over began this long ago.
+constexpr qint64 JOB_SETTLE_MS = 3000;
+
+qint64 now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
 
 const char* const JOURNAL_SCHEMA =
     "CREATE TABLE IF NOT EXISTS print_actions (key TEXT PRIMARY KEY, db_path TEXT NOT NULL, timestamp TEXT NOT NULL,"
@@ -25,7 +31,8 @@ const char* const JOURNAL_SCHEMA =
     " owner_pid INTEGER, owner_start TEXT, closed INTEGER NOT NULL DEFAULT 0,"
     " waiting_logged INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS print_jobs (id INTEGER PRIMARY KEY AUTOINCREMENT, action_key TEXT NOT NULL,"
-    " printer TEXT NOT NULL, job_uuid TEXT NOT NULL, job_id INTEGER, accepted INTEGER NOT NULL DEFAULT 0);"
+    " printer TEXT NOT NULL, job_uuid TEXT NOT NULL, job_id INTEGER, accepted INTEGER NOT NULL DEFAULT 0,"
+    " started_ms INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS print_jobs_action ON print_jobs (action_key);";
 
 Connection open_journal_connection() {
@@ -81,18 +88,23 @@ bool settle_jobs_in_doubt(Connection& journal, PrinterPort& port, const QString&
   struct InDoubt {
     std::int64_t id;
     QString printer, uuid;
+    qint64 started_ms;
   };
   std::vector<InDoubt> jobs;
   {
-    Statement st = journal.prepare("SELECT id, printer, job_uuid FROM print_jobs WHERE action_key = ? AND accepted = 0",
-                                   {key});
-    while (st.step()) jobs.push_back({st.row().int64("id"), st.row().text("printer"), st.row().text("job_uuid")});
+    Statement st = journal.prepare(
+        "SELECT id, printer, job_uuid, started_ms FROM print_jobs WHERE action_key = ? AND accepted = 0", {key});
+    while (st.step())
+      jobs.push_back({st.row().int64("id"), st.row().text("printer"), st.row().text("job_uuid"), st.row().int64("started_ms")});
   }
   bool settled = true;
   for (const InDoubt& j : jobs) {
     switch (port.find_job(j.printer, j.uuid)) {
       case JobLookup::Found: journal.exec("UPDATE print_jobs SET accepted = 1 WHERE id = ?", {j.id}); break;
-      case JobLookup::NotFound: journal.exec("DELETE FROM print_jobs WHERE id = ?", {j.id}); break;
+      case JobLookup::NotFound:
+        if (now_ms() - j.started_ms < JOB_SETTLE_MS) settled = false;
+        else journal.exec("DELETE FROM print_jobs WHERE id = ?", {j.id});
+        break;
       case JobLookup::Unknown: settled = false; break;
     }
   }
@@ -103,7 +115,7 @@ bool settle_jobs_in_doubt(Connection& journal, PrinterPort& port, const QString&
 bool move_action(Connection& journal, PrinterPort& port, const WaitingAction& a) {
   if (!settle_jobs_in_doubt(journal, port, a.key)) {
     if (!a.waiting_logged) {
-      _tv_log(QStringLiteral("Print record waiting to be recorded: %1; the print service cannot be asked which of "
+      _tv_log(QStringLiteral("Print record waiting to be recorded: %1; the print service has not yet said which of "
                              "its jobs it took").arg(action_text(a)));
       journal.exec("UPDATE print_actions SET waiting_logged = 1 WHERE key = ?", {a.key});
     }
@@ -225,7 +237,8 @@ QString PrintAction::job_starting(const QString& printer) {
               {key_, db_path_, stamp_, sticker_id_, sticker_name_, kit_id_, kit_name_, source_,
                qint64(::getpid()), process_start(::getpid())});
         }
-        journal_->exec("INSERT INTO print_jobs (action_key, printer, job_uuid) VALUES (?, ?, ?)", {key_, printer, uuid});
+        journal_->exec("INSERT INTO print_jobs (action_key, printer, job_uuid, started_ms) VALUES (?, ?, ?, ?)",
+                       {key_, printer, uuid, now_ms()});
       });
       written_ = true;
       job.journaled = true;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <functional>
 #include <list>
@@ -693,20 +694,31 @@ PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& tit
 JobLookup CupsPrinterPort::find_job(const QString& queue, const QString& job_uuid) {
   Http http = connect_to(impl_->server, nullptr);
   if (!http) return JobLookup::Unknown;
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-uuid");
-  Ipp response(cupsDoRequest(http.get(), request, "/"));
-  if (!response) return JobLookup::Unknown;
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return JobLookup::NotFound;  // no such queue: no such job
-  if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) return JobLookup::Unknown;
   const QByteArray wanted = job_uuid.toUtf8();
-  for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
-    const char* name = ippGetName(a);
-    if (name && std::strcmp(name, "job-uuid") == 0 && wanted == ippGetString(a, 0, nullptr)) return JobLookup::Found;
+  // The scheduler lists at most a page of jobs per request (500 by default), oldest first, and the job
+  // asked for is among the newest: the list is read page by page from the job after the last one seen.
+  int first_job_id = 1;
+  for (;;) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", first_job_id);
+    static const char* const wanted_attributes[] = {"job-id", "job-uuid"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted_attributes);
+    Ipp response(cupsDoRequest(http.get(), request, "/"));
+    if (!response) return JobLookup::Unknown;
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return JobLookup::NotFound;  // no such queue: no such job
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) return JobLookup::Unknown;
+    int last_id = 0;
+    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
+      const char* name = ippGetName(a);
+      if (!name) continue;
+      if (std::strcmp(name, "job-id") == 0) last_id = std::max(last_id, ippGetInteger(a, 0));
+      else if (std::strcmp(name, "job-uuid") == 0 && wanted == ippGetString(a, 0, nullptr)) return JobLookup::Found;
+    }
+    if (last_id < first_job_id) return JobLookup::NotFound;  // a page with no newer job: the list is read
+    first_job_id = last_id + 1;
   }
-  return JobLookup::NotFound;
 }
 
 }  // namespace tavorin
