@@ -112,7 +112,7 @@ TEST_F(PrintJournalTest, AMoveRepeatedAfterACrashAddsNothing) {
   EXPECT_EQ(rows(), "label_a 2 scanner\nlabel_b 1 scanner");
   EXPECT_EQ(used(), "label_a 2\nlabel_b 1");
   EXPECT_EQ(waiting_print_labels(), 0);
-  // An older program on the same file sees the Part's tables as they were.
+  // An older program on the same file sees the history table with its columns as they were.
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT group_concat(name) FROM pragma_table_info('print_history')"),
             "id,timestamp,printer,sticker_id,sticker_name,kit_id,kit_name,quantity,source,success");
 }
