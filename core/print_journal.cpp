@@ -7,9 +7,11 @@
 #include <QUuid>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/db.h"
 #include "core/error_log.h"
 #include "core/print_history.h"
 
@@ -314,14 +316,18 @@ void PrintAction::finish() {
   unjournaled_.clear();
 }
 
-void record_waiting_prints(PrinterPort& port) {
+void record_waiting_prints(PrinterPort& port, int wait_ms) {
+  const int busy_timeout = db_busy_timeout_ms();
+  if (wait_ms > 0) set_db_busy_timeout_ms(std::min(wait_ms, busy_timeout));
   try {
-    if (!QFileInfo::exists(print_journal_path())) return;
-    Connection journal = open_journal_connection();
-    move_waiting(journal, port);
+    if (QFileInfo::exists(print_journal_path())) {
+      Connection journal = open_journal_connection();
+      move_waiting(journal, port);
+    }
   } catch (const std::exception& e) {
     _tv_log(QStringLiteral("Print journal: %1").arg(QString::fromUtf8(e.what())));
   }
+  set_db_busy_timeout_ms(busy_timeout);
 }
 
 std::int64_t waiting_print_labels() {

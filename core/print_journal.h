@@ -72,7 +72,12 @@ class PrintAction {
 };
 
 // The next chance for records left waiting (start-up, auto-refresh): moves those of the shared file in use.
-void record_waiting_prints(PrinterPort& port = printer_port());
+// wait_ms > 0 waits at most that long for another PC's lock instead of the busy timeout, so a poll does
+// not freeze the window while the lock lasts; the next chance tries again.
+void record_waiting_prints(PrinterPort& port = printer_port(), int wait_ms = 0);
+
+// The wait the auto-refresh poll gives a lock when it moves waiting records.
+inline constexpr int POLL_RECORD_WAIT_MS = 1000;
 
 // The labels the journal still holds for the shared file in use, for tests and the log.
 std::int64_t waiting_print_labels();

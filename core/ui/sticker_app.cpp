@@ -393,7 +393,8 @@ void StickerApp::_start_auto_refresh() {
 void StickerApp::_poll_db_refresh() {
   if (!auto_refresh->get()) return;
   try {
-    record_waiting_prints();  // what a lock or a dropped share kept out of the file goes in at the next chance
+    // What a lock or a dropped share kept out of the file goes in at the next chance.
+    record_waiting_prints(printer_port(), POLL_RECORD_WAIT_MS);
     const auto now = _get_db_mtime();
     if (now && now != _db_mtime) {
       _db_mtime = now;

@@ -76,8 +76,9 @@ TEST_F(PrintJournalTest, ALockPastTheBusyTimeoutKeepsThePrintWaitingUntilTheNext
       ASSERT_TRUE(other_pc.holding());
       print();
       EXPECT_EQ(waiting_print_labels(), 3);
-      record_waiting_prints(port);  // the auto-refresh while the lock lasts
+      record_waiting_prints(port, 50);  // the auto-refresh while the lock lasts, with its short wait
       EXPECT_EQ(waiting_print_labels(), 3);
+      EXPECT_EQ(db_busy_timeout_ms(), 200) << "the poll's short wait is its own";
     }
     EXPECT_EQ(rows(), "");
     EXPECT_TRUE(log().contains("Print record waiting to be recorded: " + (kit ? "2 label(s) on 'label_a', 1 label(s) on 'label_b'" : QString("3 label(s) on 'label_a'"))))
