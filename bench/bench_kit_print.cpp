@@ -72,12 +72,15 @@ class ClockedPort : public PrinterPort {
   explicit ClockedPort(PrinterPort& port) : port_(port) { clock.start(); }
   QStringList list_printers() override { return port_.list_printers(); }
   PageResult printable_page(const QString& queue) override { return port_.printable_page(queue); }
-  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page) override {
-    return noted(port_.submit_raster(queue, title, page));
+  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page,
+                           const QString& job_uuid = {}) override {
+    return noted(port_.submit_raster(queue, title, page, job_uuid));
   }
-  PortResult submit_file(const QString& queue, const QString& title, const QString& path) override {
-    return noted(port_.submit_file(queue, title, path));
+  PortResult submit_file(const QString& queue, const QString& title, const QString& path,
+                         const QString& job_uuid = {}) override {
+    return noted(port_.submit_file(queue, title, path, job_uuid));
   }
+  JobLookup find_job(const QString& queue, const QString& job_uuid) override { return port_.find_job(queue, job_uuid); }
   QElapsedTimer clock;
   qint64 last_accepted_ns = 0;
 

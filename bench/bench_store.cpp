@@ -9,6 +9,7 @@
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/print_history.h"
+#include "core/print_journal.h"
 #include "core/settings.h"
 #include "core/startup.h"
 
@@ -34,6 +35,22 @@ static void BM_RecordPrintHistory(benchmark::State& state) {
   for (auto _ : state) _record_print_history("Zebra", 1, 1, QString("Box"));
 }
 BENCHMARK(BM_RecordPrintHistory)->Unit(benchmark::kMicrosecond);
+
+// What the journal adds to each job a print road hands the spooler: its row before, its mark after.
+static void BM_JournalPerJob(benchmark::State& state) {
+  QTemporaryDir tmp;
+  use_fresh_data_folder(tmp);
+  struct NoSpooler : PrinterPort {
+    QStringList list_printers() override { return {}; }
+    PageResult printable_page(const QString&) override { return {}; }
+    PortResult submit_raster(const QString&, const QString&, const QImage&, const QString& = {}) override { return {}; }
+    PortResult submit_file(const QString&, const QString&, const QString&, const QString& = {}) override { return {}; }
+  } port;
+  PrintAction action(port, std::nullopt, std::nullopt, 1, QString("Kit"), SOURCE_SCANNER);
+  int job = 0;
+  for (auto _ : state) action.job_accepted(action.job_starting("Zebra"), ++job);
+}
+BENCHMARK(BM_JournalPerJob)->Unit(benchmark::kMicrosecond);
 
 // A new machine each time: data folder, log, schema and seeds, the run row and the maximised window.
 static void BM_StartupToWindowShown(benchmark::State& state) {

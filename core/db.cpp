@@ -195,6 +195,7 @@ void check_start_tables_sound() {
 void set_open_failure_fatal(bool fatal) { open_failure_fatal() = fatal; }
 
 void set_db_busy_timeout_ms(int ms) { busy_timeout_ms() = ms > 0 ? ms : DB_BUSY_TIMEOUT_MS; }
+int db_busy_timeout_ms() { return busy_timeout_ms(); }
 
 void set_fatal_db_reporter(FatalDbReporter reporter) {
   fatal_reporter() = reporter ? std::move(reporter) : FatalDbReporter(print_fatal_and_exit);

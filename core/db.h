@@ -13,6 +13,7 @@ inline constexpr int DB_BUSY_TIMEOUT_MS = 15000;
 
 // The wait get_conn gives a lock held by another connection; tests shorten it.
 void set_db_busy_timeout_ms(int ms);
+int db_busy_timeout_ms();
 
 // While start-up runs, all its waits for a lock held by another PC share one busy timeout: each
 // connection gets what is left of it, so a locked file delays the window once, not once per step.

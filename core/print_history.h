@@ -58,6 +58,24 @@ void _record_print_history(const QString& printer, std::int64_t quantity,
                            std::optional<std::int64_t> kit_id = std::nullopt,
                            std::optional<QString> kit_name = std::nullopt, const QString& source = SOURCE_MANUAL);
 
+// One print's history row and supply count, written under key at most once: a key the shared file holds
+// already changes nothing. Waiting means nothing was written and the same call may be made again later
+// (the file was locked, unreachable or full); errors then says why. A step that fails for another reason
+// (a table that cannot be created) is logged as such and the other step is still written, as before.
+enum class RecordOutcome { Recorded, AlreadyRecorded, Waiting };
+struct PrintToRecord {
+  QString key;
+  QString timestamp;
+  QString printer;
+  std::int64_t quantity = 0;
+  std::optional<std::int64_t> sticker_id;
+  std::optional<QString> sticker_name;
+  std::optional<std::int64_t> kit_id;
+  std::optional<QString> kit_name;
+  QString source = SOURCE_MANUAL;
+};
+RecordOutcome record_print_once(const PrintToRecord& print, QString* error);
+
 void _start_app_session();
 void _end_app_session();
 std::optional<std::int64_t>& _current_session_id();

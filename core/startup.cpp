@@ -4,6 +4,7 @@
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/error_log.h"
+#include "core/print_journal.h"
 
 namespace tavorin {
 
@@ -15,6 +16,8 @@ void prepare_program() {
   check_core_columns();
   init_db();
   _migrate_existing_db();
+  // Prints an earlier run could not record (killed, locked out) are recorded before anything else.
+  record_waiting_prints();
 }
 
 }  // namespace tavorin

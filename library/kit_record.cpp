@@ -1,5 +1,7 @@
 #include "library/kit_record.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 
 #include "core/db.h"
@@ -46,24 +48,85 @@ Problem duplicate_barcode_problem(const QString& barcode) {
                  QStringLiteral("Barcode '%1' is already used by another kit.").arg(barcode)};
 }
 
-KitSaveResult write_kit(const KitFields& f, const std::vector<KitItemEntry>& items, std::optional<std::int64_t> id) {
+namespace {
+std::vector<std::pair<const char*, Bind>> kit_columns(const KitFields& f) {
   const std::optional<QString> barcode = f.barcode.isEmpty() ? std::nullopt : std::optional<QString>(f.barcode);
-  const std::vector<Bind> values{f.name, barcode, f.locked, f.tags, f.brands, f.notes, f.bonus_qty,
-                                 join_own_presets(f.qty_presets), f.bonus_on};
+  return {{"name", f.name},     {"barcode", barcode},     {"locked", f.locked},
+          {"tags", f.tags},     {"brands", f.brands},     {"notes", f.notes},
+          {"bonus_qty", f.bonus_qty}, {"qty_presets", join_own_presets(f.qty_presets)}, {"bonus_on", f.bonus_on}};
+}
+
+const KitItemEntry* find_item(const std::vector<KitItemEntry>& items, std::int64_t sticker_id) {
+  for (const KitItemEntry& e : items)
+    if (e.sticker_id == sticker_id) return &e;
+  return nullptr;
+}
+
+// The file's items with this form's changes laid over them: its removals, its new quantities, and its
+// additions at the end in the form's order. Items it left alone keep the file's quantity and presence.
+std::vector<KitItemEntry> merged_items(const std::vector<KitItemEntry>& stored, const std::vector<KitItemEntry>& form,
+                                       const std::vector<KitItemEntry>& loaded) {
+  std::vector<KitItemEntry> out;
+  for (const KitItemEntry& s : stored) {
+    const KitItemEntry* was = find_item(loaded, s.sticker_id);
+    const KitItemEntry* now = find_item(form, s.sticker_id);
+    if (was && !now) continue;  // this form removed it
+    if (find_item(out, s.sticker_id)) continue;
+    KitItemEntry e = s;
+    if (was && now && now->quantity != was->quantity) e.quantity = now->quantity;
+    out.push_back(e);
+  }
+  for (const KitItemEntry& f : form) {
+    if (find_item(loaded, f.sticker_id) || find_item(out, f.sticker_id)) continue;
+    out.push_back(f);  // this form added it
+  }
+  return out;
+}
+
+// One entry per sticker: the merge above keys items by their sticker.
+bool one_item_per_sticker(const std::vector<KitItemEntry>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t j = i + 1; j < items.size(); ++j)
+      if (items[i].sticker_id == items[j].sticker_id) return false;
+  return true;
+}
+}  // namespace
+
+KitSaveResult write_kit(const KitFields& f, const std::vector<KitItemEntry>& items, std::optional<std::int64_t> id,
+                        const KitLoaded* loaded) {
+  const auto columns = kit_columns(f);
+  std::vector<Bind> values;
+  for (const auto& c : columns) values.push_back(c.second);
+  // A list that names a sticker twice is written as the form holds it.
+  if (loaded && (!one_item_per_sticker(items) || !one_item_per_sticker(loaded->items))) loaded = nullptr;
   Connection conn = get_conn();
   KitSaveResult result;
   conn.begin();
   try {
+    std::vector<KitItemEntry> to_store = items;
     if (id) {
-      std::vector<Bind> with_id = values;
-      with_id.emplace_back(*id);
-      conn.exec(
-          "UPDATE kits SET name=?, barcode=?, locked=?, tags=?, brands=?, notes=?, bonus_qty=?, qty_presets=?, "
-          "bonus_on=? WHERE id=?",
-          with_id);
+      const auto was = loaded ? kit_columns(loaded->fields) : decltype(columns){};
+      QStringList sets;
+      std::vector<Bind> changed;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (loaded && columns[i].second.value() == was[i].second.value()) continue;
+        sets << QStringLiteral("%1=?").arg(QLatin1String(columns[i].first));
+        changed.push_back(columns[i].second);
+      }
+      // SET id=id when no field changed: the UPDATE still tells whether the kit is there.
+      if (sets.isEmpty()) sets << QStringLiteral("id=id");
+      changed.emplace_back(*id);
+      const QByteArray sql = QStringLiteral("UPDATE kits SET %1 WHERE id=?").arg(sets.join(QStringLiteral(", "))).toUtf8();
+      conn.exec(sql.constData(), changed);
       if (conn.changes() == 0) {
         conn.rollback();
         return {KitSaveResult::Status::Gone, *id};
+      }
+      if (loaded) {
+        std::vector<KitItemEntry> stored;
+        Statement st = conn.prepare("SELECT sticker_id, quantity FROM kit_items WHERE kit_id = ? ORDER BY id", {*id});
+        while (st.step()) stored.push_back({st.row().int64("sticker_id"), st.row().int64("quantity", 1)});
+        to_store = one_item_per_sticker(stored) ? merged_items(stored, items, loaded->items) : items;
       }
       conn.exec("DELETE FROM kit_items WHERE kit_id = ?", {*id});
       result.id = *id;
@@ -74,7 +137,7 @@ KitSaveResult write_kit(const KitFields& f, const std::vector<KitItemEntry>& ite
           values);
       result.id = conn.last_insert_rowid();
     }
-    for (const KitItemEntry& e : items) {
+    for (const KitItemEntry& e : to_store) {
       conn.exec("INSERT INTO kit_items (kit_id, sticker_id, quantity) VALUES (?, ?, ?)",
                 {result.id, e.sticker_id, e.quantity});
     }

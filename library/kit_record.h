@@ -60,7 +60,15 @@ struct KitSaveResult {
 };
 // Stores the kit and replaces its items, all in one transaction. A barcode another kit holds, or an
 // UPDATE of a kit another PC deleted, rolls everything back (no orphan items). Other failures throw DbError.
-KitSaveResult write_kit(const KitFields& f, const std::vector<KitItemEntry>& items, std::optional<std::int64_t> id);
+// What the kit form held when its kit was loaded.
+struct KitLoaded {
+  KitFields fields;
+  std::vector<KitItemEntry> items;
+};
+// With loaded, an UPDATE writes only what this form changed since: the fields it changed, and of the
+// items the ones it added, removed or gave another quantity; the rest keep what the file holds now.
+KitSaveResult write_kit(const KitFields& f, const std::vector<KitItemEntry>& items, std::optional<std::int64_t> id,
+                        const KitLoaded* loaded = nullptr);
 Problem duplicate_barcode_problem(const QString& barcode);
 
 std::optional<KitRecord> read_kit(std::int64_t id);

@@ -1,5 +1,7 @@
 #include "library/sticker_record.h"
 
+#include <QStringList>
+
 #include "core/db.h"
 #include "printing/qty_presets.h"
 
@@ -77,21 +79,42 @@ std::optional<StickerRecord> read_sticker(std::int64_t id) {
   return StickerRecord::from_row(st.row());
 }
 
-std::optional<std::int64_t> write_sticker(const StickerFields& f, std::optional<std::int64_t> id) {
+namespace {
+// The stored columns of the form's fields, in the order of the INSERT below.
+std::vector<std::pair<const char*, Bind>> sticker_columns(const StickerFields& f) {
   std::optional<QString> lb = f.label_builder_data;
   if (lb && lb->isEmpty()) lb.reset();
-  const std::vector<Bind> values{f.name,   f.image_path,  f.printer,    f.quantity,   f.locked,
-                                 f.edits,  f.tags,        f.brands,     f.notes,      f.bonus_qty,
-                                 f.orientation, f.local_only, join_own_presets(f.qty_presets), f.bonus_on, lb};
+  return {{"name", f.name},           {"image_path", f.image_path}, {"printer", f.printer},
+          {"quantity", f.quantity},   {"locked", f.locked},         {"edits", f.edits},
+          {"tags", f.tags},           {"brands", f.brands},         {"notes", f.notes},
+          {"bonus_qty", f.bonus_qty}, {"orientation", f.orientation}, {"local_only", f.local_only},
+          {"qty_presets", join_own_presets(f.qty_presets)}, {"bonus_on", f.bonus_on}, {"label_builder_data", lb}};
+}
+}  // namespace
+
+std::optional<std::int64_t> write_sticker(const StickerFields& f, std::optional<std::int64_t> id,
+                                          const StickerFields* loaded) {
+  const auto columns = sticker_columns(f);
+  std::vector<Bind> values;
+  for (const auto& c : columns) values.push_back(c.second);
   Connection conn = get_conn();
   if (id) {
-    std::vector<Bind> with_id = values;
-    with_id.emplace_back(*id);
-    conn.exec(
-        "UPDATE stickers SET name=?, image_path=?, printer=?, quantity=?, locked=?, edits=?, tags=?, brands=?, "
-        "notes=?, bonus_qty=?, orientation=?, local_only=?, qty_presets=?, bonus_on=?, label_builder_data=? "
-        "WHERE id=?",
-        with_id);
+    const auto was = loaded ? sticker_columns(*loaded) : decltype(columns){};
+    QStringList sets;
+    std::vector<Bind> changed;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (loaded && columns[i].second.value() == was[i].second.value()) continue;
+      sets << QStringLiteral("%1=?").arg(QLatin1String(columns[i].first));
+      changed.push_back(columns[i].second);
+    }
+    if (sets.isEmpty()) {
+      // Nothing of this form's to write; the row must still exist for the save to count.
+      if (!conn.query_int("SELECT id FROM stickers WHERE id = ?", {*id})) return std::nullopt;
+      return id;
+    }
+    changed.emplace_back(*id);
+    const QByteArray sql = QStringLiteral("UPDATE stickers SET %1 WHERE id=?").arg(sets.join(QStringLiteral(", "))).toUtf8();
+    conn.exec(sql.constData(), changed);
     if (conn.changes() == 0) return std::nullopt;
     return id;
   }

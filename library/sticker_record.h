@@ -82,7 +82,10 @@ std::optional<StickerRecord> read_sticker(std::int64_t id);
 
 // INSERT when id has no value (returns the new id); UPDATE otherwise. An UPDATE that finds no row (another
 // PC deleted it) returns no value, so the caller can tell the user instead of reporting success.
-std::optional<std::int64_t> write_sticker(const StickerFields& f, std::optional<std::int64_t> id);
+// With loaded (what the form held when the row was loaded), the UPDATE writes only the fields this form
+// changed since, so a field another PC changed meanwhile keeps that PC's value.
+std::optional<std::int64_t> write_sticker(const StickerFields& f, std::optional<std::int64_t> id,
+                                          const StickerFields* loaded = nullptr);
 
 // Deletes the row and every kit item that uses it, in one transaction.
 void delete_sticker_row(std::int64_t id);

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <functional>
 #include <list>
@@ -401,11 +402,18 @@ QByteArray encode_raster(const QImage& image, const QueueInfo& info, QString* er
 
 // Create-Job by hand: cupsCreateJob first fetches every attribute of the destination, which costs
 // more than the rest of a copy.
-int create_job(http_t* http, const QString& queue, const QByteArray& title) {
+// The scheduler keeps a job-uuid the client supplies, so a job can be looked up by it later.
+void add_job_uuid(ipp_t* request, const QString& job_uuid) {
+  if (job_uuid.isEmpty()) return;
+  ippAddString(request, IPP_TAG_JOB, IPP_TAG_URI, "job-uuid", nullptr, job_uuid.toUtf8().constData());
+}
+
+int create_job(http_t* http, const QString& queue, const QByteArray& title, const QString& job_uuid) {
   ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+  add_job_uuid(request, job_uuid);
   Ipp response(cupsDoRequest(http, request, "/"));
   if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return 0;
   ipp_attribute_t* id = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
@@ -417,10 +425,10 @@ int create_job(http_t* http, const QString& queue, const QByteArray& title) {
 using DocumentWriter = std::function<bool(const std::function<bool(const char*, size_t)>& write, QString* error)>;
 
 PortResult send_document(http_t* http, const QString& queue, const QString& title, const char* format,
-                         const DocumentWriter& write_all) {
+                         const QString& job_uuid, const DocumentWriter& write_all) {
   const QByteArray name = queue.toUtf8();
   const QByteArray job_title = ipp_job_title(title);
-  const int job = create_job(http, queue, job_title);
+  const int job = create_job(http, queue, job_title, job_uuid);
   if (job == 0) return {last_cups_error()};
   auto fail = [&](QString error = {}) {
     if (error.isEmpty()) error = last_cups_error();
@@ -466,7 +474,7 @@ int memory_file_of(const QByteArray& data, QString* error) {
 // A page in hand goes as one Print-Job: one request, where Create-Job and Send-Document take two and
 // the scheduler answers each before the next may go.
 PortResult print_document(http_t* http, const QString& queue, const QString& title, const char* format,
-                          const QByteArray& document) {
+                          const QByteArray& document, const QString& job_uuid) {
   PortResult result;
   const int fd = memory_file_of(document, &result.error);
   if (fd < 0) return result;
@@ -477,6 +485,7 @@ PortResult print_document(http_t* http, const QString& queue, const QString& tit
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_title.constData());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, job_title.constData());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+  add_job_uuid(request, job_uuid);
   Ipp response(cupsDoIORequest(http, request, "/", fd, -1));  // takes the request
   ::close(fd);
   if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return {last_cups_error()};
@@ -634,7 +643,8 @@ QString CupsPrinterPort::raster_format(const QString& queue) {
   return info ? QString::fromLatin1(info->mime) : QString();
 }
 
-PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& title, const QImage& page) {
+PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& title, const QImage& page,
+                                          const QString& job_uuid) {
   PortResult result;
   Http http = connect_to(impl_->server, &result.error);
   if (!http) return result;
@@ -648,10 +658,11 @@ PortResult CupsPrinterPort::submit_raster(const QString& queue, const QString& t
   const QByteArray document = impl_->document_for(queue, info, page, &result.error);
   // A page that could not be encoded fails the copy with the encoder's reason; no job is made for it.
   if (document.isEmpty()) return result;
-  return print_document(http.get(), queue, title, info->mime, document);
+  return print_document(http.get(), queue, title, info->mime, document, job_uuid);
 }
 
-PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {
+PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& title, const QString& path,
+                                        const QString& job_uuid) {
   constexpr qint64 CHUNK_BYTES = 64 * 1024;
   PortResult result;
   // A FIFO or a device would never end the job; a file of that size is no label.
@@ -667,7 +678,7 @@ PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& tit
   Http http = connect_to(impl_->server, &result.error);
   if (!http) return result;
   // The scheduler types the file itself and its own filters print it.
-  return send_document(http.get(), queue, title, CUPS_FORMAT_AUTO, [&](const auto& write, QString* error) {
+  return send_document(http.get(), queue, title, CUPS_FORMAT_AUTO, job_uuid, [&](const auto& write, QString* error) {
     QByteArray chunk;
     while (!(chunk = file.read(CHUNK_BYTES)).isEmpty()) {
       if (!write(chunk.constData(), size_t(chunk.size()))) return true;  // the sending side reports it
@@ -678,6 +689,36 @@ PortResult CupsPrinterPort::submit_file(const QString& queue, const QString& tit
     }
     return true;
   });
+}
+
+JobLookup CupsPrinterPort::find_job(const QString& queue, const QString& job_uuid) {
+  Http http = connect_to(impl_->server, nullptr);
+  if (!http) return JobLookup::Unknown;
+  const QByteArray wanted = job_uuid.toUtf8();
+  // The scheduler lists at most a page of jobs per request (500 by default), oldest first, and the job
+  // asked for is among the newest: the list is read page by page from the job after the last one seen.
+  int first_job_id = 1;
+  for (;;) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", first_job_id);
+    static const char* const wanted_attributes[] = {"job-id", "job-uuid"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted_attributes);
+    Ipp response(cupsDoRequest(http.get(), request, "/"));
+    if (!response) return JobLookup::Unknown;
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return JobLookup::NotFound;  // no such queue: no such job
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) return JobLookup::Unknown;
+    int last_id = 0;
+    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
+      const char* name = ippGetName(a);
+      if (!name) continue;
+      if (std::strcmp(name, "job-id") == 0) last_id = std::max(last_id, ippGetInteger(a, 0));
+      else if (std::strcmp(name, "job-uuid") == 0 && wanted == ippGetString(a, 0, nullptr)) return JobLookup::Found;
+    }
+    if (last_id < first_job_id) return JobLookup::NotFound;  // a page with no newer job: the list is read
+    first_job_id = last_id + 1;
+  }
 }
 
 }  // namespace tavorin

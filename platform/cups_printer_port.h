@@ -17,8 +17,11 @@ class CupsPrinterPort : public PrinterPort {
 
   QStringList list_printers() override;
   PageResult printable_page(const QString& queue) override;
-  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page) override;
-  PortResult submit_file(const QString& queue, const QString& title, const QString& path) override;
+  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page,
+                           const QString& job_uuid = {}) override;
+  PortResult submit_file(const QString& queue, const QString& title, const QString& path,
+                         const QString& job_uuid = {}) override;
+  JobLookup find_job(const QString& queue, const QString& job_uuid) override;
 
   // The MIME type raster jobs for this queue are sent as; empty for an unknown queue.
   QString raster_format(const QString& queue);

@@ -27,6 +27,9 @@ struct PortResult {
   bool ok() const { return error.isEmpty(); }
 };
 
+// Whether the spooler holds a job with a given tag: the answer for a job whose hand-over was cut off.
+enum class JobLookup { Found, NotFound, Unknown };
+
 struct PageResult {
   PrintablePage page;
   QString error;
@@ -45,10 +48,21 @@ class PrinterPort {
 
   // One job of one page. page is two-level (a dot darker than mid-grey prints black) and exactly the
   // queue's printable size, one pixel per dot, so nothing downstream resamples or dithers it again.
-  virtual PortResult submit_raster(const QString& queue, const QString& title, const QImage& page) = 0;
+  // job_uuid, when given ("urn:uuid:..."), is stored with the job, so find_job can tell later whether the
+  // spooler took a job whose answer never arrived.
+  virtual PortResult submit_raster(const QString& queue, const QString& title, const QImage& page,
+                                   const QString& job_uuid = {}) = 0;
 
   // One job holding the file as it is; the queue's own filters print it.
-  virtual PortResult submit_file(const QString& queue, const QString& title, const QString& path) = 0;
+  virtual PortResult submit_file(const QString& queue, const QString& title, const QString& path,
+                                 const QString& job_uuid = {}) = 0;
+
+  // Whether the queue holds (or held) a job submitted with job_uuid; Unknown when the spooler cannot be asked.
+  virtual JobLookup find_job(const QString& queue, const QString& job_uuid) {
+    (void)queue;
+    (void)job_uuid;
+    return JobLookup::Unknown;
+  }
 };
 
 // The job name IPP allows: at most 255 bytes of UTF-8 without control characters. A longer title

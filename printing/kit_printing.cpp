@@ -268,16 +268,18 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
     return run;
   }
   PagePrefetch pages(port_, pages_, items, silent, switches_.import_dpi());
-  for (std::size_t i = 0; i < items.size(); ++i) print_item(items[i], silent, pages.source(i), run);
-  if (run.total > 0) {
-    for (const auto& [printer, quantity] : run.per_printer)
-      _record_print_history(printer, quantity, std::nullopt, std::nullopt, kit.id, kit.name, source);
+  {
+    // One history row per printer of the run, from the journal, which holds each job before it is sent.
+    PrintAction record(port_, std::nullopt, std::nullopt, kit.id, kit.name, source);
+    for (std::size_t i = 0; i < items.size(); ++i) print_item(items[i], silent, pages.source(i), run, record);
+    record.finish();
   }
   report(kit, silent, source, run);
   return run;
 }
 
-void KitPrinting::print_item(const KitRunItem& item, bool silent, const PageSource& source, KitRun& run) {
+void KitPrinting::print_item(const KitRunItem& item, bool silent, const PageSource& source, KitRun& run,
+                             PrintAction& record) {
   if (!QFileInfo::exists(item.image_path)) {
     run.errors << QStringLiteral("File not found: %1").arg(item.image_path);
     return;
@@ -287,18 +289,21 @@ void KitPrinting::print_item(const KitRunItem& item, bool silent, const PageSour
   int sent = 0;
   QString error;
   if (takes_raster_road(item, silent)) {
-    const RasterRun raster = print_raster_copies(port_, item.printer, item.image_path, copies, source, pages_);
+    const RasterRun raster = print_raster_copies(port_, item.printer, item.image_path, copies, source, pages_, &record);
     sent = raster.copies_sent;
     error = raster.error;
   } else {
     // The shell road: the file itself to the item's queue, which prints it with its own filters; the
     // named queue leaves the user's default printer alone.
     for (; sent < copies; ++sent) {
-      const PortResult r = port_.submit_file(item.printer, item.image_path, item.image_path);
+      const QString tag = record.job_starting(item.printer);
+      const PortResult r = port_.submit_file(item.printer, item.image_path, item.image_path, tag);
       if (!r.ok()) {
+        record.job_failed(tag);
         error = r.error;
         break;
       }
+      record.job_accepted(tag, r.job_id);
     }
   }
   // Copies the scheduler took before a failure did print: they count, so the roll counter keeps up.

@@ -96,7 +96,7 @@ class KitPrinting {
   bool within_job_bound(const KitToPrint& kit, std::int64_t runs, const QString& source);
   void refuse_jobs(const KitToPrint& kit, std::int64_t jobs, const QString& source);
   KitRun run_kit(const KitToPrint& kit, bool silent, const QString& source);
-  void print_item(const KitRunItem& item, bool silent, const PageSource& source, KitRun& run);
+  void print_item(const KitRunItem& item, bool silent, const PageSource& source, KitRun& run, PrintAction& record);
   void report(const KitToPrint& kit, bool silent, const QString& source, const KitRun& run);
 
   PrinterPort& port_;

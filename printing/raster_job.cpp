@@ -35,7 +35,7 @@ QString too_many_jobs_text(std::int64_t jobs) {
 }
 
 RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
-                              const PageSource& source, PageCache& cache) {
+                              const PageSource& source, PageCache& cache, PrintAction* record) {
   RasterRun run;
   const PageResult page = port.printable_page(printer);
   if (!page.ok()) {
@@ -51,11 +51,14 @@ RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const Q
     if (key) cache.insert(*key, bitmap);
   }
   for (int i = 0; i < copies; ++i) {
-    const PortResult sent = port.submit_raster(printer, title, bitmap);
+    const QString tag = record ? record->job_starting(printer) : QString();
+    const PortResult sent = port.submit_raster(printer, title, bitmap, tag);
     if (!sent.ok()) {
+      if (record) record->job_failed(tag);
       run.error = sent.error;
       return run;
     }
+    if (record) record->job_accepted(tag, sent.job_id);
     ++run.copies_sent;
   }
   return run;

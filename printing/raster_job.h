@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/print_journal.h"
 #include "platform/printer_port.h"
 #include "printing/page_cache.h"
 
@@ -44,8 +45,9 @@ struct RasterRun {
 };
 
 // The printer's page is asked for once; the bitmap comes from the cache or is composed and dithered
-// once; the same bitmap goes out as one job per copy.
+// once; the same bitmap goes out as one job per copy. Each job is journaled in record, when given,
+// before it is handed over and as the spooler answers.
 RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const QString& title, int copies,
-                              const PageSource& source, PageCache& cache);
+                              const PageSource& source, PageCache& cache, PrintAction* record = nullptr);
 
 }  // namespace tavorin

@@ -77,18 +77,16 @@ void StickerPrinting::_print_sticker_silent(std::int64_t qty, const StickerPrint
 
 void StickerPrinting::print_and_record(const StickerPrintForm& form, std::int64_t qty, bool silent,
                                        const PageSource& source) {
-  const StickerPrintResult result =
-      _do_print_sticker(form.image_path, form.printer, qty, silent, form.orientation, source);
-  // Copies the scheduler took before a failure did print: count them, so the roll counter keeps up.
-  const std::int64_t printed = result.printed() ? qty : result.copies_sent;
-  if (printed <= 0) return;
-  _record_print_history(form.printer, printed, form.sticker_id, form.name.trimmed(), std::nullopt, std::nullopt,
-                        SOURCE_MANUAL);
+  // Every copy the scheduler took is counted, also those before a failure, so the roll counter keeps up;
+  // the journal holds each one before it is sent.
+  PrintAction record(port_, form.sticker_id, form.name.trimmed(), std::nullopt, std::nullopt, SOURCE_MANUAL);
+  _do_print_sticker(form.image_path, form.printer, qty, silent, form.orientation, source, &record);
+  record.finish();
 }
 
 StickerPrintResult StickerPrinting::_do_print_sticker(const QString& image_path, const QString& printer,
                                                       std::int64_t qty, bool silent, const QString& orientation,
-                                                      const PageSource& source) {
+                                                      const PageSource& source, PrintAction* record) {
   StickerPrintResult result;
   if (!QFileInfo::exists(image_path)) {
     if (!silent)
@@ -102,7 +100,7 @@ StickerPrintResult StickerPrinting::_do_print_sticker(const QString& image_path,
   }
   const int copies = int(std::max<std::int64_t>(qty, 1));
   const RasterRun run =
-      print_raster_copies(port_, printer, image_path, copies, page_for_orientation(orientation, source), pages_);
+      print_raster_copies(port_, printer, image_path, copies, page_for_orientation(orientation, source), pages_, record);
   result.copies_sent = run.copies_sent;
   if (!run.ok()) {
     messages_.error(QStringLiteral("Print Error"), QStringLiteral("Something went wrong:\n%1").arg(run.error));

@@ -66,9 +66,10 @@ class StickerPrinting {
   void _print_sticker_silent(std::int64_t qty, const StickerPrintForm& form, const PageSource& source);
 
   // qty copies, one job each, titled with the image path. silent only leaves out "File Not Found";
-  // a failed job shows "Print Error" always.
+  // a failed job shows "Print Error" always. record, when given, journals each job.
   StickerPrintResult _do_print_sticker(const QString& image_path, const QString& printer, std::int64_t qty, bool silent,
-                                       const QString& orientation, const PageSource& source);
+                                       const QString& orientation, const PageSource& source,
+                                       PrintAction* record = nullptr);
 
  private:
   bool form_ready(const StickerPrintForm& form);

@@ -25,6 +25,7 @@
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/error_log.h"
+#include "core/print_journal.h"
 #include "core/print_history.h"
 #include "core/settings.h"
 #include "core/tab_order.h"
@@ -394,6 +395,8 @@ void StickerApp::_start_auto_refresh() {
 void StickerApp::_poll_db_refresh() {
   if (!auto_refresh->get()) return;
   try {
+    // What a lock or a dropped share kept out of the file goes in at the next chance.
+    record_waiting_prints(printer_port(), POLL_RECORD_WAIT_MS);
     const auto now = _get_db_mtime();
     if (now && now != _db_mtime) {
       _db_mtime = now;

@@ -136,7 +136,9 @@ void KitManagerTab::save_kit(bool _pin_checked) {
   items.reserve(app_.kit_items.size());
   for (const auto& [sticker, qty] : app_.kit_items) items.push_back({sticker, qty});
   try {
-    const KitSaveResult r = write_kit(f, items, app_.current_kit_id);
+    const KitLoaded* loaded =
+        app_.current_kit_id && loaded_kit_ && loaded_kit_->first == *app_.current_kit_id ? &loaded_kit_->second : nullptr;
+    const KitSaveResult r = write_kit(f, items, app_.current_kit_id, loaded);
     if (r.status == KitSaveResult::Status::DuplicateBarcode) {
       const Problem p = duplicate_barcode_problem(f.barcode);
       dialogs_.error(p.title, p.text);
@@ -149,6 +151,7 @@ void KitManagerTab::save_kit(bool _pin_checked) {
       return;
     }
     app_.current_kit_id = r.id;
+    loaded_kit_.emplace(r.id, KitLoaded{f, items});
   } catch (const DbError& e) {
     dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kit could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
     return;
@@ -230,6 +233,9 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
   }
   if (app_._kit_preset_force_render) app_._kit_preset_force_render();
   _apply_kit_master(_k_master_collapsed);
+  std::vector<KitItemEntry> shown;
+  for (const auto& [sticker, qty] : app_.kit_items) shown.push_back({sticker, qty});
+  loaded_kit_.emplace(k.id, KitLoaded{read_form(), std::move(shown)});
 }
 
 void KitManagerTab::load_selected_kit() { select_row_into_form(); }
@@ -256,6 +262,7 @@ bool KitManagerTab::select_row_into_form() {
 
 void KitManagerTab::clear_kit_form() {
   app_.current_kit_id.reset();
+  loaded_kit_.reset();
   if (app_.kit_name_entry) app_.kit_name_entry->clear();
   kit_search_var->set(QString());
   _filter_kits();

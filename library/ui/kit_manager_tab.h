@@ -142,6 +142,8 @@ class KitManagerTab : public QObject {
   TextVar* _kit_qty_var;
   // The kit's own QtyPresets list; none: the global list applies.
   std::optional<std::vector<int>> _kit_presets;
+  // The form's fields and items when its kit was loaded or last saved, with the kit's id (see write_kit).
+  std::optional<std::pair<std::int64_t, KitLoaded>> loaded_kit_;
   // One copied kit item (Copy / Paste).
   std::optional<KitItem> _kit_clipboard;
   bool _k_master_collapsed = false;

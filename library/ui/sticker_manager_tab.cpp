@@ -145,13 +145,17 @@ bool StickerManagerTab::save_sticker(bool _pin_checked) {
   }
   bool stored = false;
   try {
-    const auto id = write_sticker(f, app_.current_sticker_id);
+    const StickerFields* loaded =
+        app_.current_sticker_id && loaded_fields_ && loaded_fields_->first == *app_.current_sticker_id ? &loaded_fields_->second
+                                                                                                     : nullptr;
+    const auto id = write_sticker(f, app_.current_sticker_id, loaded);
     if (!id) {
       // Another PC deleted the row: nothing changed, and the id must not point at it any more.
       app_.current_sticker_id.reset();
       dialogs_.warning(NOT_FOUND_TITLE, NOT_FOUND_TEXT);
     } else {
       app_.current_sticker_id = id;
+      loaded_fields_.emplace(*id, f);
       stored = true;
     }
   } catch (const DbError& e) {
@@ -189,6 +193,7 @@ void StickerManagerTab::preview_text(const QString& text, const QString& colour)
 
 void StickerManagerTab::reset_form(bool keep_bonus_and_presets) {
   app_.current_sticker_id.reset();
+  loaded_fields_.reset();
   app_.image_path.reset();
   set_edits(_default_edits());
   _current_lb_data.reset();
@@ -312,6 +317,8 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
   if (r.image_path.isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
   else if (QFileInfo::exists(r.image_path)) show_preview(r.image_path);
   else preview_text(QStringLiteral("⚠  Image file missing"), TM().tree_miss());
+  bool quantity_ok = false;
+  loaded_fields_.emplace(r.id, read_form(&quantity_ok));
 }
 
 void StickerManagerTab::_on_sticker_tree_select() { select_row_into_form(); }
@@ -358,6 +365,7 @@ void StickerManagerTab::_toggle_sticker_local_only(const std::vector<std::int64_
         const QSignalBlocker block(app_.sticker_local_only_var);
         app_.sticker_local_only_var->set(r->local_only);
         if (private_box_) private_box_->setChecked(r->local_only);
+        if (loaded_fields_ && loaded_fields_->first == r->id) loaded_fields_->second.local_only = r->local_only;
       }
     } catch (const DbError& e) {
       // The flag was written; the box shows the new state at the form's next load.
@@ -554,6 +562,14 @@ void StickerManagerTab::follow_store(const QString& field, const std::vector<std
   if (field == QLatin1String("printer")) printer_var->set(r->printer);
   else if (field == QLatin1String("brands")) show_chip_text(app_._sticker_brand_var, brand_editor_, r->brands);
   else show_chip_text(app_._sticker_tag_var, tag_editor_, r->tags);
+  // The form now shows what the file holds for that field: it is no change of this form's.
+  if (loaded_fields_ && loaded_fields_->first == r->id) {
+    bool quantity_ok = false;
+    const StickerFields shown = read_form(&quantity_ok);
+    if (field == QLatin1String("printer")) loaded_fields_->second.printer = shown.printer;
+    else if (field == QLatin1String("brands")) loaded_fields_->second.brands = shown.brands;
+    else loaded_fields_->second.tags = shown.tags;
+  }
 }
 
 void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>& ids) {

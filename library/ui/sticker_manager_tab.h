@@ -157,6 +157,9 @@ class StickerManagerTab : public QObject {
   // The sticker's own QtyPresets list; none: the global list applies.
   std::optional<std::vector<int>> _sticker_presets;
   std::optional<QString> _current_lb_data;
+  // The form's values when its record was loaded or last saved, with that record's id: a save writes only
+  // what changed since, so another PC's change to a field this form left alone survives.
+  std::optional<std::pair<std::int64_t, StickerFields>> loaded_fields_;
   bool _s_master_collapsed = false;
   QPointer<QLineEdit> qty_entry;
   QPointer<QPlainTextEdit> sticker_notes;

@@ -44,20 +44,29 @@ PageResult FakePrinterPort::printable_page(const QString& queue) {
   return {*page, {}};
 }
 
-PortResult FakePrinterPort::submit_raster(const QString& queue, const QString& title, const QImage& page) {
+PortResult FakePrinterPort::submit_raster(const QString& queue, const QString& title, const QImage& page,
+                                          const QString& job_uuid) {
   const PrintablePage* p = reachable_ ? find(queue) : nullptr;
   if (!p) return {UNKNOWN_QUEUE};
   if (page.width() != p->width || page.height() != p->height) return {QStringLiteral("wrong page size")};
   if (auto error = refusal()) return {*error};
-  jobs.push_back({queue, title, page, {}});
+  jobs.push_back({queue, title, page, {}, job_uuid});
   return {{}, int(jobs.size())};
 }
 
-PortResult FakePrinterPort::submit_file(const QString& queue, const QString& title, const QString& path) {
+PortResult FakePrinterPort::submit_file(const QString& queue, const QString& title, const QString& path,
+                                        const QString& job_uuid) {
   if (!reachable_ || !find(queue)) return {UNKNOWN_QUEUE};
   if (auto error = refusal()) return {*error};
-  jobs.push_back({queue, title, {}, path});
+  jobs.push_back({queue, title, {}, path, job_uuid});
   return {{}, int(jobs.size())};
+}
+
+JobLookup FakePrinterPort::find_job(const QString& queue, const QString& job_uuid) {
+  if (!reachable_) return JobLookup::Unknown;
+  for (const Job& j : jobs)
+    if (j.queue == queue && !job_uuid.isEmpty() && j.uuid == job_uuid) return JobLookup::Found;
+  return JobLookup::NotFound;
 }
 
 }  // namespace tavorin::test

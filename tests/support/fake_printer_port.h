@@ -17,6 +17,7 @@ class FakePrinterPort : public PrinterPort {
     QString title;
     QImage page;   // raster jobs
     QString file;  // file jobs
+    QString uuid;  // the tag the job was handed over with
   };
   // What CUPS answers for a queue it does not know.
   static inline const QString UNKNOWN_QUEUE = QStringLiteral("The printer or class does not exist.");
@@ -29,8 +30,11 @@ class FakePrinterPort : public PrinterPort {
 
   QStringList list_printers() override;
   PageResult printable_page(const QString& queue) override;
-  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page) override;
-  PortResult submit_file(const QString& queue, const QString& title, const QString& path) override;
+  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page,
+                           const QString& job_uuid = {}) override;
+  PortResult submit_file(const QString& queue, const QString& title, const QString& path,
+                         const QString& job_uuid = {}) override;
+  JobLookup find_job(const QString& queue, const QString& job_uuid) override;
 
   std::vector<Job> jobs;
   int page_queries = 0;

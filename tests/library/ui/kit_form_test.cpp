@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <functional>
 
 #include "core/settings.h"
 #include "core/theme_manager.h"
@@ -113,6 +114,69 @@ TEST_F(KitFormTest, SavingTheSameKitAgainUnderItsOwnNameUpdatesIt) {
   EXPECT_EQ(app->current_kit_id, id);
   EXPECT_EQ(sql("SELECT count(*) FROM kits"), "1");
   EXPECT_EQ(sql("SELECT count(*) FROM kit_items"), "2");
+}
+
+// A form loaded before another PC (the sqlite3 CLI) changed the kit: Save writes only what this form
+// changed, fields and items alike; what it left alone keeps the other PC's value.
+TEST_F(KitFormTest, AStaleFormSavesOnlyItsOwnChanges) {
+  const auto third = insert_sticker("Third");
+  struct Case {
+    const char* what;
+    QString other_pc;                      // run after the form loaded the kit; {names} are ids
+    std::function<void()> form;            // this form's own change
+    const char* fields;                    // name|notes after the save
+    const char* items;                     // sticker name x quantity, in stored order
+  };
+  const std::vector<Case> cases = {
+      {"untouched form keeps the other PC's quantity", "UPDATE kit_items SET quantity = 2 WHERE sticker_id = {crate}",
+       [] {}, "Run|", "Crate x2, Box label x1"},
+      {"the other PC's new item stays when this form removes another",
+       "INSERT INTO kit_items (kit_id, sticker_id, quantity) VALUES ({kit}, {third}, 4)",
+       [this] {
+         kit->kit_items_list->setCurrentRow(1);
+         kit->remove_kit_item();
+       },
+       "Run|", "Crate x3, Third x4"},
+      {"an item the other PC removed stays removed; this form's new name is kept",
+       "DELETE FROM kit_items WHERE sticker_id = {crate}", [this] { app->kit_name_entry->setText("Run two"); },
+       "Run two|", "Box label x1"},
+      {"both change the same item: this save wins", "UPDATE kit_items SET quantity = 2 WHERE sticker_id = {crate}",
+       [this] {
+         kit->kit_items_list->setCurrentRow(0);
+         kit->remove_kit_item();
+         kit->append_kit_item(crate, "Crate", "7");
+       },
+       "Run|", "Crate x7, Box label x1"},
+      {"other fields: the other PC's name and this form's notes",
+       "UPDATE kits SET name = 'Renamed' WHERE id = {kit}", [this] { kit->kit_notes->setPlainText("shelf 2"); },
+       "Renamed|shelf 2", "Crate x3, Box label x1"},
+      {"this form adds an item while the other PC changes a quantity",
+       "UPDATE kit_items SET quantity = 9 WHERE sticker_id = {box}", [this, third] { kit->append_kit_item(third, "Third", "5"); },
+       "Run|", "Crate x3, Box label x9, Third x5"},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sql("DELETE FROM kit_items; DELETE FROM kits;");
+    const auto id = insert_kit("Run", "'R1'");
+    add_item(id, crate, 3);
+    add_item(id, box, 1);
+    kit->load_kits();
+    select_kit(kit_key(id));
+    settle();
+    ASSERT_EQ(app->current_kit_id, id);
+    QString other_pc = c.other_pc;
+    other_pc.replace("{crate}", QString::number(crate)).replace("{kit}", QString::number(id));
+    sql(other_pc.replace("{third}", QString::number(third)).replace("{box}", QString::number(box)));
+    c.form();
+    kit->save_kit();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(sql(QStringLiteral("SELECT name || '|' || ifnull(notes, '') FROM kits WHERE id = %1").arg(id)), c.fields);
+    EXPECT_EQ(sql(QStringLiteral("SELECT group_concat(s.name || ' x' || ki.quantity, ', ') FROM "
+                                 "(SELECT * FROM kit_items WHERE kit_id = %1 ORDER BY id) ki JOIN stickers s ON s.id = ki.sticker_id")
+                      .arg(id)),
+              c.items);
+  }
 }
 
 TEST_F(KitFormTest, SaveAsMakesANewKitAndStaysNewWhenRefused) {

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <functional>
 
 #include "core/db.h"
 #include "core/app_paths.h"
@@ -37,6 +38,44 @@ TEST_F(StickerTabTest, SaveStoresEveryColumnOfTheFormAndTheTreeShowsIt) {
             QStringLiteral("1.0,bottom"));
   settle();
   EXPECT_TRUE(tab->model()->index_for_key(sticker_key(*app->current_sticker_id)).isValid());
+}
+
+// A form loaded before another PC (the sqlite3 CLI) changed the sticker: Save writes only the fields this
+// form changed; a field both changed takes this save's value.
+TEST_F(StickerTabTest, AStaleFormSavesOnlyItsOwnChanges) {
+  struct Case {
+    const char* what;
+    const char* other_pc;  // SET clause run after the form loaded the row
+    std::function<void()> form;
+    const char* after;     // quantity|notes|tags|name
+  };
+  const std::vector<Case> cases = {
+      {"untouched form", "quantity = 2", [] {}, "2|n|t|Crate"},
+      {"another field", "quantity = 2", [this] { tab->sticker_notes->setPlainText("mine"); }, "2|mine|t|Crate"},
+      {"the same field: last save wins", "quantity = 2", [this] { tab->_sticker_qty_var->set("5"); }, "5|n|t|Crate"},
+      {"other PC's tags and name, this form's quantity", "tags = 'theirs', name = 'Crate 2'",
+       [this] { tab->_sticker_qty_var->set("4"); }, "4|n|theirs|Crate 2"},
+  };
+  build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sql("DELETE FROM stickers");
+    const auto id = insert_sticker(QStringLiteral("Crate"), "notes, tags", "'n', 't'");
+    tab->load_stickers();
+    select(sticker_key(id));
+    settle();
+    ASSERT_EQ(app->current_sticker_id, id);
+    sql(QStringLiteral("UPDATE stickers SET %1 WHERE id = %2").arg(c.other_pc).arg(id));
+    c.form();
+    tab->save_sticker();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(sql(QStringLiteral("SELECT quantity || '|' || notes || '|' || tags || '|' || name FROM stickers WHERE id = %1").arg(id)),
+              c.after);
+  }
+  // A second save after the first keeps the other PC's value too.
+  sql("UPDATE stickers SET quantity = 8");
+  tab->save_sticker();
+  EXPECT_EQ(sql("SELECT quantity FROM stickers"), "8");
 }
 
 TEST_F(StickerTabTest, SaveRefusalsWriteNothing) {
