@@ -39,6 +39,7 @@ namespace {
 constexpr int SEARCH_WIDTH_CHARS = 27;
 constexpr int SORT_WIDTH_CHARS = 16;
 const QString STORE_FAILED_TITLE = QStringLiteral("Database Error");
+const QString FOLDER_TOO_DEEP_TITLE = QStringLiteral("Folder Too Deep");
 const QString NOT_ALLOWED_TITLE = QStringLiteral("Not Allowed");
 }  // namespace
 
@@ -327,6 +328,9 @@ bool LibraryListPane::store(const std::function<void()>& write) {
   } catch (const DbError& e) {
     if (dialogs && dialogs->error) dialogs->error(STORE_FAILED_TITLE, e.text());
     return false;
+  } catch (const FolderTooDeep& e) {
+    if (dialogs && dialogs->error) dialogs->error(FOLDER_TOO_DEEP_TITLE, e.text());
+    return false;
   }
 }
 
@@ -481,7 +485,10 @@ void LibraryListPane::_drag_end(const QPoint& pos) {
 
 bool LibraryListPane::eventFilter(QObject* watched, QEvent* event) {
   if (!tree_ || watched != tree_->viewport()) return QObject::eventFilter(watched, event);
-  const auto* me = static_cast<QMouseEvent*>(event);
+  // Only the three mouse events below are QMouseEvents; any other event must not be read as one.
+  const QEvent::Type type = event->type();
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+  const auto* me = mouse ? static_cast<QMouseEvent*>(event) : nullptr;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       // Before the view's own handling: the press sees the selection as it was before the click.
