@@ -309,8 +309,11 @@ void LibraryListPane::select_key(const QString& key) {
   const QModelIndex idx = model_->index_for_key(key);
   if (!idx.isValid()) return;
   const QModelIndexList above = model_->ancestors(idx);
-  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
   tree_->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // A row deeper than the view can open (a damaged file) is selected where it lies: opening its levels,
+  // or making it current (which scrolls to it, opening them), would overflow the view's layout.
+  if (above.size() >= VIEW_OPEN_DEPTH_MAX) return;
+  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
   tree_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
   tree_->scrollTo(idx);
 }
