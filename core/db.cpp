@@ -13,6 +13,7 @@
 #include "core/error_log.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "platform/file_checks.h"
 
 namespace tavorin {
 
@@ -271,6 +272,11 @@ void _migrate_existing_db() {
 
 VerifyResult _verify_tavorin_db(const QString& path) {
   VerifyResult r;
+  // SQLite's open of a FIFO waits for ever for a writer.
+  if (is_special_file(path)) {
+    r.message = NOT_REGULAR_FILE_TEXT;
+    return r;
+  }
   try {
     Connection conn =
         Connection::open(QFileInfo(path).absoluteFilePath(), Connection::Mode::ReadOnly, busy_timeout_ms());

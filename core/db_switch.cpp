@@ -7,10 +7,13 @@
 #include "core/db.h"
 #include "core/error_log.h"
 #include "core/print_history.h"
+#include "platform/file_checks.h"
 
 namespace tavorin {
 
 std::optional<QString> test_open_database(const QString& path) {
+  // SQLite's open of a FIFO waits for ever for a writer.
+  if (is_special_file(path)) return NOT_REGULAR_FILE_TEXT;
   try {
     Connection conn =
         Connection::open(QFileInfo(path).absoluteFilePath(), Connection::Mode::ReadWriteCreate, DB_BUSY_TIMEOUT_MS);

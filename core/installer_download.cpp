@@ -72,7 +72,8 @@ InstallerResult download_and_verify_installer(const InstallerRequest& request, c
           if (p != shown_percent) status(download_progress_text(shown_percent = p));
         }
         return true;
-      });
+      },
+      config.installer_total_limit_ms);
   if (reply.cancelled) return failed(&file, InstallerOutcome::Stopped);
   if (!reply.finished) {
     log_error(reply.error);
@@ -108,7 +109,7 @@ InstallerResult download_and_verify_installer(const InstallerRequest& request, c
   status(STATUS_VERIFYING_SIGNATURE);
   QString fetch_error;
   const QByteArray signature = fetch_signature(url, config, fetch_error);
-  if (config.tls.cancel && config.tls.cancel->load()) return failed(&file, InstallerOutcome::Stopped);
+  if (config.tls.cancelled()) return failed(&file, InstallerOutcome::Stopped);
   const SignatureCheck check = fetch_error.isEmpty() ? verifier.verify(path, signature)
                                                      : SignatureCheck{false, fetch_error};
   _tv_log(QStringLiteral("Ed25519 signature status for '%1': %2").arg(QFileInfo(path).fileName(), check.status));

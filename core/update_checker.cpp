@@ -86,7 +86,9 @@ std::optional<nlohmann::json> _fetch_update_info(const QString& current_version,
   }
   nlohmann::json body = nlohmann::json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(),
                                               nullptr, false);
-  if (body.is_discarded()) {
+  // The parser takes a NUL byte for the end of its input, so whatever follows one would go unread;
+  // JSON text never holds a raw NUL.
+  if (body.is_discarded() || reply.body.contains('\0')) {
     _tv_log(QStringLiteral("update check failed: the reply is not JSON"));
     return std::nullopt;
   }

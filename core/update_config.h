@@ -11,6 +11,7 @@ namespace tavorin {
 
 inline constexpr int UPDATE_CHECK_TIME_LIMIT_MS = 10000;
 inline constexpr int INSTALLER_IDLE_LIMIT_MS = 120000;
+inline constexpr int INSTALLER_TOTAL_LIMIT_MS = 30 * 60 * 1000;  // 2 GB at about 10 Mbit/s
 inline constexpr qint64 UPDATE_REPLY_MAX_BYTES = 1 << 20;         // the version reply is a few hundred bytes
 inline constexpr qint64 INSTALLER_MAX_BYTES = qint64(2) << 30;    // a full disk helps nobody
 inline constexpr qint64 SIGNATURE_MAX_BYTES = 4096;
@@ -22,6 +23,7 @@ struct UpdateServiceConfig {
   QByteArray public_key;      // raw Ed25519 key installers are signed with
   int check_time_limit_ms = UPDATE_CHECK_TIME_LIMIT_MS;
   int installer_idle_limit_ms = INSTALLER_IDLE_LIMIT_MS;
+  int installer_total_limit_ms = INSTALLER_TOTAL_LIMIT_MS;
   qint64 reply_max_bytes = UPDATE_REPLY_MAX_BYTES;
   qint64 installer_max_bytes = INSTALLER_MAX_BYTES;
 };

@@ -28,6 +28,13 @@ using Clock = std::chrono::steady_clock;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// Names, tags, brands and folders are one-line texts: a NUL or other control character from an archive
+// would show as a box in the tree and cut the text short for SQLite's text functions.
+QString without_controls(QString s) {
+  s.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+  return s;
+}
+
 class Fields {
  public:
   Fields(const json& object, QString where) : o_(object), where_(std::move(where)) {}
@@ -54,6 +61,15 @@ class Fields {
   std::optional<QString> optional_text(const char* key) const {
     if (!value(key)) return std::nullopt;
     return text(key, {});
+  }
+  // A folder path as _ensure_folder_path will take it, refused when it names too many levels.
+  QString folder_path(const char* key) const {
+    const QString path = without_controls(text(key, {}));
+    if (folder_path_depth(path) > FOLDER_MAX_DEPTH)
+      throw ArchiveError(QStringLiteral("%1: \"%2\" is more than %3 folders deep.")
+                             .arg(where_, QString::fromLatin1(key))
+                             .arg(FOLDER_MAX_DEPTH));
+    return path;
   }
   std::int64_t number(const char* key, std::int64_t absent) const {
     const json* v = value(key);
@@ -104,17 +120,18 @@ struct StickerValues {
 // empty text, and without the extra orientation key the column default.
 StickerValues sticker_values(const Fields& f, const StickerKeys& k) {
   StickerValues v;
-  v.name = k.in_kit_item ? f.text(k.name, {}) : f.required_name();
+  v.name = without_controls(k.in_kit_item ? f.text(k.name, {}) : f.required_name());
   v.printer = f.text_or_null(k.printer, {});
+  if (v.printer) v.printer = without_controls(*v.printer);
   v.quantity = f.number(k.quantity, 1);
   v.locked = f.number(k.locked, 0);
   v.edits = f.text(k.edits, QStringLiteral("{}"));
-  v.tags = f.text(k.tags, {});
-  v.brands = f.text(k.brands, {});
-  v.notes = f.text(k.notes, {});
+  v.tags = without_controls(f.text(k.tags, {}));
+  v.brands = without_controls(f.text(k.brands, {}));
+  v.notes = f.text(k.notes, {});  // several lines by nature
   v.bonus_qty = f.number(k.bonus_qty, 1);
   v.orientation = k.in_kit_item ? f.optional_text(k.orientation) : f.text(k.orientation, QStringLiteral("portrait"));
-  v.folder_path = f.text(k.folder_path, {});
+  v.folder_path = f.folder_path(k.folder_path);
   v.image_file = f.optional_text("image_file");
   return v;
 }
@@ -134,14 +151,15 @@ struct KitValues {
 
 KitValues kit_values(const Fields& f, const QString& where) {
   KitValues v;
-  v.name = f.required_name();
+  v.name = without_controls(f.required_name());
   v.barcode = f.optional_text("barcode");
+  if (v.barcode) v.barcode = without_controls(*v.barcode);
   v.locked = f.number("locked", 0);
-  v.tags = f.text("tags", {});
-  v.brands = f.text("brands", {});
+  v.tags = without_controls(f.text("tags", {}));
+  v.brands = without_controls(f.text("brands", {}));
   v.notes = f.text("notes", {});
   v.bonus_qty = f.number("bonus_qty", 1);
-  v.folder_path = f.text("folder_path", {});
+  v.folder_path = f.folder_path("folder_path");
   if (const json* items = f.array("items")) {
     int n = 0;
     for (const json& item : *items) {
@@ -157,6 +175,8 @@ KitValues kit_values(const Fields& f, const QString& where) {
 // The JSON member as a list of entry objects.
 json read_entries(const ZipReader& zip, long long index, const QString& member) {
   const QByteArray bytes = zip.read(index, ARCHIVE_MAX_JSON_BYTES);
+  // The parser stops at a NUL byte as if the text ended there; JSON text never holds one.
+  if (bytes.contains('\0')) throw ArchiveError(QStringLiteral("%1 is not valid JSON: it holds a NUL byte.").arg(member));
   json doc;
   try {
     doc = json::parse(bytes.constBegin(), bytes.constEnd());

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "library/deflated_files.h"
+#include "platform/file_checks.h"
 
 namespace tavorin {
 
@@ -212,6 +213,8 @@ void ZipWriter::close(const ArchiveProgress& progress) {
 // ---- reading
 
 ZipReader::ZipReader(const QString& path, long long max_entries) {
+  // libzip's open of a FIFO would wait for ever for a writer.
+  if (is_special_file(path)) throw ArchiveError(NOT_REGULAR_FILE_TEXT);
   int code = 0;
   za_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
   if (!za_) {

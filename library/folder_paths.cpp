@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/db.h"
+#include "library/folder_record.h"
 
 namespace tavorin {
 
@@ -53,8 +54,17 @@ void FolderIndex::add(std::int64_t id, std::optional<std::int64_t> parent, const
   by_parent_and_name_.emplace(Key{parent, name}, id);
 }
 
+int folder_path_depth(const QString& path) {
+  int depth = 0;
+  for (const QString& part : path.split(QLatin1Char('/'))) {
+    if (!part.trimmed().isEmpty()) ++depth;
+  }
+  return depth;
+}
+
 std::optional<std::int64_t> _ensure_folder_path(const QString& path, Connection& conn, FolderIndex& folders) {
   std::optional<std::int64_t> parent;
+  if (folder_path_depth(path) > FOLDER_MAX_DEPTH) throw FolderTooDeep();
   for (const QString& part : path.split(QLatin1Char('/'))) {
     const QString name = part.trimmed();
     if (name.isEmpty()) continue;

@@ -41,8 +41,12 @@ class FolderIndex {
   std::map<Key, std::int64_t> by_parent_and_name_;
 };
 
+// How many folders a path names (empty parts, as _ensure_folder_path skips them, not counted).
+int folder_path_depth(const QString& path);
+
 // The id of the deepest folder of the path, creating each missing level (sort_order 0, the other columns
-// at their defaults) on the connection, whose transaction is open. No value for an empty path.
+// at their defaults) on the connection, whose transaction is open. No value for an empty path. A path of
+// more than FOLDER_MAX_DEPTH folders throws FolderTooDeep before anything is written.
 std::optional<std::int64_t> _ensure_folder_path(const QString& path, Connection& conn, FolderIndex& folders);
 
 }  // namespace tavorin

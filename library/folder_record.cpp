@@ -1,5 +1,8 @@
 #include "library/folder_record.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "core/db.h"
 
 namespace tavorin {
@@ -13,6 +16,49 @@ FolderRecord FolderRecord::from_row(const Row& r) {
   f.sort_order = r.int64("sort_order");
   f.local_only = r.int64("local_only") != 0;
   return f;
+}
+
+FolderTooDeep::FolderTooDeep()
+    : std::runtime_error(
+          QStringLiteral("Folders can be nested at most %1 levels deep.").arg(FOLDER_MAX_DEPTH).toStdString()) {}
+
+int folder_depth(Connection& conn, std::optional<std::int64_t> folder_id) {
+  QSet<std::int64_t> seen;
+  int depth = 0;
+  for (std::optional<std::int64_t> at = folder_id; at && !seen.contains(*at) && depth <= FOLDER_MAX_DEPTH;) {
+    seen.insert(*at);
+    Statement st = conn.prepare("SELECT parent_id FROM folders WHERE id = ?", {*at});
+    if (!st.step()) break;
+    ++depth;
+    at = st.row().opt_int64("parent_id");
+  }
+  return depth;
+}
+
+int folder_height(Connection& conn, std::int64_t folder_id) {
+  QHash<std::int64_t, std::vector<std::int64_t>> children;
+  Statement st = conn.prepare("SELECT id, parent_id FROM folders WHERE parent_id IS NOT NULL");
+  while (st.step()) {
+    const Row r = st.row();
+    children[*r.opt_int64("parent_id")].push_back(r.int64("id"));
+  }
+  // Level by level, so a chain of any length costs no stack.
+  QSet<std::int64_t> seen{folder_id};
+  std::vector<std::int64_t> level{folder_id};
+  int height = 0;
+  while (!level.empty()) {
+    ++height;
+    std::vector<std::int64_t> next;
+    for (std::int64_t id : level) {
+      for (std::int64_t c : children.value(id)) {
+        if (seen.contains(c)) continue;
+        seen.insert(c);
+        next.push_back(c);
+      }
+    }
+    level = std::move(next);
+  }
+  return height;
 }
 
 std::vector<FolderRecord> _get_folders(const QString& type_) {
@@ -35,9 +81,14 @@ std::optional<std::int64_t> insert_folder(const QString& name, std::optional<std
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
   Connection conn = get_conn();
-  conn.exec("INSERT INTO folders (name, parent_id, type, sort_order, local_only) VALUES (?, ?, ?, 0, ?)",
-            {trimmed, parent_id, type_, local_only});
-  return conn.last_insert_rowid();
+  std::int64_t id = 0;
+  in_transaction(conn, [&] {
+    if (parent_id && folder_depth(conn, parent_id) >= FOLDER_MAX_DEPTH) throw FolderTooDeep();
+    conn.exec("INSERT INTO folders (name, parent_id, type, sort_order, local_only) VALUES (?, ?, ?, 0, ?)",
+              {trimmed, parent_id, type_, local_only});
+    id = conn.last_insert_rowid();
+  });
+  return id;
 }
 
 std::optional<QString> folder_name(std::int64_t folder_id) {

@@ -17,10 +17,25 @@ void LibraryTreeModel::set_tree(TreeNodes tree) {
   endResetModel();
 }
 
+namespace {
+// Each node's level, the top being 1: parents come before their children.
+std::vector<int> node_levels(const TreeNodes& tree) {
+  std::vector<int> level(tree.nodes.size(), 1);
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    const int p = tree.nodes[i].parent;
+    if (p >= 0) level[i] = level[std::size_t(p)] + 1;
+  }
+  return level;
+}
+}  // namespace
+
 QModelIndexList LibraryTreeModel::open_indexes() const {
+  // The view lays out an open chain one call per level: a chain as deep as a damaged file may hold
+  // would overflow the stack, so rows below the folder bound are never opened for it.
+  const std::vector<int> level = node_levels(tree_);
   QModelIndexList out;
   for (int i = 0; i < int(tree_.nodes.size()); ++i) {
-    if (tree_.nodes[i].open) out << index_of(i);
+    if (tree_.nodes[i].open && level[std::size_t(i)] <= VIEW_OPEN_DEPTH_MAX) out << index_of(i);
   }
   return out;
 }
@@ -36,10 +51,12 @@ bool LibraryTreeModel::is_open(const QModelIndex& index) const {
 }
 
 QModelIndexList LibraryTreeModel::set_all_folders_open(bool open) {
+  const std::vector<int> level = node_levels(tree_);
   QModelIndexList out;
   for (int i = 0; i < int(tree_.nodes.size()); ++i) {
     TreeNode& n = tree_.nodes[i];
     if (!is_folder_key(n.key)) continue;
+    if (open && level[std::size_t(i)] > VIEW_OPEN_DEPTH_MAX) continue;  // see open_indexes
     n.open = open;
     out << index_of(i);
   }

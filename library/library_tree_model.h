@@ -9,6 +9,7 @@
 #include <QSet>
 #include <optional>
 
+#include "library/folder_record.h"
 #include "library/tree_builder.h"
 
 namespace tavorin {
@@ -19,6 +20,9 @@ struct TreeRowStyle {
   std::optional<QColor> background;
   std::optional<QFont> font;
 };
+
+// The deepest level the view is asked to open: the deepest folder the program makes, under the private root.
+inline constexpr int VIEW_OPEN_DEPTH_MAX = FOLDER_MAX_DEPTH + 1;
 
 class LibraryTreeModel : public QAbstractItemModel {
   Q_OBJECT
@@ -35,13 +39,14 @@ class LibraryTreeModel : public QAbstractItemModel {
 
   // `_collect_open_items`: the keys of every open row at any depth, closed branches included.
   QSet<QString> open_keys() const { return tavorin::open_keys(tree_); }
-  // The open rows, parents before children, for the view to expand after a reset.
+  // The open rows, parents before children, for the view to expand after a reset; none deeper than
+  // VIEW_OPEN_DEPTH_MAX levels (QTreeView's layout recurses once per open level).
   QModelIndexList open_indexes() const;
   // The view's expanded and collapsed signals come back here.
   void set_open(const QModelIndex& index, bool open);
   bool is_open(const QModelIndex& index) const;
   // `_expand_all_tree` / `_collapse_all_tree`: every row whose key begins with "f_", at any depth.
-  // Returns those rows, for the view to follow.
+  // Returns those rows, for the view to follow. Opening leaves rows deeper than VIEW_OPEN_DEPTH_MAX shut.
   QModelIndexList set_all_folders_open(bool open);
 
   QModelIndex index_for_key(const QString& key) const;

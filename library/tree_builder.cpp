@@ -113,20 +113,40 @@ class Builder {
     emit_leaves(s.loose_leaves, parent);
   }
 
-  void emit_folder(const Section& s, int f, int parent) {
-    const FolderRecord& folder = in_.folders[f];
-    if (inserted_.contains(folder.id)) return;
-    inserted_.insert(folder.id);
-    const QString key = folder_key(folder.id);
-    const int node = add_node(parent, key, FOLDER_ROW_PREFIX + folder.name, {}, TreeRowTag::Folder);
-    // Search opens are decided afterwards from where the shown rows landed.
-    out_.nodes[node].open = !in_.force_expand && (none_open_ || in_.open_before.contains(key));
-    const auto kids = s.children.constFind(f);
-    if (kids != s.children.cend()) {
-      for (int c : *kids) emit_folder(s, c, node);
+  // Depth first with a stack of its own: a file may hold a chain of folders of any length, and the
+  // call stack must not grow with it. A folder's subfolders come before its own rows.
+  void emit_folder(const Section& s, int top_folder, int parent) {
+    struct Frame {
+      int node;
+      int folder;
+      const std::vector<int>* kids;
+      std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    auto open_folder = [&](int f, int under) {
+      const FolderRecord& folder = in_.folders[f];
+      if (inserted_.contains(folder.id)) return;
+      inserted_.insert(folder.id);
+      const QString key = folder_key(folder.id);
+      const int node = add_node(under, key, FOLDER_ROW_PREFIX + folder.name, {}, TreeRowTag::Folder);
+      // Search opens are decided afterwards from where the shown rows landed.
+      out_.nodes[node].open = !in_.force_expand && (none_open_ || in_.open_before.contains(key));
+      const auto kids = s.children.constFind(f);
+      stack.push_back({node, f, kids != s.children.cend() ? &*kids : nullptr});
+    };
+    open_folder(top_folder, parent);
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (top.kids && top.next < top.kids->size()) {
+        const int child = (*top.kids)[top.next++];
+        open_folder(child, top.node);  // may grow the stack: top is not used after this
+        continue;
+      }
+      const auto leaves = s.leaves.constFind(in_.folders[top.folder].id);
+      const int node = top.node;
+      stack.pop_back();
+      if (leaves != s.leaves.cend()) emit_leaves(*leaves, node);
     }
-    const auto leaves = s.leaves.constFind(folder.id);
-    if (leaves != s.leaves.cend()) emit_leaves(*leaves, node);
   }
 
   void emit_leaves(const std::vector<int>& leaves, int parent) {

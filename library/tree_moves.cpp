@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "core/db.h"
+#include "library/folder_record.h"
 #include "library/item_edits.h"
 #include "library/tree_item_id.h"
 
@@ -49,8 +50,10 @@ void _move_tree_items(const QStringList& dragged_iids, const QString& target_iid
         case TreeItemId::Kind::Folder:
           if (target.kind == TreeItemId::Kind::Folder) {
             // Refused for this folder only: the other dragged rows still move.
-            if (!_is_folder_ancestor(conn, target.id, row.id))
-              conn.exec("UPDATE folders SET parent_id = ? WHERE id = ?", {target.id, row.id});
+            if (_is_folder_ancestor(conn, target.id, row.id)) break;
+            // Too deep refuses the whole drop, with its reason, so the user knows why nothing moved.
+            if (folder_depth(conn, target.id) + folder_height(conn, row.id) > FOLDER_MAX_DEPTH) throw FolderTooDeep();
+            conn.exec("UPDATE folders SET parent_id = ? WHERE id = ?", {target.id, row.id});
           } else if (target.kind == TreeItemId::Kind::PrivateRoot || target.kind == TreeItemId::Kind::None) {
             conn.exec("UPDATE folders SET parent_id = NULL WHERE id = ?", {row.id});
           }

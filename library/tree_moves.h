@@ -25,7 +25,8 @@ std::optional<std::int64_t> move_destination(Connection& conn, const QString& ta
 // `_move_tree_items`: each dragged sticker or kit takes the destination folder; a dragged folder becomes
 // a top-level folder (target the private root or empty) or a child of the target folder unless that
 // folder is the dragged one or lies inside it; onto an item a folder stays. The private root is ignored.
-// local_only never changes. Rows another PC deleted change nothing.
+// local_only never changes. Rows another PC deleted change nothing. A folder that would end up deeper
+// than FOLDER_MAX_DEPTH (with what lies below it) throws FolderTooDeep and nothing moves.
 void _move_tree_items(const QStringList& dragged_iids, const QString& target_iid);
 
 // `_set_items_folder`: every id of the kind's table takes folder_id (none: no folder), in one transaction.

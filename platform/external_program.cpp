@@ -1,13 +1,17 @@
 #include "platform/external_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
+
+#include "platform/file_checks.h"
 
 namespace tavorin {
 
@@ -49,13 +53,30 @@ ProgramRun run_program_limited(const QString& program, const QStringList& args, 
   }
   run.started = true;
   const qint64 pid = p.processId();
-  if (!p.waitForFinished(timeout_ms)) {
-    run.timed_out = true;
-    if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
-    p.kill();
-    p.waitForFinished(5000);
+  // Read as it comes and keep only the end: a program that writes without pause (PostScript's
+  // `{ s print } loop`) must not fill memory before its time is up. The end holds any error message.
+  QElapsedTimer clock;
+  clock.start();
+  auto keep = [&run](const QByteArray& chunk) {
+    run.output += chunk;
+    if (run.output.size() > PROGRAM_OUTPUT_MAX_BYTES) {
+      run.output.remove(0, run.output.size() - PROGRAM_OUTPUT_MAX_BYTES);
+      run.output_cut = true;
+    }
+  };
+  while (p.state() != QProcess::NotRunning) {
+    const qint64 left = timeout_ms - clock.elapsed();
+    if (left <= 0) {
+      run.timed_out = true;
+      if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
+      p.kill();
+      p.waitForFinished(5000);
+      break;
+    }
+    p.waitForReadyRead(int(std::min<qint64>(left, 100)));
+    keep(p.readAll());
   }
-  run.output = p.readAll();
+  keep(p.readAll());
   run.crashed = !run.timed_out && p.exitStatus() != QProcess::NormalExit;
   run.exit_code = p.exitCode();
   return run;
@@ -69,6 +90,11 @@ bool stage_input(const QString& path, const QString& dir, const QString& name, Q
   QFile src(path);
   if (!src.exists()) {
     *error = QStringLiteral("No such file: %1").arg(QFileInfo(path).fileName());
+    return false;
+  }
+  // A FIFO would block the copy for ever, a device would never end it.
+  if (const QString problem = document_file_problem(path); !problem.isEmpty()) {
+    *error = problem;
     return false;
   }
   if (!src.copy(QDir(dir).filePath(name))) {

@@ -8,12 +8,17 @@
 
 namespace tavorin {
 
+// What a run keeps of a program's output: plenty for any message, and a bound on memory however much
+// the program writes.
+inline constexpr qsizetype PROGRAM_OUTPUT_MAX_BYTES = 4 * 1024 * 1024;
+
 struct ProgramRun {
   bool started = false;
   bool timed_out = false;
   bool crashed = false;
   int exit_code = -1;
-  QByteArray output;  // standard output and standard error, merged
+  QByteArray output;  // standard output and standard error, merged; only the last PROGRAM_OUTPUT_MAX_BYTES
+  bool output_cut = false;  // the program wrote more than that
   bool ok() const { return started && !timed_out && !crashed && exit_code == 0; }
 };
 
@@ -22,7 +27,8 @@ struct ProgramRun {
 QString find_program(const QStringList& names, const QStringList& fallbacks = {});
 
 // Runs `program` (an absolute path) with `args` in `work_dir`, waiting at most `timeout_ms`.
-// The program runs in a session of its own, so a time-out kills its children too.
+// The program runs in a session of its own, so a time-out kills its children too. Its output is read
+// while it runs and only its end kept.
 ProgramRun run_program_limited(const QString& program, const QStringList& args, const QString& work_dir,
                                int timeout_ms, const QStringList& extra_env = {});
 

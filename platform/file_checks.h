@@ -13,4 +13,10 @@ inline constexpr qint64 MAX_DOCUMENT_FILE_BYTES = 512ll * 1024 * 1024;
 // larger than 512 MB."
 QString document_file_problem(const QString& path, qint64 max_bytes = MAX_DOCUMENT_FILE_BYTES);
 
+// True when `path` exists (after symbolic links) and is not a regular file: a FIFO, a device, a socket
+// or a folder. For files that may be missing on purpose (a database about to be created).
+bool is_special_file(const QString& path);
+
+inline const QString NOT_REGULAR_FILE_TEXT = QStringLiteral("This is not a regular file.");
+
 }  // namespace tavorin

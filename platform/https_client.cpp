@@ -39,10 +39,10 @@ int status_of(const QNetworkReply* r) { return r->attribute(QNetworkRequest::Htt
 // Runs the reply's event loop until it finishes, checking the cancel flag on the way.
 void wait_for(QNetworkReply* r, QEventLoop& loop, const HttpsConfig& config, bool& cancelled) {
   QTimer poll;
-  if (config.cancel) {
+  if (config.cancel || config.user_cancel) {
     poll.setInterval(CANCEL_POLL_MS);
     QObject::connect(&poll, &QTimer::timeout, r, [&] {
-      if (config.cancel->load() && !r->isFinished()) {
+      if (config.cancelled() && !r->isFinished()) {
         cancelled = true;
         r->abort();
       }
@@ -129,7 +129,7 @@ HttpsReply HttpsClient::get(const QUrl& url, int time_limit_ms, qint64 max_bytes
   return out;
 }
 
-HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSink& on_piece) const {
+HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSink& on_piece, int total_limit_ms) const {
   if (!is_https(url)) return refused(url);
   HttpsReply out;
   // Before the transfer: its handlers must never outlive what they write.
@@ -139,6 +139,17 @@ HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSi
   Transfer t(url, config_, idle_limit_ms);
   QNetworkReply* r = t.r;
   QTimer& idle = t.limit;
+  // The idle limit alone lets a server that sends a byte now and then hold the transfer for ever.
+  bool over_total = false;
+  QTimer total;
+  total.setSingleShot(true);
+  if (total_limit_ms > 0) {
+    QObject::connect(&total, &QTimer::timeout, r, [&] {
+      over_total = true;
+      r->abort();
+    });
+    total.start(total_limit_ms);
+  }
   // Qt keeps at most this much unread; the rest waits in the socket.
   r->setReadBufferSize(4 * HTTPS_PIECE_BYTES);
   const auto fail = [&](const QString& why) {
@@ -170,12 +181,15 @@ HttpsReply HttpsClient::stream(const QUrl& url, int idle_limit_ms, const PieceSi
   });
   wait_for(r, t.loop, config_, out.cancelled);
   out.status = status_of(r);
-  if (failure.isEmpty() && !t.timed_out && !out.cancelled && out.status > 0 && out.status < 400) drain();
+  total.stop();
+  if (failure.isEmpty() && !t.timed_out && !over_total && !out.cancelled && out.status > 0 && out.status < 400) drain();
   out.content_length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
   if (out.cancelled) {
     out.error = QStringLiteral("cancelled");
   } else if (!failure.isEmpty()) {
     out.error = failure;
+  } else if (over_total) {
+    out.error = QStringLiteral("not finished within %1 s").arg(seconds_text(total_limit_ms));
   } else if (t.timed_out) {
     out.error = QStringLiteral("no data for %1 s").arg(seconds_text(idle_limit_ms));
   } else if (out.status >= 400) {

@@ -18,6 +18,8 @@ inline constexpr qint64 HTTPS_PIECE_BYTES = 65536;
 struct HttpsConfig {
   QList<QSslCertificate> ca_certificates;  // empty: the system's trust store
   const std::atomic<bool>* cancel = nullptr;  // set: the transfer is aborted at the next check
+  const std::atomic<bool>* user_cancel = nullptr;  // a Cancel button's flag, watched the same way
+  bool cancelled() const { return (cancel && cancel->load()) || (user_cancel && user_cancel->load()); }
 };
 
 struct HttpsReply {
@@ -42,9 +44,10 @@ class HttpsClient {
 
   // Streamed GET: a status of 400 or more is an error before any body is passed on. The body goes
   // to on_piece in pieces of at most HTTPS_PIECE_BYTES; on_piece returns false to fail the transfer
-  // with the error text it leaves in `error`. idle_limit_ms ends a transfer that stays silent that long.
+  // with the error text it leaves in `error`. idle_limit_ms ends a transfer that stays silent that long;
+  // total_limit_ms (when above 0) ends one that is still running after that long, however it trickles.
   using PieceSink = std::function<bool(QByteArrayView piece, qint64 received, qint64 length, QString& error)>;
-  HttpsReply stream(const QUrl& url, int idle_limit_ms, const PieceSink& on_piece) const;
+  HttpsReply stream(const QUrl& url, int idle_limit_ms, const PieceSink& on_piece, int total_limit_ms = 0) const;
 
  private:
   HttpsConfig config_;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/db.h"
+#include "platform/file_checks.h"
 #include "printing/image_loader.h"
 #include "printing/lanczos_resample.h"
 
@@ -77,6 +78,8 @@ BulkLibrary read_bulk_library() {
 }
 
 std::optional<QSize> plain_image_size(const QString& path) {
+  // Opening a FIFO waits for a writer that never comes; reading a device never ends.
+  if (!document_file_problem(path).isEmpty()) return std::nullopt;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray head = f.read(26);

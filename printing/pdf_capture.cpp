@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/document_converter.h"
+#include "platform/file_checks.h"
 #include "printing/image_error.h"
 #include "printing/image_intake.h"
 #include "printing/image_loader.h"
@@ -50,6 +51,8 @@ int page_count_from_bytes(const QByteArray& head) {
 }
 
 int _pdf_page_count(const QString& path) {
+  // A FIFO would hold the PDF library's load for ever; the render that follows names the problem.
+  if (!document_file_problem(path).isEmpty()) return 1;
   // The PDF library reads compressed page trees and trees beyond the first 128 KiB; the byte scan
   // covers what it cannot open (PostScript Illustrator files, damaged PDFs).
   if (const std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path); doc && !doc->isLocked()) {

@@ -515,7 +515,10 @@ bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == tab_bar_) {
     auto* bar = static_cast<QTabBar*>(tab_bar_);
-    const auto* me = static_cast<QMouseEvent*>(event);
+    // Only the three mouse events below are QMouseEvents; any other event must not be read as one.
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    const auto* me = mouse ? static_cast<QMouseEvent*>(event) : nullptr;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
         if (me->button() == Qt::LeftButton) {

@@ -247,6 +247,13 @@ InstallerProgressWindow::InstallerProgressWindow(QWidget* main_window) : QDialog
   bar->setFixedWidth(WRAP_PX);
   lay->addWidget(bar);
   lay->addStretch();
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_->setAutoDefault(false);
+  lay->addWidget(cancel_, 0, Qt::AlignRight);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    emit cancel_requested();
+    finish();
+  });
   centre_on(this, main_window);
 }
 

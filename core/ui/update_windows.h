@@ -59,7 +59,8 @@ class UpdateCheckDialog : public QDialog {
   std::optional<UpdateInfo> info_;
 };
 
-// "Downloading Update": modal while the worker runs; its close box does nothing.
+// "Downloading Update": modal while the worker runs; its close box does nothing. Its Cancel closes it
+// and tells the owner to stop the download, so a server that stalls never holds the program.
 class InstallerProgressWindow : public QDialog {
   Q_OBJECT
  public:
@@ -67,6 +68,10 @@ class InstallerProgressWindow : public QDialog {
   void set_status(const QString& text);
   QString status() const;
   void finish();  // the only way it closes
+  QPushButton* cancel_button() const { return cancel_; }
+
+ signals:
+  void cancel_requested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -74,6 +79,7 @@ class InstallerProgressWindow : public QDialog {
 
  private:
   QLabel* status_;
+  QPushButton* cancel_;
   bool finishing_ = false;
 };
 

@@ -71,12 +71,22 @@ void Updater::_manual_check_for_update() {
 void Updater::_open_installer_with_verification(const QString& url, const QString& expected_sha256, bool sig_required) {
   auto* window = new InstallerProgressWindow(app_.root);
   progress_ = window;
+  // The user's Cancel: the transfer watches it beside the quit flag; whatever the worker finds after it
+  // is dropped.
+  const auto user_cancel = std::make_shared<std::atomic<bool>>(false);
+  connect(window, &InstallerProgressWindow::cancel_requested, this, [this, user_cancel] {
+    user_cancel->store(true);
+    _tv_log(QStringLiteral("Installer download cancelled by the user"));
+    emit installer_done(int(InstallerOutcome::Stopped));
+  });
   window->show();
   QPointer<Updater> self(this);
   QPointer<InstallerProgressWindow> target(window);
   const InstallerRequest request{url, expected_sha256, sig_required};
-  UpdateWorkers::start([self, target, request, config = config_, verifier = verifier_](const std::atomic<bool>& stop) mutable {
+  UpdateWorkers::start([self, target, request, user_cancel, config = config_,
+                        verifier = verifier_](const std::atomic<bool>& stop) mutable {
     config.tls.cancel = &stop;
+    config.tls.user_cancel = user_cancel.get();
     const auto status = [target](const QString& text) {
       UpdateWorkers::post([target, text] {
         if (target) target->set_status(text);
@@ -84,9 +94,17 @@ void Updater::_open_installer_with_verification(const QString& url, const QStrin
     };
     const InstallerResult result = download_and_verify_installer(request, config, *verifier, status);
     if (result.outcome == InstallerOutcome::Stopped) return;
+    if (user_cancel->load()) {
+      if (result.outcome == InstallerOutcome::Verified) QFile::remove(result.path);
+      return;
+    }
     if (result.outcome == InstallerOutcome::Verified)
       _tv_log(QStringLiteral("Launching verified installer: %1").arg(result.path));
-    UpdateWorkers::post([self, target, result] {
+    UpdateWorkers::post([self, target, result, user_cancel] {
+      if (user_cancel->load()) {  // cancelled while this was on its way
+        if (result.outcome == InstallerOutcome::Verified) QFile::remove(result.path);
+        return;
+      }
       if (target) target->finish();
       if (self) {
         self->finish_download(result);

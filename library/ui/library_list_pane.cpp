@@ -40,6 +40,7 @@ namespace {
 constexpr int SEARCH_WIDTH_CHARS = 27;
 constexpr int SORT_WIDTH_CHARS = 16;
 const QString STORE_FAILED_TITLE = QStringLiteral("Database Error");
+const QString FOLDER_TOO_DEEP_TITLE = QStringLiteral("Folder Too Deep");
 const QString NOT_ALLOWED_TITLE = QStringLiteral("Not Allowed");
 }  // namespace
 
@@ -311,8 +312,11 @@ void LibraryListPane::select_key(const QString& key) {
   const QModelIndex idx = model_->index_for_key(key);
   if (!idx.isValid()) return;
   const QModelIndexList above = model_->ancestors(idx);
-  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
   tree_->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // A row deeper than the view can open (a damaged file) is selected where it lies: opening its levels,
+  // or making it current (which scrolls to it, opening them), would overflow the view's layout.
+  if (above.size() >= VIEW_OPEN_DEPTH_MAX) return;
+  for (auto it = above.rbegin(); it != above.rend(); ++it) tree_->expand(*it);
   tree_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
   tree_->scrollTo(idx);
 }
@@ -347,6 +351,9 @@ bool LibraryListPane::store(const std::function<void()>& write) {
     return true;
   } catch (const DbError& e) {
     if (dialogs && dialogs->error) dialogs->error(STORE_FAILED_TITLE, e.text());
+    return false;
+  } catch (const FolderTooDeep& e) {
+    if (dialogs && dialogs->error) dialogs->error(FOLDER_TOO_DEEP_TITLE, e.text());
     return false;
   }
 }
@@ -502,7 +509,10 @@ void LibraryListPane::_drag_end(const QPoint& pos) {
 
 bool LibraryListPane::eventFilter(QObject* watched, QEvent* event) {
   if (!tree_ || watched != tree_->viewport()) return QObject::eventFilter(watched, event);
-  const auto* me = static_cast<QMouseEvent*>(event);
+  // Only the three mouse events below are QMouseEvents; any other event must not be read as one.
+  const QEvent::Type type = event->type();
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+  const auto* me = mouse ? static_cast<QMouseEvent*>(event) : nullptr;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       // Before the view's own handling: the press sees the selection as it was before the click.

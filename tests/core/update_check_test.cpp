@@ -41,6 +41,9 @@ TEST_F(UpdateCheck, TheReplyMatrix) {
       {"a JSON array", 200, "[true]", false, "update check failed: the reply is not a JSON object"},
       {"a JSON text", 200, "\"v0.040\"", false, "update check failed: the reply is not a JSON object"},
       {"a huge body", 200, big, false, "update check failed: reply larger than 1048576 bytes"},
+      // The parser would stop at the NUL and take the object before it.
+      {"an object, a NUL and garbage", 200, QString(R"({"updateAvailable":true})") + QChar(0) + "garbage", false,
+       "update check failed: the reply is not JSON"},
   };
   for (const Case& c : cases) {
     reply(c.status, c.body);
@@ -254,6 +257,20 @@ TEST_F(InstallerDownload, ProgressOnlyWithALengthAndOversizeDownloadsStop) {
   EXPECT_EQ(run(download_url("paced.exe"), "", true).outcome, InstallerOutcome::DownloadFailed);
   EXPECT_TRUE(log_text().contains("the installer is larger than 100000 bytes"));
   EXPECT_EQ(leftovers().size(), 2) << "the two verified installers stay, the stopped one is gone";
+}
+
+TEST_F(InstallerDownload, AServerThatTricklesIsStoppedByTheTotalLimit) {
+  // One byte every 300 ms never trips the idle limit; only the total limit ends it.
+  server.route("/dl/trickle.exe", {{"bytes", 100}, {"chunk", 1}, {"delay_ms", 300}});
+  config.installer_idle_limit_ms = 2000;
+  config.installer_total_limit_ms = 1500;
+  QElapsedTimer t;
+  t.start();
+  const InstallerResult r = run(download_url("trickle.exe"), QString(64, 'a'), false);
+  EXPECT_LT(t.elapsed(), 10000);
+  EXPECT_EQ(r.outcome, InstallerOutcome::DownloadFailed);
+  EXPECT_TRUE(log_text().contains("not finished within 1.5 s")) << log_text().toStdString();
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
 }  // namespace

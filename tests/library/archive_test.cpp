@@ -14,6 +14,7 @@
 #include "library/archive_import.h"
 #include "library/deflated_files.h"
 #include "library/folder_paths.h"
+#include "library/folder_record.h"
 #include "library/imported_images.h"
 #include "library/sticker_archive.h"
 #include "support/test_env.h"
@@ -572,6 +573,82 @@ TEST_F(ArchiveTest, HostileArchivesNeverWriteOutsideTheFolderAndFailCleanly) {
     EXPECT_EQ(s.readAll(), "keep me") << "the file outside the folder is unchanged";
     EXPECT_EQ(files_in(env.dir()).filter("sentinel").join('|'), "sentinel.txt");
   }
+}
+
+TEST_F(ArchiveTest, DeepFolderPathsAndNulBytesFailWithTheirReasonAndWriteNothing) {
+  const QString deep = QString("d/").repeated(50000) + "d";
+  const QString hundred = QStringList(FOLDER_MAX_DEPTH, QStringLiteral("e")).join('/');
+  struct Case {
+    const char* what;
+    bool kits;
+    json members;
+    const char* failure;  // empty: imported
+  };
+  const json deep_path = deep.toStdString();
+  const Case cases[] = {
+      {"a sticker 50,000 folders deep", false,
+       {{{"name", "stickers.json"}, {"json", {{{"name", "a"}, {"folder_path", deep_path}}}}}},
+       "Entry 1: \"folder_path\" is more than 100 folders deep."},
+      {"a kit 50,000 folders deep", true,
+       {{{"name", "kits.json"}, {"json", {{{"name", "K"}, {"folder_path", deep_path}}}}}},
+       "Kit entry 1: \"folder_path\" is more than 100 folders deep."},
+      {"a kit's sticker 50,000 folders deep", true,
+       {{{"name", "kits.json"},
+         {"json", {{{"name", "K"}, {"items", {{{"sticker_name", "s"}, {"sticker_folder_path", deep_path}}}}}}}}},
+       "Kit entry 1, item 1: \"sticker_folder_path\" is more than 100 folders deep."},
+      {"the second entry too deep, the first fine", false,
+       {{{"name", "stickers.json"},
+         {"json", {{{"name", "a"}, {"folder_path", "x/y"}}, {{"name", "b"}, {"folder_path", deep_path}}}}}},
+       "Entry 2: \"folder_path\" is more than 100 folders deep."},
+      {"JSON, a NUL, then more", false,
+       {{{"name", "stickers.json"}, {"hex", "5b7b226e616d65223a202261227d5d00" "5b7b226e616d65223a202262227d5d"}}},
+       "stickers.json is not valid JSON: it holds a NUL byte."},
+      {"exactly as deep as allowed", false,
+       {{{"name", "stickers.json"}, {"json", {{{"name", "a"}, {"folder_path", hundred.toStdString()}}}}}}, ""},
+  };
+  sql("INSERT INTO folders (id, name, type) VALUES (1, 'Keep', 'sticker'), (2, 'Keep', 'kit');"
+      "INSERT INTO stickers (name, folder_id) VALUES ('old', 1); INSERT INTO kits (name, folder_id) VALUES ('oldk', 2);");
+  const QString everything = "SELECT (SELECT group_concat(id || name || ifnull(parent_id, '-')) FROM folders) || '|' || "
+                             "(SELECT group_concat(name) FROM stickers) || '|' || (SELECT group_concat(name) FROM kits)";
+  const QString before = sql(everything);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString archive = env.path("deep.tvpak");
+    make_archive(archive, c.members);
+    QString failure;
+    try {
+      if (c.kits) import_kit_archive(archive, options());
+      else import_sticker_archive(archive, options());
+    } catch (const ArchiveError& e) {
+      failure = e.text();
+    }
+    EXPECT_EQ(failure, QString::fromUtf8(c.failure));
+    if (*c.failure) {
+      EXPECT_EQ(sql(everything), before);
+    } else {
+      EXPECT_EQ(sql("SELECT count(*) FROM folders WHERE name = 'e'"), "100");
+    }
+  }
+}
+
+TEST_F(ArchiveTest, ControlCharactersInNamesTagsBrandsAndFoldersAreDropped) {
+  // Python writes the JSON escapes as the raw characters; the notes keep their line breaks.
+  const json entry = json::parse(R"({"name": "a\u0000b\u0007", "tags": "red\u0000, blue\u001b",
+      "brands": "Ac\u001fme\u007f", "folder_path": "To\u0000p/S\u0085ub", "printer": "Zebra\u0000",
+      "notes": "line 1\nline 2"})");
+  make_archive(env.path("ctl.tvpak"), {{{"name", "stickers.json"}, {"json", {entry}}}});
+  import_sticker_archive(env.path("ctl.tvpak"), options());
+  EXPECT_EQ(sql("SELECT length(name), name, tags, brands, printer, length(notes) FROM stickers"),
+            "2|ab|red, blue|Acme|Zebra|13");
+  EXPECT_EQ(sql("SELECT group_concat(name, '>') FROM (SELECT name FROM folders ORDER BY id)"), "Top>Sub");
+  const json kit = json::parse(R"({"name": "K\u0001it", "barcode": "HK\u00001", "tags": "t\u0002",
+      "brands": "b\u0003", "folder_path": "Sh\u0004elf",
+      "items": [{"sticker_name": "s\u0005t", "sticker_folder_path": "Bi\u0006n"}]})");
+  make_archive(env.path("ctlk.tvpak"), {{{"name", "kits.json"}, {"json", {kit}}}});
+  import_kit_archive(env.path("ctlk.tvpak"), options());
+  EXPECT_EQ(sql("SELECT name, barcode, tags, brands FROM kits"), "Kit|HK1|t|b");
+  EXPECT_EQ(sql("SELECT name FROM stickers WHERE id = 2"), "st");
+  EXPECT_EQ(sql("SELECT group_concat(name, ' ') FROM (SELECT name FROM folders WHERE id > 2 ORDER BY id)"), "Shelf Bin");
 }
 
 TEST_F(ArchiveTest, ALinkPlantedInTheFolderIsNeverFollowed) {

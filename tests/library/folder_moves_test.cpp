@@ -8,6 +8,7 @@
 
 #include "core/app_paths.h"
 #include "core/db.h"
+#include "library/folder_paths.h"
 #include "library/folder_record.h"
 #include "library/tree_item_id.h"
 #include "library/tree_moves.h"
@@ -148,6 +149,60 @@ TEST_F(FolderMoves, ACycleOfParentsInTheFileNeitherHangsTheTestNorTheMove) {
   EXPECT_EQ(sql("SELECT parent_id FROM folders WHERE id = 4"), "1");
   _move_tree_items({"f_1"}, "f_4");
   EXPECT_EQ(sql("SELECT parent_id FROM folders WHERE id = 1"), "2");
+}
+
+TEST_F(FolderMoves, NoRoadMakesAFolderDeeperThanTheBound) {
+  // Sticker folders 101 > 102 > ... > 200: FOLDER_MAX_DEPTH levels.
+  ASSERT_EQ(FOLDER_MAX_DEPTH, 100);
+  sql("WITH RECURSIVE c(i) AS (SELECT 101 UNION ALL SELECT i + 1 FROM c WHERE i < 200) "
+      "INSERT INTO folders (id, name, parent_id, type) "
+      "SELECT i, 'L' || i, CASE WHEN i = 101 THEN NULL ELSE i - 1 END, 'sticker' FROM c");
+  const QString before = parents();
+  Connection conn = get_conn();
+  EXPECT_EQ(folder_depth(conn, 200), 100);
+  EXPECT_EQ(folder_height(conn, 101), 100);
+  EXPECT_EQ(folder_height(conn, 1), 3);
+
+  // Add Subfolder: below level 99 is fine, below level 100 is refused with its reason.
+  EXPECT_TRUE(insert_folder("ok", 199, FOLDER_TYPE_STICKER, false));
+  sql("DELETE FROM folders WHERE name = 'ok'");
+  try {
+    insert_folder("deep", 200, FOLDER_TYPE_STICKER, false);
+    FAIL() << "a folder at level 101";
+  } catch (const FolderTooDeep& e) {
+    EXPECT_EQ(e.text(), "Folders can be nested at most 100 levels deep.");
+  }
+  // Drag and drop: Shipping > Fragile > Glass spans 3 levels.
+  EXPECT_THROW(_move_tree_items({"f_1"}, "f_198"), FolderTooDeep);
+  EXPECT_THROW(_move_tree_items({"s_3", "f_1"}, "f_198"), FolderTooDeep);
+  EXPECT_EQ(parents(), before) << "nothing was written";
+  EXPECT_EQ(sql("SELECT ifnull(folder_id, '') FROM stickers WHERE id = 3"), "") << "not even the sticker";
+  _move_tree_items({"f_1"}, "f_197");
+  EXPECT_EQ(sql("SELECT parent_id FROM folders WHERE id = 1"), "197");
+  _move_tree_items({"f_1"}, "");
+  // Archive paths: 100 names make 100 folders, 101 make none.
+  const QString hundred = QStringList(100, QStringLiteral("d")).join('/');
+  in_transaction(conn, [&] {
+    FolderIndex index(conn, FOLDER_TYPE_KIT);
+    EXPECT_THROW(_ensure_folder_path(hundred + "/d", conn, index), FolderTooDeep);
+    EXPECT_TRUE(_ensure_folder_path(hundred, conn, index));
+  });
+  EXPECT_EQ(sql("SELECT count(*) FROM folders WHERE type = 'kit'"), "102");
+  EXPECT_EQ(folder_path_depth(" / a//b /  / c/"), 3);
+}
+
+TEST_F(FolderMoves, DepthWalksEndOnCyclesAndLongChains) {
+  sql("UPDATE folders SET parent_id = 3 WHERE id = 1");  // 1 > 2 > 3 > 1
+  sql("WITH RECURSIVE c(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM c WHERE i < 51000) "
+      "INSERT INTO folders (id, name, parent_id, type) "
+      "SELECT i, 'd', CASE WHEN i = 1001 THEN NULL ELSE i - 1 END, 'sticker' FROM c");
+  Connection conn = get_conn();
+  EXPECT_EQ(folder_depth(conn, 3), 3);
+  EXPECT_EQ(folder_height(conn, 1), 3);
+  EXPECT_EQ(folder_depth(conn, 51000), FOLDER_MAX_DEPTH + 1);
+  EXPECT_EQ(folder_depth(conn, 999999), 0);
+  EXPECT_THROW(_move_tree_items({"f_4"}, "f_51000"), FolderTooDeep);
+  EXPECT_EQ(sql("SELECT ifnull(parent_id, '') FROM folders WHERE id = 4"), "");
 }
 
 TEST_F(FolderMoves, SetItemsFolderMovesManyIdsInOneGo) {

@@ -1,6 +1,8 @@
 // The one builder behind both trees, as tables: sections, open rules, searches, and folders and rows
 // whose links are broken, which must never vanish.
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "library/tree_builder.h"
 #include "library/tree_item_id.h"
@@ -121,6 +123,41 @@ TEST(TreeBuilder, EveryRowAndFolderIsPlacedOnceWithConsistentLinks) {
     EXPECT_EQ(siblings[std::size_t(n.row)], int(i));
   }
   EXPECT_EQ(keys.size(), qsizetype(2 * N + 1));  // the private root too
+}
+
+TEST(TreeBuilder, AChainOfFiftyThousandFoldersAndARingBuildOnASmallStack) {
+  // What a shared file may already hold: the tree must still come up, on every PC.
+  constexpr int N = 50000;
+  std::vector<FolderRecord> folders;
+  for (int i = 1; i <= N; ++i) folders.push_back(folder(i, i == 1 ? std::nullopt : std::optional<std::int64_t>(i - 1)));
+  folders.push_back(folder(N + 1, N + 2));
+  folders.push_back(folder(N + 2, N + 1));
+  const std::vector<TreeLeaf> leaves{leaf(1, N), leaf(2, N + 2)};
+  TreeNodes t;
+  // 1 MB of stack: a walk that recursed per level would overflow it long before the bottom.
+  std::unique_ptr<QThread> worker(QThread::create([&] { t = build_tree({leaves, folders, {}, false, RO}); }));
+  worker->setStackSize(1 << 20);
+  worker->start();
+  ASSERT_TRUE(worker->wait(60000));
+  ASSERT_EQ(t.nodes.size(), std::size_t(N + 4));
+  int deepest = -1;
+  for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+    if (t.nodes[i].key == sticker_key(1)) deepest = int(i);
+  }
+  ASSERT_GE(deepest, 0);
+  int depth = 0;
+  for (int p = t.nodes[std::size_t(deepest)].parent; p >= 0; p = t.nodes[std::size_t(p)].parent) ++depth;
+  EXPECT_EQ(depth, N);
+  EXPECT_EQ(t.nodes[std::size_t(t.nodes[std::size_t(deepest)].parent)].key, folder_key(N));
+  // The ring stands at the top under its first folder; its row is inside the second.
+  ASSERT_EQ(t.top.size(), 2u);
+  const TreeNode& ring = t.nodes[std::size_t(t.top[1])];
+  EXPECT_EQ(ring.key, folder_key(N + 1));
+  ASSERT_EQ(ring.children.size(), 1u);
+  const TreeNode& second = t.nodes[std::size_t(ring.children[0])];
+  EXPECT_EQ(second.key, folder_key(N + 2));
+  ASSERT_EQ(second.children.size(), 1u);
+  EXPECT_EQ(t.nodes[std::size_t(second.children[0])].key, sticker_key(2));
 }
 
 TEST(TreeBuilder, FolderAndRootTexts) {

@@ -21,7 +21,7 @@ void write(const QString& path, const QByteArray& bytes) {
 
 QByteArray random_bytes(int n) {
   QByteArray b(n, Qt::Uninitialized);
-  for (int i = 0; i < n; ++i) b[i] = char((i * 7919 + (i >> 3) * 31) & 0xFF);
+  for (int i = 0; i < n; ++i) b[i] = char((qint64(i) * 7919 + (i >> 3) * 31) & 0xFF);  // no int overflow
   return b;
 }
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -263,6 +264,29 @@ TEST_F(UpdateUi, FailuresShowTheirMessageAfterTheProgressWindowClosed) {
     EXPECT_TRUE(progress_gone_first) << c.what;
     EXPECT_TRUE(leftovers().isEmpty()) << c.what << ": " << leftovers().join(' ').toStdString();
   }
+}
+
+TEST_F(UpdateUi, CancelClosesTheProgressWindowAndDropsTheDownload) {
+  make();
+  // A server that sends a byte every second: without Cancel the window would stay for minutes.
+  installer("slow.exe", 0, &publisher);
+  server.route("/dl/slow.exe", {{"bytes", 500}, {"chunk", 1}, {"delay_ms", 1000}});
+  QSignalSpy done(updater, &Updater::installer_done);
+  updater->_open_installer_with_verification(download_url("slow.exe"), "", true);
+  ASSERT_NE(updater->progress(), nullptr);
+  QPointer<InstallerProgressWindow> window = updater->progress();
+  QTest::qWait(300);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_NE(window->cancel_button(), nullptr);
+  QTest::mouseClick(window->cancel_button(), Qt::LeftButton);
+  ASSERT_EQ(done.size(), 1) << "Cancel answers at once";
+  EXPECT_EQ(done.first().first().toInt(), int(InstallerOutcome::Stopped));
+  QTest::qWait(20);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(UpdateWorkers::wait_idle(3000)) << "the transfer ends soon after Cancel";
+  EXPECT_TRUE(opener->opened.isEmpty());
+  EXPECT_TRUE(titles.isEmpty()) << titles.join(' ').toStdString();
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
 TEST_F(UpdateUi, TheAboutBox) {
