@@ -172,25 +172,34 @@ QImage rotate_clockwise_window(const QImage& src, int degrees, const QRect& want
     if (src.depth() == 32) return quarter_turn(src, cw, window);
     return src.transformed(QTransform().rotate(cw)).copy(window);
   }
-  const QImage in = src.format() == QImage::Format_ARGB32_Premultiplied
-                        ? src
-                        : src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const Turn t = make_turn(in.width(), in.height(), degrees);
+  const TurnedRows turned(src, degrees);
   QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   uchar* bits = out.bits();
   const qsizetype bpl = out.bytesPerLine();
-  const Pixels px{in.constBits(), in.bytesPerLine(), in.width(), in.height()};
   parallel_rows(window.height(), qint64(window.width()) * 16, [&](int b, int e) {
-    for (int y = b; y < e; ++y) {
-      auto* o = reinterpret_cast<uint32_t*>(bits + y * bpl);
-      const double cy = window.y() + y + 0.5, cx = window.x() + 0.5;
-      double xx = t.a * cx + t.b * cy + t.c;
-      double yy = t.d * cx + t.e * cy + t.f;
-      for (int x = 0; x < window.width(); ++x, xx += t.a, yy += t.d) o[x] = sample(px, xx, yy);
-    }
+    for (int y = b; y < e; ++y)
+      turned.row(window.y() + y, window.x(), window.x() + window.width(), reinterpret_cast<uint32_t*>(bits + y * bpl));
   });
   return out;
+}
+
+TurnedRows::TurnedRows(const QImage& src, int degrees)
+    // An opaque image's bytes are already valid premultiplied pixels (alpha 0xff): no copy.
+    : in_(src.format() == QImage::Format_ARGB32_Premultiplied || src.format() == QImage::Format_RGB32
+              ? src
+              : src.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
+  const Turn t = make_turn(in_.width(), in_.height(), degrees);
+  a_ = t.a, b_ = t.b, c_ = t.c, d_ = t.d, e_ = t.e, f_ = t.f;
+  w_ = t.w, h_ = t.h;
+}
+
+void TurnedRows::row(int y, int x0, int x1, uint32_t* o) const {
+  const Pixels px{in_.constBits(), in_.bytesPerLine(), in_.width(), in_.height()};
+  const double cy = y + 0.5, cx = x0 + 0.5;
+  double xx = a_ * cx + b_ * cy + c_;
+  double yy = d_ * cx + e_ * cy + f_;
+  for (int x = 0; x < x1 - x0; ++x, xx += a_, yy += d_) o[x] = sample(px, xx, yy);
 }
 
 QImage rotate_clockwise(const QImage& src, int degrees) {

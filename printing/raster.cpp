@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "printing/parallel_rows.h"
+
 namespace tavorin {
 
 namespace {
@@ -29,13 +31,29 @@ void put_le(QByteArray& out, T value) {
 }  // namespace
 
 QImage to_grey(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  // The compositor's page is opaque RGB32: read it as it is, without an RGB888 copy of the page.
+  const bool rgb32 = image.format() == QImage::Format_RGB32;
+  const QImage rgb = rgb32 ? image : image.convertToFormat(QImage::Format_RGB888);
   QImage grey(rgb.size(), QImage::Format_Grayscale8);
-  for (int y = 0; y < rgb.height(); ++y) {
-    const uchar* in = rgb.constScanLine(y);
-    uchar* out = grey.scanLine(y);
-    for (int x = 0; x < rgb.width(); ++x) out[x] = uchar(luma(in + 3 * x));
-  }
+  const uchar* in_bits = rgb.constBits();
+  const qsizetype in_bpl = rgb.bytesPerLine();
+  uchar* out_bits = grey.bits();  // row pointers are taken here, not by several threads at once
+  const qsizetype out_bpl = grey.bytesPerLine();
+  parallel_rows(rgb.height(), rgb.width(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const uchar* in = in_bits + y * in_bpl;
+      uchar* out = out_bits + y * out_bpl;
+      if (rgb32) {
+        const auto* px = reinterpret_cast<const QRgb*>(in);
+        for (int x = 0; x < rgb.width(); ++x) {
+          const uchar c[3] = {uchar(qRed(px[x])), uchar(qGreen(px[x])), uchar(qBlue(px[x]))};
+          out[x] = uchar(luma(c));
+        }
+      } else {
+        for (int x = 0; x < rgb.width(); ++x) out[x] = uchar(luma(in + 3 * x));
+      }
+    }
+  });
   return grey;
 }
 
