@@ -16,10 +16,12 @@ int luma(const uchar* rgb) {
   return (rgb[0] * LUMA_RED + rgb[1] * LUMA_GREEN + rgb[2] * LUMA_BLUE + LUMA_SCALE / 2) / LUMA_SCALE;
 }
 
-// An accumulated error in sixteenths, rounded to whole levels (halves away from zero).
-int spread(int sixteenths) {
-  return sixteenths >= 0 ? (sixteenths + ERROR_DIVISOR / 2) / ERROR_DIVISOR
-                         : -((-sixteenths + ERROR_DIVISOR / 2) / ERROR_DIVISOR);
+// An accumulated error in sixteenths, rounded to whole levels (halves away from zero). Without a
+// branch: the sign of the error follows the dither pattern, which no predictor guesses.
+// (s + 8) >> 4 rounds a positive s; for a negative s, -((-s + 8) / 16) is floor((s + 7) / 16).
+inline int spread(int sixteenths) {
+  static_assert(ERROR_DIVISOR == 16);
+  return (sixteenths + ERROR_DIVISOR / 2 - int(sixteenths < 0)) >> 4;
 }
 
 template <typename T>
@@ -72,9 +74,9 @@ QImage dither_floyd_steinberg(const QImage& grey_in) {
     std::fill(below.begin(), below.end(), 0);
     for (int x = 0; x < w; ++x) {
       const int level = std::clamp(in[x] + spread(here[x + 1]), 0, 255);
-      const bool white = level >= WHITE_FROM;
-      if (white) bits[x >> 3] |= uchar(0x80 >> (x & 7));
-      const int error = level - (white ? 255 : 0);
+      const int white = int(level >= WHITE_FROM);
+      bits[x >> 3] |= uchar((white << 7) >> (x & 7));
+      const int error = level - 255 * white;
       here[x + 2] += error * 7;
       below[x] += error * 3;
       below[x + 1] += error * 5;
