@@ -80,12 +80,23 @@ inline uint32_t sample(const Pixels& src, double xin, double yin) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128 acc = _mm_setzero_ps();
+  // Inside the image the four neighbours of a row are adjacent: one load instead of four. The sums
+  // are taken in the same order either way, so the pixels are the same.
+  const bool inside = x >= 1 && x + 2 < sw;
   for (int j = 0; j < 4; ++j) {
     const auto* row = src.row(std::clamp(y - 1 + j, 0, sh - 1));
     __m128 r = _mm_setzero_ps();
-    for (int i = 0; i < 4; ++i) {
-      const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[xs[i]])), zero), zero);
-      r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p), _mm_set1_ps(wx[i])));
+    if (inside) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+      const __m128i lo = _mm_unpacklo_epi8(four, zero), hi = _mm_unpackhi_epi8(four, zero);
+      const __m128i p[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
+                            _mm_unpackhi_epi16(hi, zero)};
+      for (int i = 0; i < 4; ++i) r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p[i]), _mm_set1_ps(wx[i])));
+    } else {
+      for (int i = 0; i < 4; ++i) {
+        const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[xs[i]])), zero), zero);
+        r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p), _mm_set1_ps(wx[i])));
+      }
     }
     acc = _mm_add_ps(acc, _mm_mul_ps(r, _mm_set1_ps(wy[j])));
   }
