@@ -14,6 +14,7 @@ namespace tavorin {
 namespace {
 constexpr long long kWorkPerThread = 400000;  // below this, handing out a band costs more than it saves
 constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kBandsPerThread = 4;
 
 // The bands of one call: how many are still out, and the first exception one of them threw.
 struct Call {
@@ -44,17 +45,20 @@ class BandPool {
 
   void run(const std::function<void(int, int)>& fn, int rows, unsigned n) {
     Call call;
-    const int band = (rows + int(n) - 1) / int(n);
+    // Smaller bands than threads: a worker the system is slow to wake costs one small band, which the
+    // caller and the others take over, not a whole share of the rows.
+    const unsigned bands = std::min<unsigned>(unsigned(rows), n * kBandsPerThread);
+    const int band = (rows + int(bands) - 1) / int(bands);
     {
       std::lock_guard<std::mutex> lock(m_);
-      for (unsigned i = 1; i < n; ++i) {
+      for (unsigned i = 1; i < bands; ++i) {
         const int b = int(i) * band, e = std::min(rows, b + band);
         if (b >= e) break;
         queue_.push_back({&fn, b, e, &call});
         ++call.open;
       }
     }
-    wake_.notify_all();
+    for (unsigned i = 1; i < n; ++i) wake_.notify_one();
     execute({&fn, 0, std::min(rows, band), nullptr}, call);
     // Help with whatever is queued until this call's own bands are done.
     for (;;) {
