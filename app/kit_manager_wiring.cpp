@@ -10,6 +10,8 @@ namespace tavorin {
 void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std::function<void(KitManagerTab&)> on_built) {
   ops.build_kit_tab = [on_built, tabs](StickerApp& app) {
     auto* tab = new KitManagerTab(app, printer_port(), StickerFormDialogs::message_boxes(app.root));
+    // The Sticker Manager is built first and loads first: its list is the drop-down's.
+    if (tabs->stickers) tab->share_sticker_list(tabs->stickers);
     tab->build_kit_tab();
     tabs->kits = tab;
     app.ops.load_kits = [tab] { tab->load_kits(StoreFailure::Throw); };

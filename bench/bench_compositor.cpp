@@ -1,5 +1,6 @@
 // Compositing speed: 812 x 1218 (4 x 6 in at 203 dpi) and 1200 x 1800 (300 dpi) pages from a decoded
-// 3000 x 4000 image, with and without a turn, next to Pillow doing the same steps in the same run.
+// 3000 x 4000 image, with and without a turn, next to Pillow doing the same steps in the same run
+// (bench/pillow_compose.py). The compose-and-dither rows take an opaque photo as a print road does.
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -11,12 +12,14 @@
 #include "printing/compositor.h"
 #include "printing/image_loader.h"
 #include "printing/lanczos_resample.h"
+#include "printing/raster.h"
 
 using namespace tavorin;
 
 namespace {
 
 QString g_png;
+QString g_photo_png;
 
 QImage pattern(int w, int h) {
   QImage img(w, h, QImage::Format_ARGB32);
@@ -27,10 +30,50 @@ QImage pattern(int w, int h) {
   return img;
 }
 
+// A photo without transparency: smooth shades, fine detail and some noise.
+QImage photo(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const int n = ((x * 7919 + y * 104729) ^ (x * y)) % 17;
+      row[x] = qRgb((x * 200 / w + n) % 256, ((x / 9 + y / 7) % 2 ? 180 : 60) + n, (y * 230 / h + n / 2) % 256);
+    }
+  }
+  return img;
+}
+
 const QImage& source() {
   static const QImage img = _load_image_any(g_png);
   return img;
 }
+
+const QImage& photo_source() {
+  static const QImage img = load_image_for_page(g_photo_png);
+  return img;
+}
+
+// What a print road does with a decoded photo: compose the page, then grey and dither it to 1 bit.
+void BM_ComposeAndDither(benchmark::State& state) {
+  ImageEdits e = _default_edits();
+  e.rotation = int(state.range(2));
+  const QImage& img = photo_source();
+  for (auto _ : state) {
+    QImage bits = to_print_bitmap(apply_image_edits(img, int(state.range(0)), int(state.range(1)), e));
+    benchmark::DoNotOptimize(bits.constBits());
+  }
+}
+BENCHMARK(BM_ComposeAndDither)
+    ->Args({812, 1218, 0})
+    ->Args({1200, 1800, 0})
+    ->Args({812, 1218, 15})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Dither(benchmark::State& state) {
+  const QImage page = apply_image_edits(photo_source(), int(state.range(0)), int(state.range(1)), _default_edits());
+  for (auto _ : state) benchmark::DoNotOptimize(to_print_bitmap(page).constBits());
+}
+BENCHMARK(BM_Dither)->Args({812, 1218})->Unit(benchmark::kMillisecond);
 
 void BM_Composite(benchmark::State& state) {
   ImageEdits e = _default_edits();
@@ -85,29 +128,13 @@ void BM_QuarterTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
 
-const char* kPillow = R"(
-import sys, time
-from PIL import Image
-src = Image.open(sys.argv[1]); src.load()
-def composite(img, W, H, rot):
-    img = img.convert("RGBA")
-    if rot:
-        img = img.rotate(-rot, resample=Image.BICUBIC, expand=True)
-    iw, ih = img.size
-    fit = min(W / iw, H / ih)
-    w, h = max(1, int(iw * fit)), max(1, int(ih * fit))
-    img = img.resize((w, h), Image.LANCZOS)
-    page = Image.new("RGBA", (W, H), (255, 255, 255, 255))
-    page.paste(img, ((W - w) // 2, (H - h) // 2), img)
-    return page.convert("RGB")
-for W, H, rot in ((812, 1218, 0), (1200, 1800, 0), (812, 1218, 15), (1200, 1800, 15), (812, 1218, 90)):
-    n = 5
-    composite(src, W, H, rot)
-    t = time.perf_counter()
-    for _ in range(n):
-        composite(src, W, H, rot)
-    print("Pillow composite %dx%d rotation %d: %.1f ms" % (W, H, rot, (time.perf_counter() - t) * 1000 / n))
-)";
+void run_pillow(const QStringList& args) {
+  QProcess py;
+  py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TAVORIN_BENCH_DIR "/pillow_compose.py")} + args);
+  py.waitForFinished(900000);
+  std::fputs(py.readAllStandardOutput().constData(), stdout);
+  std::fputs(py.readAllStandardError().constData(), stderr);
+}
 
 }  // namespace
 
@@ -117,11 +144,11 @@ int main(int argc, char** argv) {
   QTemporaryDir tmp;
   g_png = tmp.filePath(QStringLiteral("source.png"));
   pattern(3000, 4000).save(g_png);
-  QProcess py;
-  py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kPillow), g_png});
-  py.waitForFinished(600000);
-  std::fputs(py.readAllStandardOutput().constData(), stdout);
-  std::fputs(py.readAllStandardError().constData(), stderr);
+  g_photo_png = tmp.filePath(QStringLiteral("photo.png"));
+  photo(3000, 4000).save(g_photo_png);
+  const QString runs = qEnvironmentVariable("PILLOW_RUNS", QStringLiteral("5"));
+  run_pillow({g_png, runs, "812", "1218", "0", "1200", "1800", "0", "812", "1218", "15", "1200", "1800", "15", "812", "1218", "90"});
+  run_pillow({g_photo_png, runs, "812", "1218", "0", "dither", "1200", "1800", "0", "dither", "812", "1218", "15", "dither"});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,5 +1,7 @@
 #include "library/tag_list.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 #include "core/db.h"
@@ -64,10 +66,36 @@ TagCatalog read_tag_catalog(TagColumn column) {
   return TagCatalog::from_texts(texts);
 }
 
+TagCatalogPair read_tag_catalogs() {
+  QStringList texts[2][2];  // [tags, brands] of [stickers, kits]
+  Connection conn = get_conn();
+  int table = 0;
+  for (const char* sql : {"SELECT tags, brands FROM stickers ORDER BY id", "SELECT tags, brands FROM kits ORDER BY id"}) {
+    Statement st = conn.prepare(sql);
+    while (st.step()) {
+      const Row r = st.row();
+      if (QString t = r.text("tags"); !t.isEmpty()) texts[0][table] << t;
+      if (QString b = r.text("brands"); !b.isEmpty()) texts[1][table] << b;
+    }
+    ++table;
+  }
+  return {TagCatalog::from_texts(texts[0][0] + texts[0][1]), TagCatalog::from_texts(texts[1][0] + texts[1][1])};
+}
+
+namespace {
+// A turn of the event loop that runs longer than this reads again all the same.
+constexpr int CATALOG_TURN_MS = 250;
+}  // namespace
+
 const TagCatalog& TagCatalogs::read(TagColumn column) {
-  const bool tags = column == TagColumn::Tags;
-  return columns_[tags ? 0 : 1].read([column] { return read_tag_catalog(column); },
-                                     tags ? QStringLiteral("The tags in use") : QStringLiteral("The brands in use"));
+  if (!*read_this_turn_ || !read_at_.isValid() || read_at_.hasExpired(CATALOG_TURN_MS)) {
+    both_.read(read_tag_catalogs, QStringLiteral("The tags and brands in use"));
+    *read_this_turn_ = true;
+    read_at_.start();
+    // Cleared when control is back in the event loop: the next keystroke reads afresh.
+    QTimer::singleShot(0, [flag = read_this_turn_] { *flag = false; });
+  }
+  return column == TagColumn::Tags ? both_.last().tags : both_.last().brands;
 }
 
 QStringList _sort_tags(const QStringList& names, TagSortOrder order, const TagCatalog& catalog) {

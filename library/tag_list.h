@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "library/last_good_read.h"
 
@@ -37,14 +38,25 @@ struct TagCatalog {
 // one connection, two queries.
 TagCatalog read_tag_catalog(TagColumn column);
 
-// The one catalog of each column that a tab's chip editors and filter pill rows both sort by. The editors
-// read it on every keystroke: a read that fails is logged and the catalog read last stands in.
+// Both columns at once: one connection, one pass over each table.
+struct TagCatalogPair {
+  TagCatalog tags, brands;
+};
+TagCatalogPair read_tag_catalogs();
+
+// The one catalog of each column that the chip editors and filter pill rows sort by. The editors read
+// it on every keystroke: a read that fails is logged and the catalog read last stands in. Reads within
+// one turn of the event loop (the start-up builds four editors and two pill rows in one) share one read.
 class TagCatalogs {
  public:
   const TagCatalog& read(TagColumn column);
+  // The next read asks the store again: after the program's own writes.
+  void forget() { *read_this_turn_ = false; }
 
  private:
-  LastGoodRead<TagCatalog> columns_[2];
+  LastGoodRead<TagCatalogPair> both_;
+  std::shared_ptr<bool> read_this_turn_ = std::make_shared<bool>(false);
+  QElapsedTimer read_at_;
 };
 
 // The names as a new list in the given order. "usage" and "creation" take their facts from catalog.

@@ -80,12 +80,23 @@ inline uint32_t sample(const Pixels& src, double xin, double yin) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128 acc = _mm_setzero_ps();
+  // Inside the image the four neighbours of a row are adjacent: one load instead of four. The sums
+  // are taken in the same order either way, so the pixels are the same.
+  const bool inside = x >= 1 && x + 2 < sw;
   for (int j = 0; j < 4; ++j) {
     const auto* row = src.row(std::clamp(y - 1 + j, 0, sh - 1));
     __m128 r = _mm_setzero_ps();
-    for (int i = 0; i < 4; ++i) {
-      const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[xs[i]])), zero), zero);
-      r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p), _mm_set1_ps(wx[i])));
+    if (inside) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+      const __m128i lo = _mm_unpacklo_epi8(four, zero), hi = _mm_unpackhi_epi8(four, zero);
+      const __m128i p[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
+                            _mm_unpackhi_epi16(hi, zero)};
+      for (int i = 0; i < 4; ++i) r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p[i]), _mm_set1_ps(wx[i])));
+    } else {
+      for (int i = 0; i < 4; ++i) {
+        const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[xs[i]])), zero), zero);
+        r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(p), _mm_set1_ps(wx[i])));
+      }
     }
     acc = _mm_add_ps(acc, _mm_mul_ps(r, _mm_set1_ps(wy[j])));
   }
@@ -172,25 +183,34 @@ QImage rotate_clockwise_window(const QImage& src, int degrees, const QRect& want
     if (src.depth() == 32) return quarter_turn(src, cw, window);
     return src.transformed(QTransform().rotate(cw)).copy(window);
   }
-  const QImage in = src.format() == QImage::Format_ARGB32_Premultiplied
-                        ? src
-                        : src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  const Turn t = make_turn(in.width(), in.height(), degrees);
+  const TurnedRows turned(src, degrees);
   QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   uchar* bits = out.bits();
   const qsizetype bpl = out.bytesPerLine();
-  const Pixels px{in.constBits(), in.bytesPerLine(), in.width(), in.height()};
   parallel_rows(window.height(), qint64(window.width()) * 16, [&](int b, int e) {
-    for (int y = b; y < e; ++y) {
-      auto* o = reinterpret_cast<uint32_t*>(bits + y * bpl);
-      const double cy = window.y() + y + 0.5, cx = window.x() + 0.5;
-      double xx = t.a * cx + t.b * cy + t.c;
-      double yy = t.d * cx + t.e * cy + t.f;
-      for (int x = 0; x < window.width(); ++x, xx += t.a, yy += t.d) o[x] = sample(px, xx, yy);
-    }
+    for (int y = b; y < e; ++y)
+      turned.row(window.y() + y, window.x(), window.x() + window.width(), reinterpret_cast<uint32_t*>(bits + y * bpl));
   });
   return out;
+}
+
+TurnedRows::TurnedRows(const QImage& src, int degrees)
+    // An opaque image's bytes are already valid premultiplied pixels (alpha 0xff): no copy.
+    : in_(src.format() == QImage::Format_ARGB32_Premultiplied || src.format() == QImage::Format_RGB32
+              ? src
+              : src.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
+  const Turn t = make_turn(in_.width(), in_.height(), degrees);
+  a_ = t.a, b_ = t.b, c_ = t.c, d_ = t.d, e_ = t.e, f_ = t.f;
+  w_ = t.w, h_ = t.h;
+}
+
+void TurnedRows::row(int y, int x0, int x1, uint32_t* o) const {
+  const Pixels px{in_.constBits(), in_.bytesPerLine(), in_.width(), in_.height()};
+  const double cy = y + 0.5, cx = x0 + 0.5;
+  double xx = a_ * cx + b_ * cy + c_;
+  double yy = d_ * cx + e_ * cy + f_;
+  for (int x = 0; x < x1 - x0; ++x, xx += a_, yy += d_) o[x] = sample(px, xx, yy);
 }
 
 QImage rotate_clockwise(const QImage& src, int degrees) {

@@ -73,6 +73,10 @@ QImage apply_image_edits(const QImage& base_img, int W, int H, const ImageEdits&
     QImage part;
     if (e.rotation == 0) {
       part = lanczos_resize_region(img, placed.width(), placed.height(), visible);
+    } else if (e.rotation % 90 != 0) {
+      // Each row of the turned image is turned as the resize reads it: no turned canvas of the whole
+      // photo is allocated and faulted in for every page.
+      part = lanczos_resize_turned(TurnedRows(img, e.rotation), placed.width(), placed.height(), visible);
     } else {
       const QRect window = lanczos_source_window(turned, placed.width(), placed.height(), visible);
       const QImage piece = rotate_clockwise_window(img, e.rotation, window);

@@ -99,14 +99,22 @@ QImage decode_with_qt(const QByteArray& data, QString* error, bool* recognised) 
 
 [[noreturn]] void fail(const QString& cause) { throw ImageError(cause); }
 
+// An image without alpha stays opaque (Format_RGB32): the compositor copies it as it is, where a
+// straight-alpha copy would be premultiplied and blended over white for nothing. A decoder that
+// already gave one of the two formats is not converted again.
+QImage page_format(QImage img) {
+  if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32) return img;
+  return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
 QImage checked(QImage img, const QString& cause) {
   if (img.isNull()) fail(cause);
-  return img.convertToFormat(QImage::Format_ARGB32);
+  return page_format(std::move(img));
 }
 
 QImage from_conversion(const ConversionResult& r) {
   if (!r.ok()) fail(r.error.isEmpty() ? QStringLiteral("The conversion produced no image.") : r.error);
-  return r.image.convertToFormat(QImage::Format_ARGB32);
+  return page_format(r.image);
 }
 
 // PostScript the way an image library reads it: its bounding box at 4 times 72 dpi. Falls back to
@@ -115,7 +123,7 @@ QImage postscript_image(const QString& path, int dpi) {
   QRect box;
   if (postscript_bounding_box(read_head(path, kHeadBytes), &box)) {
     const ConversionResult r = document_converter().render_eps_box(path, POSTSCRIPT_LIBRARY_DPI, box);
-    if (r.ok()) return r.image.convertToFormat(QImage::Format_ARGB32);
+    if (r.ok()) return page_format(r.image);
     if (r.timed_out || r.error == GHOSTSCRIPT_MISSING_TEXT) fail(r.error);
   }
   return _gs_render(path, dpi);
@@ -216,6 +224,10 @@ QImage _word_to_image(const QString& path, int dpi) {
 }
 
 QImage _load_image_any(const QString& path, int import_dpi) {
+  return load_image_for_page(path, import_dpi).convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage load_image_for_page(const QString& path, int import_dpi) {
   try {
     return load_any(path, import_dpi);
   } catch (const ImageError& e) {

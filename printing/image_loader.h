@@ -21,6 +21,10 @@ inline constexpr int RASTER_DPI_MAX = 2400;
 // Only a regular file of at most IMAGE_MAX_FILE_BYTES is opened (no FIFO, no device).
 QImage _load_image_any(const QString& path, int import_dpi = IMPORT_DPI_DEFAULT);
 
+// The same image in the form the compositor takes without a conversion pass: Format_RGB32 when it
+// has no alpha channel, else Format_ARGB32. The same errors.
+QImage load_image_for_page(const QString& path, int import_dpi = IMPORT_DPI_DEFAULT);
+
 // Page 1 of a PDF, PostScript, EPS or Illustrator file at dpi. Throws ImageError with the cause.
 QImage _gs_render(const QString& path, int dpi = IMPORT_DPI_DEFAULT);
 

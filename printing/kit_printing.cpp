@@ -25,9 +25,10 @@ namespace {
 
 const QString RESULT_TITLE = QStringLiteral("Tavorin");
 
-// Items whose pages are made ahead of the one being sent. Reading an image is most of an item's cost;
+// Items whose pages are made ahead of the one being sent. Reading an image is most of an item's cost and runs
+// on one thread per image, so the first scan of a kit is bound by how many are read at once;
 // with a few in hand the printer gets its jobs while the next pages are still being made.
-constexpr std::size_t PAGES_AHEAD = 3;
+constexpr std::size_t PAGES_AHEAD = 6;
 
 // The page of an item: its image read once, with its edits over the defaults, on the printer's page.
 PageSource item_page(const KitRunItem& item, int import_dpi) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "printing/parallel_rows.h"
@@ -223,6 +224,76 @@ QRect lanczos_source_window(const QSize& full, int w, int h, const QRect& wanted
   return QRect(col0, tv.lowest(), col1 - col0, tv.highest() - tv.lowest());
 }
 
+namespace {
+
+// The resize of `region` from rows handed out by `rows`: columns [col0, col1) of row y of the full image,
+// premultiplied (or opaque), written to buf or pointed at in place. `fmt` is the result's format.
+using RowReader = std::function<const uint32_t*(int y, int col0, int col1, uint32_t* buf)>;
+
+QImage resize_rows(const RowReader& rows, QImage::Format fmt, const QSize& full, int w, int h, const QRect& region) {
+  const Taps tv = make_taps(full.height(), h, region.top(), region.bottom() + 1);
+  const int row0 = tv.lowest(), row1 = tv.highest();
+
+  // Horizontal pass over only the source rows the wanted output rows reach, or those rows as they are.
+  const bool horizontal = w != full.width();
+  const Taps th = horizontal ? make_taps(full.width(), w, region.left(), region.right() + 1) : Taps{};
+  const int col0 = horizontal ? th.lowest() : region.left(), col1 = horizontal ? th.highest() : region.right() + 1;
+  QImage mid(region.width(), row1 - row0, fmt);
+  if (mid.isNull()) return {};
+  // Row pointers are taken here: scanLine() on a QImage is not for several threads at once.
+  uchar* mid_bits = mid.bits();
+  const qsizetype mid_bpl = mid.bytesPerLine();
+  parallel_rows(mid.height(), qint64(region.width()) * (horizontal ? th.ksize : 1), [&](int b, int e) {
+    std::vector<uint32_t> buf(size_t(col1 - col0));
+    for (int y = b; y < e; ++y) {
+      const uint32_t* in = rows(row0 + y, col0, col1, buf.data());
+      auto* out = reinterpret_cast<uint32_t*>(mid_bits + y * mid_bpl);
+      if (!horizontal) {
+        std::copy(in, in + region.width(), out);
+        continue;
+      }
+      const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+      for (int i = 0; i < region.width(); ++i) {
+        const uint8_t* first = bytes + (th.first[i] - col0) * 4;
+#if defined(__SSE2__)
+        out[i] = convolve_row(first, &th.packed[size_t(i) * th.pairs], th.count[i], th.precision);
+#else
+        out[i] = convolve(first, 4, &th.weight[size_t(i) * th.ksize], th.count[i], th.precision);
+#endif
+      }
+    }
+  });
+  QImage out(region.size(), fmt);
+  if (out.isNull()) return {};
+  const ptrdiff_t stride = mid.bytesPerLine();
+  const uchar* mid_data = mid.constBits();
+  uchar* out_bits = out.bits();
+  const qsizetype out_bpl = out.bytesPerLine();
+  parallel_rows(out.height(), qint64(region.width()) * tv.ksize, [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const uint8_t* col = mid_data + (tv.first[y] - row0) * stride;
+      const int16_t* wy = &tv.weight[size_t(y) * tv.ksize];
+      auto* o = reinterpret_cast<uint32_t*>(out_bits + y * out_bpl);
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 4 <= region.width(); x += 4)
+        convolve_columns4(col + x * 4, stride, &tv.packed[size_t(y) * tv.pairs], tv.count[y], tv.precision,
+                          reinterpret_cast<uint8_t*>(o + x));
+#endif
+      for (; x < region.width(); ++x) o[x] = convolve(col + x * 4, stride, wy, tv.count[y], tv.precision);
+      if (fmt == QImage::Format_RGB32) {
+        for (int x = 0; x < region.width(); ++x) o[x] |= 0xff000000u;
+      } else {
+        // The negative lobes can lift a colour above its alpha; keep the pixel a valid premultiplied one.
+        for (int x = 0; x < region.width(); ++x) o[x] = clamp_to_alpha(o[x]);
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
 QImage lanczos_resize_window(const QImage& source, const QPoint& origin, const QSize& full, int w, int h,
                              const QRect& wanted) {
   const QRect region = wanted.intersected(QRect(0, 0, w, h));
@@ -233,73 +304,34 @@ QImage lanczos_resize_window(const QImage& source, const QPoint& origin, const Q
   const int ox = origin.x(), oy = origin.y();
   if (!QRect(origin, src.size()).contains(lanczos_source_window(full, w, h, region))) return {};
   if (w == full.width() && h == full.height()) return src.copy(region.translated(-ox, -oy)).convertToFormat(fmt);
+  const uchar* src_bits = src.constBits();
+  const qsizetype src_bpl = src.bytesPerLine();
+  // Straight alpha is premultiplied row by row inside the pass, which saves a whole-image pass.
+  const RowReader rows = [&](int y, int c0, int c1, uint32_t* buf) -> const uint32_t* {
+    const auto* in = reinterpret_cast<const uint32_t*>(src_bits + (y - oy) * src_bpl) + (c0 - ox);
+    if (!straight) return in;
+    premultiply_row(in, buf, c1 - c0);
+    return buf;
+  };
+  return resize_rows(rows, fmt, full, w, h, region);
+}
 
-  const Taps tv = make_taps(full.height(), h, region.top(), region.bottom() + 1);
-  const int row0 = tv.lowest(), row1 = tv.highest();
-
-  // Horizontal pass over only the source rows the wanted output rows reach.
-  QImage mid;
-  const bool horizontal = w != full.width();
-  if (horizontal) {
-    const Taps th = make_taps(full.width(), w, region.left(), region.right() + 1);
-    mid = QImage(region.width(), row1 - row0, fmt);
-    if (mid.isNull()) return {};
-    // The source columns the wanted output columns reach, in the window's coordinates.
-    const int col0 = th.lowest() - ox, col1 = th.highest() - ox;
-    // Row pointers are taken here: scanLine() on a QImage is not for several threads at once.
-    uchar* mid_bits = mid.bits();
-    const qsizetype mid_bpl = mid.bytesPerLine();
-    const uchar* src_bits = src.constBits();
-    const qsizetype src_bpl = src.bytesPerLine();
-    parallel_rows(mid.height(), qint64(region.width()) * th.ksize, [&](int b, int e) {
-      std::vector<uint32_t> row(straight ? size_t(src.width()) : 0);
-      for (int y = b; y < e; ++y) {
-        const uint8_t* in = src_bits + (row0 + y - oy) * src_bpl;
-        if (straight) {
-          premultiply_row(reinterpret_cast<const uint32_t*>(in) + col0, row.data() + col0, col1 - col0);
-          in = reinterpret_cast<const uint8_t*>(row.data());
-        }
-        auto* out = reinterpret_cast<uint32_t*>(mid_bits + y * mid_bpl);
-        for (int i = 0; i < region.width(); ++i) {
-          const uint8_t* first = in + (th.first[i] - ox) * 4;
-#if defined(__SSE2__)
-          out[i] = convolve_row(first, &th.packed[size_t(i) * th.pairs], th.count[i], th.precision);
-#else
-          out[i] = convolve(first, 4, &th.weight[size_t(i) * th.ksize], th.count[i], th.precision);
-#endif
-        }
-      }
-    });
-  } else {
-    mid = src.copy(region.left() - ox, row0 - oy, region.width(), row1 - row0).convertToFormat(fmt);
+QImage lanczos_resize_turned(const TurnedRows& turned, int w, int h, const QRect& wanted) {
+  const QRect region = wanted.intersected(QRect(0, 0, w, h));
+  const QSize full = turned.size();
+  if (region.isEmpty() || full.isEmpty()) return {};
+  const RowReader rows = [&](int y, int c0, int c1, uint32_t* buf) -> const uint32_t* {
+    turned.row(y, c0, c1, buf);
+    return buf;
+  };
+  if (w == full.width() && h == full.height()) {
+    QImage out(region.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return {};
+    for (int y = 0; y < region.height(); ++y)
+      turned.row(region.top() + y, region.left(), region.right() + 1, reinterpret_cast<uint32_t*>(out.scanLine(y)));
+    return out;
   }
-  QImage out(region.size(), fmt);
-  if (out.isNull()) return {};
-  const ptrdiff_t stride = mid.bytesPerLine();
-  const uchar* mid_data = mid.constBits();
-  uchar* out_bits = out.bits();
-  const qsizetype out_bpl = out.bytesPerLine();
-  parallel_rows(out.height(), qint64(region.width()) * tv.ksize, [&](int b, int e) {
-    for (int y = b; y < e; ++y) {
-      const uint8_t* col0 = mid_data + (tv.first[y] - row0) * stride;
-      const int16_t* wy = &tv.weight[size_t(y) * tv.ksize];
-      auto* o = reinterpret_cast<uint32_t*>(out_bits + y * out_bpl);
-      int x = 0;
-#if defined(__SSE2__)
-      for (; x + 4 <= region.width(); x += 4)
-        convolve_columns4(col0 + x * 4, stride, &tv.packed[size_t(y) * tv.pairs], tv.count[y], tv.precision,
-                          reinterpret_cast<uint8_t*>(o + x));
-#endif
-      for (; x < region.width(); ++x) o[x] = convolve(col0 + x * 4, stride, wy, tv.count[y], tv.precision);
-      if (fmt == QImage::Format_RGB32) {
-        for (int x = 0; x < region.width(); ++x) o[x] |= 0xff000000u;
-      } else {
-        // The negative lobes can lift a colour above its alpha; keep the pixel a valid premultiplied one.
-        for (int x = 0; x < region.width(); ++x) o[x] = clamp_to_alpha(o[x]);
-      }
-    }
-  });
-  return out;
+  return resize_rows(rows, QImage::Format_ARGB32_Premultiplied, full, w, h, region);
 }
 
 QImage lanczos_resize_region(const QImage& src, int w, int h, const QRect& region) {

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QRect>
 
+#include "printing/bicubic_rotate.h"
+
 namespace tavorin {
 
 inline constexpr double LANCZOS_A = 3.0;
@@ -25,5 +27,9 @@ QRect lanczos_source_window(const QSize& full, int w, int h, const QRect& region
 // turned image be turned only where it will be seen.
 QImage lanczos_resize_window(const QImage& window, const QPoint& origin, const QSize& full, int w, int h,
                              const QRect& region);
+
+// The same region of the turned image, resized from its rows as they are turned: the pixels of
+// lanczos_resize_window over rotate_clockwise_window, without the turned canvas in between.
+QImage lanczos_resize_turned(const TurnedRows& turned, int w, int h, const QRect& region);
 
 }  // namespace tavorin

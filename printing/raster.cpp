@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "printing/parallel_rows.h"
+
 namespace tavorin {
 
 namespace {
@@ -14,10 +16,12 @@ int luma(const uchar* rgb) {
   return (rgb[0] * LUMA_RED + rgb[1] * LUMA_GREEN + rgb[2] * LUMA_BLUE + LUMA_SCALE / 2) / LUMA_SCALE;
 }
 
-// An accumulated error in sixteenths, rounded to whole levels (halves away from zero).
-int spread(int sixteenths) {
-  return sixteenths >= 0 ? (sixteenths + ERROR_DIVISOR / 2) / ERROR_DIVISOR
-                         : -((-sixteenths + ERROR_DIVISOR / 2) / ERROR_DIVISOR);
+// An accumulated error in sixteenths, rounded to whole levels (halves away from zero). Without a
+// branch: the sign of the error follows the dither pattern, which no predictor guesses.
+// (s + 8) >> 4 rounds a positive s; for a negative s, -((-s + 8) / 16) is floor((s + 7) / 16).
+inline int spread(int sixteenths) {
+  static_assert(ERROR_DIVISOR == 16);
+  return (sixteenths + ERROR_DIVISOR / 2 - int(sixteenths < 0)) >> 4;
 }
 
 template <typename T>
@@ -29,13 +33,29 @@ void put_le(QByteArray& out, T value) {
 }  // namespace
 
 QImage to_grey(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  // The compositor's page is opaque RGB32: read it as it is, without an RGB888 copy of the page.
+  const bool rgb32 = image.format() == QImage::Format_RGB32;
+  const QImage rgb = rgb32 ? image : image.convertToFormat(QImage::Format_RGB888);
   QImage grey(rgb.size(), QImage::Format_Grayscale8);
-  for (int y = 0; y < rgb.height(); ++y) {
-    const uchar* in = rgb.constScanLine(y);
-    uchar* out = grey.scanLine(y);
-    for (int x = 0; x < rgb.width(); ++x) out[x] = uchar(luma(in + 3 * x));
-  }
+  const uchar* in_bits = rgb.constBits();
+  const qsizetype in_bpl = rgb.bytesPerLine();
+  uchar* out_bits = grey.bits();  // row pointers are taken here, not by several threads at once
+  const qsizetype out_bpl = grey.bytesPerLine();
+  parallel_rows(rgb.height(), rgb.width(), [&](int b, int e) {
+    for (int y = b; y < e; ++y) {
+      const uchar* in = in_bits + y * in_bpl;
+      uchar* out = out_bits + y * out_bpl;
+      if (rgb32) {
+        const auto* px = reinterpret_cast<const QRgb*>(in);
+        for (int x = 0; x < rgb.width(); ++x) {
+          const uchar c[3] = {uchar(qRed(px[x])), uchar(qGreen(px[x])), uchar(qBlue(px[x]))};
+          out[x] = uchar(luma(c));
+        }
+      } else {
+        for (int x = 0; x < rgb.width(); ++x) out[x] = uchar(luma(in + 3 * x));
+      }
+    }
+  });
   return grey;
 }
 
@@ -54,9 +74,9 @@ QImage dither_floyd_steinberg(const QImage& grey_in) {
     std::fill(below.begin(), below.end(), 0);
     for (int x = 0; x < w; ++x) {
       const int level = std::clamp(in[x] + spread(here[x + 1]), 0, 255);
-      const bool white = level >= WHITE_FROM;
-      if (white) bits[x >> 3] |= uchar(0x80 >> (x & 7));
-      const int error = level - (white ? 255 : 0);
+      const int white = int(level >= WHITE_FROM);
+      bits[x >> 3] |= uchar((white << 7) >> (x & 7));
+      const int error = level - 255 * white;
       here[x + 2] += error * 7;
       below[x] += error * 3;
       below[x + 1] += error * 5;

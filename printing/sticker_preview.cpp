@@ -28,7 +28,7 @@ QSize preview_thumb_size(const QSize& page, int px) {
 
 QImage render_sticker_preview(const QString& path, const ImageEdits& edits, const QSize& page, int px, int import_dpi) {
   const ConversionTimeLimit quick(PREVIEW_GHOSTSCRIPT_LIMIT_MS, PREVIEW_OFFICE_LIMIT_MS);
-  const QImage img = _load_image_any(path, import_dpi);
+  const QImage img = load_image_for_page(path, import_dpi);
   const QImage full = apply_image_edits(img, page.width(), page.height(), edits);
   const QSize t = preview_thumb_size(page, px);
   QImage thumb = lanczos_resize(full, t.width(), t.height());

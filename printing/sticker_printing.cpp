@@ -23,7 +23,7 @@ QImage turn_counter_clockwise(const QImage& image) {
 
 PageSource sticker_page(const QString& image_path, const ImageEdits& edits, int import_dpi) {
   ComposePage compose = [image_path, edits, import_dpi](int width, int height) {
-    return apply_image_edits(_load_image_any(image_path, import_dpi), width, height, edits);
+    return apply_image_edits(load_image_for_page(image_path, import_dpi), width, height, edits);
   };
   return PageSource(std::move(compose), PageRecipe{image_path, edits, import_dpi, false});
 }

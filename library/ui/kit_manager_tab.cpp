@@ -436,15 +436,44 @@ void KitManagerTab::_on_kit_name_key() {
 
 // ---- the Add Sticker to Kit dialog
 
+namespace {
+std::vector<KitStickerChoice> sticker_choices(const std::vector<StickerListRow>& rows) {
+  std::vector<const StickerListRow*> by_id;
+  by_id.reserve(rows.size());
+  for (const auto& r : rows) by_id.push_back(&r);
+  // The table's order is its id order already; the sort is then one pass.
+  std::stable_sort(by_id.begin(), by_id.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+  std::vector<KitStickerChoice> out;
+  out.reserve(rows.size());
+  for (const auto* r : by_id) out.push_back({r->id, r->name, r->image_path, r->tags, r->brands});
+  return out;
+}
+}  // namespace
+
+void KitManagerTab::share_sticker_list(StickerManagerTab* stickers) {
+  shared_stickers_ = stickers;
+  if (stickers) pane_->catalogs = stickers->tag_catalogs();
+}
+
 void KitManagerTab::refresh_kit_sticker_dropdown() {
+  // Every road that changes sticker rows reloads the sticker list before it gets here; the dialog
+  // itself reads the table afresh when it opens.
+  if (shared_stickers_) {
+    const StickerListState& list = shared_stickers_->list();
+    if (!_lb_barcode_index) _lb_barcode_index = list.barcode_index();
+    stickers_for_kit_ = sticker_choices(list.all_stickers());
+    return;
+  }
+  read_sticker_choices();
+}
+
+void KitManagerTab::read_sticker_choices() {
   std::vector<KitStickerChoice> out;
   try {
     Connection conn = get_conn();
-    std::vector<StickerListRow> rows = read_sticker_rows(conn);
+    const std::vector<StickerListRow> rows = read_sticker_rows(conn);
     if (!_lb_barcode_index) _lb_barcode_index = read_design_barcode_index(conn);
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back({r.id, r.name, r.image_path, r.tags, r.brands});
+    out = sticker_choices(rows);
   } catch (const DbError&) {
     return;  // the cache keeps its last good state
   }
@@ -456,7 +485,7 @@ void KitManagerTab::set_barcode_index(DesignBarcodeIndex index) { _lb_barcode_in
 void KitManagerTab::add_kit_item() {
   // Stickers saved since the last kit load must be choosable: read the list and the design text afresh.
   _lb_barcode_index.reset();
-  refresh_kit_sticker_dropdown();
+  read_sticker_choices();
   if (stickers_for_kit_.empty()) {
     dialogs_.warning(QStringLiteral("No Stickers"),
                      QStringLiteral("No stickers found. Please add stickers in the Sticker Manager first."));
@@ -490,6 +519,7 @@ void KitManagerTab::_print_kit_silent(std::int64_t qty) {
 // ---- the list and the tree
 
 void KitManagerTab::load_kits(StoreFailure on_failure) {
+  pane_->catalogs->forget();  // a write of this program's own comes before every load
   try {
     list_.load();
   } catch (const DbError& e) {
@@ -607,11 +637,11 @@ void KitManagerTab::_duplicate_kit(std::int64_t kid) {
 // ---- tags, brands and the pill rows
 
 QStringList KitManagerTab::_get_all_tags() const {
-  return all_tag_values(pane_->catalogs.read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
 }
 
 QStringList KitManagerTab::_get_all_brands() const {
-  return all_tag_values(pane_->catalogs.read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
 void KitManagerTab::_refresh_kit_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }

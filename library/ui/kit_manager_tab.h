@@ -94,6 +94,10 @@ class KitManagerTab : public QObject {
   const std::vector<KitStickerChoice>& _all_stickers_for_kit() const { return stickers_for_kit_; }
   // The sticker list load rebuilds the design barcode index; this one is built only when missing.
   void set_barcode_index(DesignBarcodeIndex index);
+  // The Sticker Manager whose loaded list the drop-down is taken from, so a refresh does not read and
+  // sort the whole sticker table a second time; without one the drop-down reads the table itself.
+  // The same tab's catalogue of tags and brands is shared too. Called before build_kit_tab.
+  void share_sticker_list(StickerManagerTab* stickers);
   // The dialog's own message boxes (over the dialog); empty: the tab's.
   StickerFormDialogs dialog_boxes_;
 
@@ -185,6 +189,8 @@ class KitManagerTab : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // The drop-down from the sticker table itself, on its own connection.
+  void read_sticker_choices();
   QWidget* build_form_pane(QWidget* parent);
   void connect_shell();
   void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
@@ -214,6 +220,7 @@ class KitManagerTab : public QObject {
   KitPrintEntries printing_;
   std::vector<KitStickerChoice> stickers_for_kit_;
   std::optional<DesignBarcodeIndex> _lb_barcode_index;
+  QPointer<StickerManagerTab> shared_stickers_;
   QString preview_state_ = QStringLiteral("none");
 
   QSplitter* _kit_paned = nullptr;

@@ -259,7 +259,7 @@ void LibraryListPane::refresh_pills(TagColumn column) {
   const TagSortOrder order = tag_sort_order_from_key(app_._tag_sort);
   PillInputs inputs{list_.column_texts(column), active(column),
                     app_._tag_sort + '|' + TM().current_theme_name() + '|' + TM().mode(),
-                    order == TagSortOrder::Usage || order == TagSortOrder::Creation ? catalogs.read(column) : TagCatalog{}};
+                    order == TagSortOrder::Usage || order == TagSortOrder::Creation ? catalogs->read(column) : TagCatalog{}};
   std::optional<PillInputs>& drawn = drawn_pills_[column == TagColumn::Brands ? 0 : 1];
   if (drawn == inputs) return;
   drawn = std::move(inputs);

@@ -59,8 +59,9 @@ class LibraryListPane : public QObject {
   // The switched-on pills and the rows that hold them (no value before build).
   QSet<QString> active_brands, active_tags;
   QPointer<QWidget> brand_btn_frame, tag_btn_frame;
-  // What the pill rows and the tab's chip editors sort by under "usage" and "creation".
-  TagCatalogs catalogs;
+  // What the pill rows and the tab's chip editors sort by under "usage" and "creation"; both tabs may
+  // share one.
+  std::shared_ptr<TagCatalogs> catalogs = std::make_shared<TagCatalogs>();
   // The tab's load (`load_stickers` / `load_kits`): Refresh and every write of the pane run it.
   std::function<void()> load;
   // The tab's message boxes and one-line questions.

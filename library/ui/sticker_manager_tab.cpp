@@ -470,6 +470,7 @@ void StickerManagerTab::_print_sticker_silent(std::int64_t qty) {
 // ---- the list and the tree
 
 void StickerManagerTab::load_stickers(StoreFailure on_failure) {
+  pane_->catalogs->forget();  // a write of this program's own comes before every load
   try {
     list_.load(StickerListState::ImageCheck::Worker);
   } catch (const DbError& e) {
@@ -649,12 +650,14 @@ void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
 
 // ---- tags, brands and the pill rows
 
+std::shared_ptr<TagCatalogs> StickerManagerTab::tag_catalogs() const { return pane_->catalogs; }
+
 QStringList StickerManagerTab::_get_all_tags() const {
-  return all_tag_values(pane_->catalogs.read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
 }
 
 QStringList StickerManagerTab::_get_all_brands() const {
-  return all_tag_values(pane_->catalogs.read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
 }
 
 void StickerManagerTab::_refresh_sticker_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }

@@ -188,6 +188,7 @@ class StickerManagerTab : public QObject {
   QSplitter* paned() const { return paned_; }
   QLabel* pencil() const { return _lb_pencil_btn; }
   const StickerListState& list() const { return list_; }
+  std::shared_ptr<TagCatalogs> tag_catalogs() const;
   ImageEdits edits() const { return img_edits; }
   void set_edits(const ImageEdits& e) { img_edits = e; }
   // The stickers selected in the tree, in tree order.

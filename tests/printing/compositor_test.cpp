@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "image_oracle.h"
 #include "platform/font_locator.h"
 #include "printing/caption.h"
@@ -239,4 +242,43 @@ TEST(Compositor, InputFormatDoesNotChangeThePage) {
   const QImage c = apply_image_edits(img.convertToFormat(QImage::Format_RGBA8888), 400, 300, _default_edits());
   EXPECT_EQ(a, b);
   EXPECT_EQ(a, c);
+}
+
+// A photo without alpha stays opaque through the compositor; it must give the page that the same
+// pixels with an alpha of 255 give, whatever the turn, size and place.
+TEST(Compositor, AnOpaqueImageGivesThePageOfItsOpaqueAlphaTwin) {
+  const QImage rgba = test_pattern(157, 93, false).convertToFormat(QImage::Format_ARGB32);
+  const QImage rgb = rgba.convertToFormat(QImage::Format_RGB32);
+  const QSize pages[] = {{400, 300}, {203, 377}};
+  for (int rotation : {0, 1, 15, 90, 180, 270, 333})
+    for (double scale : {0.4, 1.0, 2.5})
+      for (const QSize& page : pages) {
+        const ImageEdits e = edits([&](ImageEdits& x) {
+          x.rotation = rotation;
+          x.scale = scale;
+          if (scale > 2) x.pos_x = -0.15, x.pos_y = 0.1;
+        });
+        EXPECT_EQ(apply_image_edits(rgb, page.width(), page.height(), e),
+                  apply_image_edits(rgba, page.width(), page.height(), e))
+            << rotation << " " << scale << " " << page.width();
+      }
+}
+
+// Pages made ahead on several threads at once share the resampler's workers: each still gets the
+// page it gets alone.
+TEST(Compositor, PagesMadeOnSeveralThreadsAtOnceAreThePagesMadeAlone) {
+  const QImage img = test_pattern(900, 700, true);
+  const int rotations[] = {0, 15, 90, 200};
+  std::vector<QImage> alone;
+  for (int r : rotations) alone.push_back(apply_image_edits(img, 640, 480, edits([&](ImageEdits& e) { e.rotation = r; })));
+  for (int round = 0; round < 3; ++round) {
+    std::vector<QImage> together(std::size(rotations));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(rotations); ++i)
+      threads.emplace_back([&, i] {
+        together[i] = apply_image_edits(img, 640, 480, edits([&](ImageEdits& e) { e.rotation = rotations[i]; }));
+      });
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < std::size(rotations); ++i) EXPECT_EQ(together[i], alone[i]) << rotations[i];
+  }
 }

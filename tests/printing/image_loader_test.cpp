@@ -317,3 +317,31 @@ TEST_F(ImageLoader, LoopingPostScriptIsStoppedAtTheTimeLimit) {
     EXPECT_LT(t.elapsed(), 2 * opt.ghostscript_timeout_ms + 1000) << name;
   }
 }
+
+// The print roads read an image in the compositor's own formats: opaque kinds as RGB32, kinds with
+// alpha as ARGB32; the pixels are those of _load_image_any either way.
+TEST_F(ImageLoader, ThePageReaderKeepsOpaqueImagesOpaqueWithTheSamePixels) {
+  run_bytes(CONVERT, {f("opaque.png"), QStringLiteral("-alpha"), QStringLiteral("off"), QStringLiteral("PNG24:") + f("page_reader_rgb.png")});
+  run_bytes(CONVERT, {f("opaque.png"), f("page_reader.jpg")});
+  run_bytes(CONVERT, {f("opaque.png"), QStringLiteral("-colorspace"), QStringLiteral("Gray"), f("page_reader_grey.png")});
+  run_bytes(CONVERT, {f("opaque.png"), QStringLiteral("-colors"), QStringLiteral("16"), QStringLiteral("PNG8:") + f("page_reader_8.png")});
+  run_bytes(CONVERT, {f("base.png"), f("page_reader.gif")});
+  run_bytes(CONVERT, {f("base.png"), f("page_reader.tga")});
+  const struct {
+    const char* name;
+    QImage::Format format;
+  } cases[] = {{"page_reader_rgb.png", QImage::Format_RGB32},  {"page_reader.jpg", QImage::Format_RGB32},
+               {"page_reader_grey.png", QImage::Format_RGB32}, {"page_reader_8.png", QImage::Format_RGB32},
+               {"base.png", QImage::Format_ARGB32},           {"page_reader.gif", QImage::Format_ARGB32},
+               {"page_reader.tga", QImage::Format_ARGB32}};
+  for (const auto& c : cases) {
+    const QString path = f(QString::fromLatin1(c.name));
+    QImage page, any;
+    ASSERT_NO_THROW(page = load_image_for_page(path)) << c.name;
+    ASSERT_NO_THROW(any = _load_image_any(path)) << c.name;
+    EXPECT_EQ(page.format(), c.format) << c.name;
+    EXPECT_EQ(any.format(), QImage::Format_ARGB32) << c.name;
+    EXPECT_EQ(page.convertToFormat(QImage::Format_ARGB32), any) << c.name;
+  }
+  EXPECT_THROW(load_image_for_page(f("no such file.png")), ImageError);
+}

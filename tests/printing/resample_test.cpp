@@ -127,3 +127,26 @@ TEST(BicubicRotate, AWindowOfTheTurnAndItsResizeMatchTheWhole) {
   // A window that misses what the region reads is refused rather than read past.
   EXPECT_TRUE(lanczos_resize_window(src.copy(0, 0, 10, 10), QPoint(0, 0), src.size(), 60, 35, QRect(0, 0, 30, 30)).isNull());
 }
+
+// A turn made row by row as the resize reads it gives the pixels of turning the window first, for
+// opaque and transparent images, shrinking, enlarging and the turned size itself.
+TEST(BicubicRotate, ATurnResizedFromItsRowsMatchesTheTurnedWindow) {
+  for (bool alpha : {false, true}) {
+    QImage src = test_pattern(150, 90, alpha);
+    if (!alpha) src = src.convertToFormat(QImage::Format_RGB32);
+    for (int deg : {1, 15, 45, 200, 333}) {
+      const TurnedRows rows(src, deg);
+      const QSize full = rotated_size(src.width(), src.height(), deg);
+      ASSERT_EQ(rows.size(), full);
+      for (QSize size : {QSize(61, 47), QSize(333, 250), full}) {
+        for (QRect region : {QRect(QPoint(0, 0), size), QRect(size.width() / 3, size.height() / 4, size.width() / 2, 9)}) {
+          const QRect need = lanczos_source_window(full, size.width(), size.height(), region);
+          const QImage piece = rotate_clockwise_window(src, deg, need);
+          EXPECT_EQ(lanczos_resize_turned(rows, size.width(), size.height(), region),
+                    lanczos_resize_window(piece, need.topLeft(), full, size.width(), size.height(), region))
+              << alpha << " " << deg << " " << size.width() << "x" << size.height() << " " << region.y();
+        }
+      }
+    }
+  }
+}

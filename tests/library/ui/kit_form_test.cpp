@@ -647,5 +647,51 @@ TEST_F(AddStickerDialogTest, TheSashIsRestoredWithinItsBounds) {
   EXPECT_TRUE(parse_geometry_text("junk").isEmpty());
 }
 
+
+// Wired as in the program, the drop-down is the sticker list as last loaded, and the dialog still reads
+// the table when it opens: a sticker another PC saved since is choosable at once.
+TEST_F(AddStickerDialogTest, TheSharedDropDownFollowsTheListAndTheDialogReadsAfresh) {
+  build_both(true);
+  app->autosave->set(false);
+  auto ids = [&] {
+    std::vector<std::int64_t> out;
+    for (const auto& s : kit->_all_stickers_for_kit()) out.push_back(s.id);
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{crate, box}));
+  const std::int64_t later = insert_sticker("Later pallet");
+  tab->load_stickers();
+  kit->refresh_kit_sticker_dropdown();
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{crate, box, later}));
+  const std::int64_t other_pc = insert_sticker("Other PC pallet");
+  std::vector<std::int64_t> listed;
+  drive([&](AddStickerToKitDialog& d) {
+    for (const auto& s : d.visible()) listed.push_back(s.id);
+    d.reject();
+  });
+  kit->add_kit_item();
+  EXPECT_EQ(listed, (std::vector<std::int64_t>{crate, box, later, other_pc}));
+}
+
+// Both tabs' chip editors share one read of the tags and brands in use per turn of the event loop;
+// a value another PC stored is offered at the next turn, and after a load of the program's own at once.
+TEST_F(KitFormTest, SharedTagValuesAreReadAgainAtTheNextTurnAndAfterALoad) {
+  build_both(true);
+  EXPECT_TRUE(kit->_get_all_tags().contains("sale"));
+  EXPECT_TRUE(tab->_get_all_brands().contains("Acme"));
+  sql("UPDATE stickers SET tags = 'fresh, sale' WHERE name = 'Crate'");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(tab->_get_all_tags().contains("fresh"));
+  EXPECT_TRUE(kit->_get_all_tags().contains("fresh"));
+  sql("INSERT INTO kits (name, brands, tags) VALUES ('K', 'Kitco', 'kit-only')");
+  kit->load_kits();
+  EXPECT_TRUE(kit->_get_all_brands().contains("Kitco"));
+  EXPECT_TRUE(tab->_get_all_tags().contains("kit-only"));
+  // What the two columns read together give is what each column read alone gives.
+  const TagCatalogPair both = read_tag_catalogs();
+  EXPECT_EQ(both.tags, read_tag_catalog(TagColumn::Tags));
+  EXPECT_EQ(both.brands, read_tag_catalog(TagColumn::Brands));
+}
+
 }  // namespace
 }  // namespace tavorin::test

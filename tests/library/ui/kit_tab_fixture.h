@@ -12,7 +12,8 @@ namespace tavorin::test {
 
 class KitTabTest : public StickerTabTest {
  protected:
-  void build_both() {
+  // shared: the kit tab takes the sticker tab's list and tag catalogue, as the program wires them.
+  void build_both(bool shared = false) {
     StickerAppOps ops;
     ops._load_qty_presets = [] { return std::vector<int>{1, 2, 4}; };
     ops.build_sticker_tab = [this](StickerApp& a) {
@@ -20,12 +21,13 @@ class KitTabTest : public StickerTabTest {
       tab->build_sticker_tab();
       a.ops.load_stickers = [this] { tab->load_stickers(); };
     };
-    ops.build_kit_tab = [this](StickerApp& a) {
+    ops.build_kit_tab = [this, shared](StickerApp& a) {
       KitPrintEntries entries;
       entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
         prints.push_back({k.id, silent, source});
       };
       kit = new KitManagerTab(a, port, recording_dialogs(), entries);
+      if (shared) kit->share_sticker_list(tab);
       kit->build_kit_tab();
       a.ops.load_kits = [this] { kit->load_kits(); };
       a.ops.clear_kit_form = [this] { kit->clear_kit_form(); };
