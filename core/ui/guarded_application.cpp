@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/db.h"
+#include "core/ui/box_owner.h"
 #include "core/error_log.h"
 
 namespace tavorin {
@@ -17,7 +18,7 @@ QPointer<QMessageBox>& open_box() {
 }
 
 void show_box(const QString& title, const QString& text) {
-  auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+  auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, box_owner());
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);

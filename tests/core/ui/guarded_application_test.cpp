@@ -2,6 +2,7 @@
 // "Something went wrong", and the program goes on delivering events.
 #include <QApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -75,6 +76,26 @@ TEST(GuardedApplication, TheBoxComesAfterTheFailingEventOneAtATimeWithoutALoopOf
   QTest::qWait(20);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   GuardedApplication::set_reporter(previous);
+}
+
+// The box opens over the window on screen, also when no window is active (a tool window just closed).
+TEST(GuardedApplication, TheBoxOpensOverTheWindowOnScreen) {
+  test::TestEnv env;
+  QMainWindow window;
+  window.setGeometry(420, 300, 370, 290);  // away from the screen's corner and centre
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(nullptr);  // as after a tool window closed, before the window takes focus again
+  auto previous = GuardedApplication::set_reporter(nullptr);
+  GuardedApplication::report_uncaught("away from the corner");
+  QTest::qWait(50);
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  ASSERT_NE(box, nullptr);
+  const QRect at = box->frameGeometry();
+  box->done(QMessageBox::Ok);
+  QTest::qWait(20);
+  GuardedApplication::set_reporter(previous);
+  EXPECT_TRUE(window.frameGeometry().contains(at.center())) << at.x() << "," << at.y();
 }
 
 // While the window is being built no handler's failure is swallowed: it goes on to the code that sent the event
