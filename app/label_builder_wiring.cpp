@@ -29,6 +29,9 @@ void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> lin
       tab->_editing_sticker_name.reset();
       tab->_refresh_save_btn_label();
     });
+    // The properties pane is built in the colours of the mode; a change of mode builds it again, so the
+    // frame, the scroll bar and the view never show two schemes side by side.
+    QObject::connect(&app, &StickerApp::theme_changed, tab, [tab] { tab->_refresh_props(); });
     link->load_design_json = [tab_ref](const QString& json, std::optional<std::int64_t> id,
                                        std::optional<QString> name) {
       return *tab_ref && (*tab_ref)->load_design_json(json, id, std::move(name));

@@ -70,5 +70,32 @@ TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
   reset_TM();
 }
 
+// A change of mode while the designer shows its properties pane recolours the whole pane at once: the view
+// and the frame around it take the new mode's panel colour, not only the next view built.
+TEST(ThemeLayout, TheDesignersPropertiesPaneFollowsAChangeOfMode) {
+  test::TestEnv env;
+  reset_TM();
+  _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
+  QMainWindow window;
+  window.setFixedSize(1400, 900);
+  auto* app = new StickerApp(&window, subsystem_operations());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  app->notebook->setCurrentIndex(2);
+  QTest::qWait(200);
+  auto view_colour = [&window] {
+    QWidget* view = window.findChild<QWidget*>(QStringLiteral("prop_view"));
+    if (!view || !view->isVisible()) return QColor();
+    return QColor(view->grab().toImage().pixel(1, 1));
+  };
+  for (int round = 0; round < 2; ++round) {
+    app->_toggle_theme();
+    QTest::qWait(200);
+    EXPECT_EQ(view_colour(), QColor(TM().bg_panel())) << (TM().is_dark() ? "dark" : "light");
+  }
+  delete app;
+  reset_TM();
+}
+
 }  // namespace
 }  // namespace tavorin
