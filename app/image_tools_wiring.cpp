@@ -65,7 +65,7 @@ void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, TabRef tab) {
     context.form = form;
     context.last_browse_dir = [&app] { return app._last_browse_dir; };
     context.set_last_browse_dir = [&app](const QString& folder) { app._last_browse_dir = folder; };
-    context.data_dir = [] { return paths()._APP_DIR; };
+    context.data_dir = [] { return paths().APP_DIR; };
     context.require_pin = [&app](const QString& action) { return app._require_pin(action); };
     context.read_image_paths = [] {
       Connection conn = get_conn();

@@ -71,7 +71,7 @@ struct Fixture {
     big_db = tmp.filePath("shared.db");
     QFile::copy(small_db, big_db);
     run_sqlite(big_db, FIXTURE_SQL);
-    _load_color_themes(TAVORIN_SOURCE_DIR "/resources", paths()._APP_DIR);
+    _load_color_themes(TAVORIN_SOURCE_DIR "/resources", paths().APP_DIR);
     window.resize(1400, 900);
     app = new StickerApp(&window, subsystem_operations());
     window.show();

@@ -31,10 +31,10 @@ QString _get_app_data_dir() {
 
 void init_program_paths() {
   ProgramPaths& p = paths();
-  p._APP_DIR = _get_app_data_dir();
-  p.CONFIG_PATH = QDir(p._APP_DIR).filePath(QLatin1String(kConfigFile));
+  p.APP_DIR = _get_app_data_dir();
+  p.CONFIG_PATH = QDir(p.APP_DIR).filePath(QLatin1String(kConfigFile));
 }
 
-QString default_db_path() { return QDir(paths()._APP_DIR).filePath(QLatin1String(kDefaultDb)); }
+QString default_db_path() { return QDir(paths().APP_DIR).filePath(QLatin1String(kDefaultDb)); }
 
 }  // namespace tavorin

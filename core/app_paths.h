@@ -8,7 +8,7 @@ namespace tavorin {
 inline const QString APP_VERSION = QStringLiteral("v0.035");
 
 struct ProgramPaths {
-  QString _APP_DIR;      // the data folder; never changes once chosen
+  QString APP_DIR;      // the data folder; never changes once chosen
   QString CONFIG_PATH;   // tavorin.cfg in the data folder
   QString DB_PATH;       // the database file in use; changed only by set_db_path
 };
@@ -19,7 +19,7 @@ ProgramPaths& paths();
 // creates it with its parents. Falls back to the home folder itself when it cannot be created.
 QString _get_app_data_dir();
 
-// Chooses the data folder and sets _APP_DIR and CONFIG_PATH (start-up step 2).
+// Chooses the data folder and sets APP_DIR and CONFIG_PATH (start-up step 2).
 void init_program_paths();
 
 // stickers.db in the data folder.

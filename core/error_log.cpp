@@ -95,11 +95,11 @@ void TvLogger::write(const QString& msg) {
 TvLogger& _init_tv_logger() {
   static TvLogger logger;
   // Without a data folder there is no log: never one in whatever folder the process started in.
-  if (paths()._APP_DIR.isEmpty()) {
+  if (paths().APP_DIR.isEmpty()) {
     logger.close();
     return logger;
   }
-  const QString path = QDir(paths()._APP_DIR).filePath(QStringLiteral("tavorin_errors.log"));
+  const QString path = QDir(paths().APP_DIR).filePath(QStringLiteral("tavorin_errors.log"));
   if (!logger.has_file() || logger.path() != path) logger.open(path);
   return logger;
 }

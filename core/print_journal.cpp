@@ -199,7 +199,7 @@ void move_waiting(Connection& journal, PrinterPort& port) {
 
 }  // namespace
 
-QString print_journal_path() { return QDir(paths()._APP_DIR).filePath(QStringLiteral("print_journal.db")); }
+QString print_journal_path() { return QDir(paths().APP_DIR).filePath(QStringLiteral("print_journal.db")); }
 
 PrintAction::PrintAction(PrinterPort& port, std::optional<std::int64_t> sticker_id, std::optional<QString> sticker_name,
                          std::optional<std::int64_t> kit_id, std::optional<QString> kit_name, QString source)

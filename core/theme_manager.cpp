@@ -131,7 +131,7 @@ ThemeManager& TM() { return *tm_instance(); }
 void reset_TM() { tm_instance() = std::make_unique<ThemeManager>(); }
 
 void _load_color_themes() {
-  _load_color_themes(QCoreApplication::applicationDirPath(), paths()._APP_DIR);
+  _load_color_themes(QCoreApplication::applicationDirPath(), paths().APP_DIR);
 }
 
 void _load_color_themes(const QString& exe_dir, const QString& data_dir) {
@@ -151,7 +151,7 @@ void _load_color_themes(const QString& exe_dir, const QString& data_dir) {
 }
 
 std::optional<QString> _save_user_custom_theme(const Palette& data) {
-  return _save_user_custom_theme(data, paths()._APP_DIR);
+  return _save_user_custom_theme(data, paths().APP_DIR);
 }
 
 std::optional<QString> _save_user_custom_theme(const Palette& data, const QString& data_dir) {

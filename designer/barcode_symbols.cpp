@@ -42,18 +42,18 @@ QString fixed(double v, int decimals) {
 QString one_decimal(double v) { return fixed(v, 1); }
 }  // namespace
 
-const char* _UPCA_L(int digit) { return UPCA_L_PATTERNS[digit]; }
-const char* _UPCA_R(int digit) { return UPCA_R_PATTERNS[digit]; }
+const char* UPCA_L(int digit) { return UPCA_L_PATTERNS[digit]; }
+const char* UPCA_R(int digit) { return UPCA_R_PATTERNS[digit]; }
 bool upca_guard_module(int i) { return i <= 2 || (i >= 45 && i <= 49) || i >= 92; }
 
 int _bc_total_modules(const QString& content) {
-  return int(11 * code_points(content)) + _BC128_DATA_MODULES + 2 * _BC128_QZ_MODULES;
+  return int(11 * code_points(content)) + BC128_DATA_MODULES + 2 * BC128_QZ_MODULES;
 }
 
 Code128Layout code128_layout(int n, int bw) {
   Code128Layout l;
   l.modules = n;
-  l.module_px = std::max(1, bw / std::max(1, n + 2 * _BC128_QZ_MODULES));
+  l.module_px = std::max(1, bw / std::max(1, n + 2 * BC128_QZ_MODULES));
   if (std::int64_t(l.module_px) * n <= bw) {
     l.left_px = (bw - l.module_px * n) / 2;
   } else {
@@ -63,16 +63,16 @@ Code128Layout code128_layout(int n, int bw) {
 }
 
 double Code128Layout::module_dots(int bw) const {
-  return squeezed ? double(bw) / double(modules + 2 * _BC128_QZ_MODULES) : double(module_px);
+  return squeezed ? double(bw) / double(modules + 2 * BC128_QZ_MODULES) : double(module_px);
 }
 
 double Code128Layout::quiet_dots(int bw) const {
-  return squeezed ? _BC128_QZ_MODULES * module_dots(bw) : double(left_px);  // the right side gets the odd dot
+  return squeezed ? BC128_QZ_MODULES * module_dots(bw) : double(left_px);  // the right side gets the odd dot
 }
 
 Code128Drawn code128_drawn(const QString& content, double bar_width_dots, const SymbolEncoder* encoder) {
   const double estimate = bar_width_dots / std::max(1, _bc_total_modules(content.isEmpty() ? QStringLiteral("X") : content));
-  Code128Drawn drawn{estimate, _BC128_QZ_MODULES * estimate};
+  Code128Drawn drawn{estimate, BC128_QZ_MODULES * estimate};
   if (!encoder || !encoder->has(Symbology::Code128) || content.isEmpty()) return drawn;
   try {
     // The width the renderer draws: at least one dot, at most what a symbol can use.
@@ -136,9 +136,9 @@ QStringList _upca_warnings(const QString& content, double bar_width_dots, int) {
 
 QString upca_modules(const QString& digits12) {
   QString m = QStringLiteral("101");
-  for (int i = 0; i < 6; ++i) m += QLatin1String(_UPCA_L(digits12[i].digitValue()));
+  for (int i = 0; i < 6; ++i) m += QLatin1String(UPCA_L(digits12[i].digitValue()));
   m += QStringLiteral("01010");
-  for (int i = 6; i < 12; ++i) m += QLatin1String(_UPCA_R(digits12[i].digitValue()));
+  for (int i = 6; i < 12; ++i) m += QLatin1String(UPCA_R(digits12[i].digitValue()));
   m += QStringLiteral("101");
   return m;
 }
@@ -194,7 +194,7 @@ QImage _render_upca_pil(const QString& content, int bw, int bh, const QString& c
 
   const double m = double(bw) / UPCA_TOTAL_MODULES;
   const int g = std::max(4, int(whole(5 * m)));
-  const double o = _UPCA_QZ_MODULES * m;
+  const double o = UPCA_QZ_MODULES * m;
   const LoadedFont& font = _cached_font(hr_font_file, size);
   const TextLine zero = layout_line(font, QStringLiteral("0"));
   const int t = zero.measured && !zero.ink.isEmpty() ? ink_bottom(zero.ink) - ink_top(zero.ink) + 2 : size + 2;

@@ -11,16 +11,16 @@
 
 namespace tavorin {
 
-inline constexpr int _BC128_DATA_MODULES = 35;
-inline constexpr int _BC128_QZ_MODULES = 10;
-inline constexpr int _UPCA_QZ_MODULES = 9;
+inline constexpr int BC128_DATA_MODULES = 35;
+inline constexpr int BC128_QZ_MODULES = 10;
+inline constexpr int UPCA_QZ_MODULES = 9;
 inline constexpr int UPCA_SYMBOL_MODULES = 95;
-inline constexpr int UPCA_TOTAL_MODULES = UPCA_SYMBOL_MODULES + 2 * _UPCA_QZ_MODULES;  // 113
+inline constexpr int UPCA_TOTAL_MODULES = UPCA_SYMBOL_MODULES + 2 * UPCA_QZ_MODULES;  // 113
 inline constexpr int QR_QUIET_MODULES = 4;
 
 // Seven modules per digit, '1' a bar; R patterns are the L patterns inverted.
-const char* _UPCA_L(int digit);
-const char* _UPCA_R(int digit);
+const char* UPCA_L(int digit);
+const char* UPCA_R(int digit);
 bool upca_guard_module(int i);  // modules 0-2, 45-49, 92-94
 
 int _bc_total_modules(const QString& content);

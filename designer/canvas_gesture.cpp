@@ -208,7 +208,7 @@ GestureOutcome GestureMachine::press_element(const QString& id, int state) {
   s_._sel_id = id;
   DragGesture d;
   d.id = id;
-  d.alt_copy = (state & _MOD_ALT) != 0;
+  d.alt_copy = (state & MOD_ALT) != 0;
   gesture = std::move(d);
   prepare_snap_targets(s_, v_._scale);
   return out;

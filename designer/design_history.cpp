@@ -4,7 +4,7 @@ namespace tavorin {
 
 void DesignHistory::_push_history(const DesignSession& s) {
   _history.push_back(s.snapshot());
-  if (_history.size() > _HISTORY_MAX) _history.erase(_history.begin());
+  if (_history.size() > HISTORY_MAX) _history.erase(_history.begin());
   _redo_stack.clear();
   _last_prop_push.reset();
 }

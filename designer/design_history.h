@@ -19,7 +19,7 @@ struct CoalesceKey {
 
 class DesignHistory {
  public:
-  static constexpr std::size_t _HISTORY_MAX = 50;
+  static constexpr std::size_t HISTORY_MAX = 50;
   std::vector<Snapshot> _history;     // oldest first
   std::vector<Snapshot> _redo_stack;  // the next to redo last
   std::optional<CoalesceKey> _last_prop_push;

@@ -14,6 +14,6 @@ inline const QString GUIDE_COLOR = QStringLiteral("#FF00CC");
 // Modifier bits of pointer and wheel events as the gestures read them.
 inline constexpr int MOD_SHIFT = 0x0001;
 inline constexpr int MOD_CONTROL = 0x0004;
-inline constexpr int _MOD_ALT = 0x20000;
+inline constexpr int MOD_ALT = 0x20000;
 
 }  // namespace tavorin

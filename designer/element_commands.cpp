@@ -95,7 +95,7 @@ std::vector<QString> add_elements(DesignSession& s, DesignHistory& h, const ojso
 
 ojson copy_text_style(const ojson& elem) {
   ojson style = ojson::object();
-  for (const std::string& k : _TEXT_STYLE_KEYS()) style[k] = elem.is_object() && elem.contains(k) ? elem[k] : ojson();
+  for (const std::string& k : TEXT_STYLE_KEYS()) style[k] = elem.is_object() && elem.contains(k) ? elem[k] : ojson();
   return style;
 }
 
@@ -108,7 +108,7 @@ bool paste_text_style(DesignSession& s, DesignHistory& h, const ojson& style) {
   h._push_history(s);
   for (const QString& id : targets) {
     ojson* e = s._get_elem(id);
-    for (const std::string& k : _TEXT_STYLE_KEYS())
+    for (const std::string& k : TEXT_STYLE_KEYS())
       if (auto it = style.find(k); it != style.end() && !it->is_null()) (*e)[k] = *it;
   }
   s.drop_text_sizes(targets);

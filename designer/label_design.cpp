@@ -28,13 +28,13 @@ const std::vector<GrayPreset>& GRAY_PRESETS() {
   return g;
 }
 
-QString _GRAY_BY_NAME(const QString& name) {
+QString GRAY_BY_NAME(const QString& name) {
   for (const auto& g : GRAY_PRESETS())
     if (name == QLatin1String(g.name)) return QString::fromLatin1(g.hex);
   return {};
 }
 
-QString _GRAY_BY_HEX(const QString& hex) {
+QString GRAY_BY_HEX(const QString& hex) {
   const QString up = hex.toUpper();
   for (const auto& g : GRAY_PRESETS())
     if (up == QLatin1String(g.hex)) return QString::fromLatin1(g.name);
@@ -53,17 +53,17 @@ const QStringList& FONT_CHOICES() {
   return f;
 }
 
-const QStringList& _DEFAULT_FONT_PRESETS() {
+const QStringList& DEFAULT_FONT_PRESETS() {
   static const QStringList f = {"Oswald", "Roboto", "Roboto Condensed", "Anton"};
   return f;
 }
 
-const QStringList& _DEFAULT_BC_FONT_PRESETS() {
+const QStringList& DEFAULT_BC_FONT_PRESETS() {
   static const QStringList f = {"Open Sans", "Roboto", "Helvetica", "Libre Barcode 128"};
   return f;
 }
 
-const std::vector<std::string>& _TEXT_STYLE_KEYS() {
+const std::vector<std::string>& TEXT_STYLE_KEYS() {
   static const std::vector<std::string> k = {"font",   "font_size", "text_align",     "text_valign",    "color",
                                              "wrap",   "font_bold", "font_italic",    "font_underline", "font_strikethrough"};
   return k;
@@ -149,7 +149,7 @@ const std::vector<VariantRow>& variant_rows() {
 }
 }  // namespace
 
-const char* _FONT_VARIANT_MAP(const QString& family, bool bold, bool italic) {
+const char* FONT_VARIANT_MAP(const QString& family, bool bold, bool italic) {
   for (const auto& r : variant_rows()) {
     if (family != QLatin1String(r.family)) continue;
     if (bold && italic) return r.v.bold_italic;

@@ -53,14 +53,14 @@ struct GrayPreset {
   const char* name;
 };
 const std::vector<GrayPreset>& GRAY_PRESETS();
-QString _GRAY_BY_NAME(const QString& name);  // empty when the name is not a preset
-QString _GRAY_BY_HEX(const QString& hex);    // empty when the colour is not a preset ("Custom...")
+QString GRAY_BY_NAME(const QString& name);  // empty when the name is not a preset
+QString GRAY_BY_HEX(const QString& hex);    // empty when the colour is not a preset ("Custom...")
 
 const std::vector<int>& ROTATION_DETENTS();
 const QStringList& FONT_CHOICES();
-const QStringList& _DEFAULT_FONT_PRESETS();
-const QStringList& _DEFAULT_BC_FONT_PRESETS();
-const std::vector<std::string>& _TEXT_STYLE_KEYS();
+const QStringList& DEFAULT_FONT_PRESETS();
+const QStringList& DEFAULT_BC_FONT_PRESETS();
+const std::vector<std::string>& TEXT_STYLE_KEYS();
 const std::vector<std::string>& ELEMENT_TYPES();
 // Keys whose values a resolution change rescales on every element; the rest keep their values.
 const std::vector<std::string>& DPI_SCALED_KEYS();
@@ -74,7 +74,7 @@ struct FontVariant {
 const char* FONT_FILE_MAP(const QString& family);
 const std::vector<std::pair<const char*, const char*>>& FONT_FILE_MAP_ENTRIES();
 // The styled face for (family, bold, italic), nullptr when the map has no entry.
-const char* _FONT_VARIANT_MAP(const QString& family, bool bold, bool italic);
+const char* FONT_VARIANT_MAP(const QString& family, bool bold, bool italic);
 
 // "e_" and the first 8 hex digits of a random version-4 UUID.
 QString _new_id();

@@ -17,7 +17,7 @@ namespace tavorin {
 namespace {
 
 const QByteArray& magic() {
-  static const QByteArray m(_MAGIC, MAGIC_SIZE);
+  static const QByteArray m(MAGIC, MAGIC_SIZE);
   return m;
 }
 
@@ -33,7 +33,7 @@ constexpr int ICON_PX = 128;
 
 QString design_file_filters() {
   // "*", not "*.*": here a file name need not hold a dot, and "*.*" would hide the names without one.
-  return QStringLiteral("%1 (*%2);;All files (*)").arg(DESIGN_TYPE_NAME, _EXT);
+  return QStringLiteral("%1 (*%2);;All files (*)").arg(DESIGN_TYPE_NAME, EXT);
 }
 
 QByteArray pack(const QByteArray& jpeg_bytes, const ojson& design_dict) {
@@ -141,7 +141,7 @@ FileTypeRegistration design_file_type(const QString& packaged_exe, const QImage&
   FileTypeRegistration r;
   r.mime_type = DESIGN_MIME_TYPE;
   r.comment = DESIGN_TYPE_NAME;
-  r.glob = QStringLiteral("*") + _EXT;
+  r.glob = QStringLiteral("*") + EXT;
   r.parent_type = QStringLiteral("image/jpeg");
   r.icon_name = QStringLiteral("tavorin");
   r.app_id = QStringLiteral("tavorin");

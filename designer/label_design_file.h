@@ -17,9 +17,9 @@ namespace tavorin {
 class RenderCache;
 
 // The marker between picture and design: a zero byte, "TVLBL", a zero byte.
-inline constexpr char _MAGIC[] = {'\0', 'T', 'V', 'L', 'B', 'L', '\0'};
-inline constexpr int MAGIC_SIZE = int(sizeof _MAGIC);
-inline const QString _EXT = QStringLiteral(".tvlbl");
+inline constexpr char MAGIC[] = {'\0', 'T', 'V', 'L', 'B', 'L', '\0'};
+inline constexpr int MAGIC_SIZE = int(sizeof MAGIC);
+inline const QString EXT = QStringLiteral(".tvlbl");
 
 inline constexpr int PREVIEW_WIDTH = 480;
 inline constexpr int PREVIEW_JPEG_QUALITY = 90;

@@ -44,9 +44,9 @@ QString font_file_name_only(const QString& name) {
 
 QString _resolve_font_file(const QString& font_name, bool bold, bool italic) {
   if (bold || italic) {
-    if (const char* v = _FONT_VARIANT_MAP(font_name, bold, italic)) return QString::fromLatin1(v);
+    if (const char* v = FONT_VARIANT_MAP(font_name, bold, italic)) return QString::fromLatin1(v);
     if (bold && italic)
-      if (const char* b = _FONT_VARIANT_MAP(font_name, true, false)) return QString::fromLatin1(b);
+      if (const char* b = FONT_VARIANT_MAP(font_name, true, false)) return QString::fromLatin1(b);
   }
   if (const char* r = FONT_FILE_MAP(font_name)) return QString::fromLatin1(r);
   QString f = font_name.toLower();
@@ -82,7 +82,7 @@ LoadedFont load_builtin(int size) {
 }  // namespace
 
 const LoadedFont& _cached_font(const QString& font_file, int size) {
-  static std::map<std::pair<QString, int>, LoadedFont> cache;  // the module-wide _FONT_CACHE
+  static std::map<std::pair<QString, int>, LoadedFont> cache;  // the module-wide FONT_CACHE
   std::lock_guard lock(g_font_mutex);
   const QString file = font_file_name_only(font_file);
   auto key = std::make_pair(file, size);

@@ -45,7 +45,7 @@ enum class ReadState { Missing, Unreadable, Ok };
 
 // The prefs object as read, and whether the file existed but could not be understood.
 std::pair<ReadState, ojson> read_prefs() {
-  QFile f(_PREFS_PATH());
+  QFile f(PREFS_PATH());
   if (!f.exists()) return {ReadState::Missing, ojson::object()};
   constexpr qint64 MAX_PREFS_BYTES = 1 << 20;
   if (f.size() > MAX_PREFS_BYTES || !f.open(QIODevice::ReadOnly)) return {ReadState::Unreadable, ojson::object()};
@@ -72,11 +72,11 @@ QStringList read_list(const char* key, const QStringList& defaults) {
 // replaced by a one-key object that would lose the user's other preferences.
 void write_key(const char* key, const ojson& value) {
   try {
-    if (!QDir().mkpath(_PREFS_DIR())) return;
+    if (!QDir().mkpath(PREFS_DIR())) return;
     auto [state, j] = read_prefs();
     if (state == ReadState::Unreadable) return;
     j[key] = value;
-    QSaveFile out(_PREFS_PATH());
+    QSaveFile out(PREFS_PATH());
     if (!out.open(QIODevice::WriteOnly)) return;
     const std::string text = j.dump(2, ' ', false);
     out.write(text.data(), qint64(text.size()));
@@ -147,11 +147,11 @@ QStringList _get_printers() {
   }
 }
 
-QString _PREFS_DIR() { return QDir::homePath() + QStringLiteral("/.tavorin"); }
-QString _PREFS_PATH() { return _PREFS_DIR() + QStringLiteral("/label_builder_prefs.json"); }
+QString PREFS_DIR() { return QDir::homePath() + QStringLiteral("/.tavorin"); }
+QString PREFS_PATH() { return PREFS_DIR() + QStringLiteral("/label_builder_prefs.json"); }
 
-QStringList _load_font_presets() { return read_list("font_presets", _DEFAULT_FONT_PRESETS()); }
-QStringList _load_bc_font_presets() { return read_list("bc_font_presets", _DEFAULT_BC_FONT_PRESETS()); }
+QStringList _load_font_presets() { return read_list("font_presets", DEFAULT_FONT_PRESETS()); }
+QStringList _load_bc_font_presets() { return read_list("bc_font_presets", DEFAULT_BC_FONT_PRESETS()); }
 void _save_font_presets(const QStringList& presets) { write_key("font_presets", list_json(presets)); }
 void _save_bc_font_presets(const QStringList& presets) { write_key("bc_font_presets", list_json(presets)); }
 

@@ -40,8 +40,8 @@ void _lb_record_print_history(const QString& printer, std::int64_t quantity,
 QStringList _get_printers();
 
 inline constexpr int MAX_FONT_PRESETS = 8;
-QString _PREFS_DIR();   // ~/.tavorin
-QString _PREFS_PATH();  // ~/.tavorin/label_builder_prefs.json
+QString PREFS_DIR();   // ~/.tavorin
+QString PREFS_PATH();  // ~/.tavorin/label_builder_prefs.json
 
 QStringList _load_font_presets();
 void _save_font_presets(const QStringList& presets);

@@ -614,10 +614,10 @@ QImage code128_bitmap(const SymbolEncoder& enc, const QString& content, int bw, 
     return img;
   }
   // Narrower than one pixel per module: the symbol cannot scan at this width; squeeze it to fit.
-  QImage wide(n + 2 * _BC128_QZ_MODULES, 1, QImage::Format_RGB32);
+  QImage wide(n + 2 * BC128_QZ_MODULES, 1, QImage::Format_RGB32);
   wide.fill(Qt::white);
   for (int i = 0; i < n; ++i)
-    if (m.at(i, 0)) wide.setPixel(i + _BC128_QZ_MODULES, 0, qRgb(0, 0, 0));
+    if (m.at(i, 0)) wide.setPixel(i + BC128_QZ_MODULES, 0, qRgb(0, 0, 0));
   p.drawImage(QRect(0, 0, bw, bh), wide);
   return img;
 }

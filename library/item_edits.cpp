@@ -24,11 +24,11 @@ DisallowedSqlName::DisallowedSqlName(const QString& name)
     : std::invalid_argument(QStringLiteral("\"%1\" is not a table or column these edits may change.").arg(name).toStdString()) {}
 
 const QString& items_table(const QString& type_) {
-  return _SQL_ALLOWED_TABLES[type_ == FOLDER_TYPE_KIT ? 1 : 0];
+  return SQL_ALLOWED_TABLES[type_ == FOLDER_TYPE_KIT ? 1 : 0];
 }
 
-const QString& allowed_table(const QString& name) { return allowed(_SQL_ALLOWED_TABLES, name); }
-const QString& allowed_field(const QString& name) { return allowed(_SQL_ALLOWED_FIELDS, name); }
+const QString& allowed_table(const QString& name) { return allowed(SQL_ALLOWED_TABLES, name); }
+const QString& allowed_field(const QString& name) { return allowed(SQL_ALLOWED_FIELDS, name); }
 
 void exec_for_ids(Connection& conn, const QByteArray& sql_head, const std::vector<Bind>& leading,
                   const std::vector<std::int64_t>& ids) {

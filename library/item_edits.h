@@ -15,8 +15,8 @@
 namespace tavorin {
 
 // The only table and column names a statement of these operations may hold.
-inline const QStringList _SQL_ALLOWED_TABLES{QStringLiteral("stickers"), QStringLiteral("kits")};
-inline const QStringList _SQL_ALLOWED_FIELDS{QStringLiteral("tags"), QStringLiteral("notes"), QStringLiteral("brands")};
+inline const QStringList SQL_ALLOWED_TABLES{QStringLiteral("stickers"), QStringLiteral("kits")};
+inline const QStringList SQL_ALLOWED_FIELDS{QStringLiteral("tags"), QStringLiteral("notes"), QStringLiteral("brands")};
 
 // A table or column name that is not in the lists; thrown before the database is touched.
 struct DisallowedSqlName : std::invalid_argument {

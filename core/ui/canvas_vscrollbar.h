@@ -20,7 +20,7 @@ using ScrollCommand = std::function<void(const ScrollRequest&)>;
 
 class CanvasVScrollbar : public QWidget {
  public:
-  static constexpr double _MIN_FRAC = 0.2;
+  static constexpr double MIN_FRAC = 0.2;
   explicit CanvasVScrollbar(QWidget* parent, int width = 14);
   void set(double lo, double hi);
   void config(ScrollCommand command) { _cmd = std::move(command); }

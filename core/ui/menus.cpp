@@ -73,7 +73,7 @@ QPixmap draw_icon(const QString& emoji, int size) {
 }
 
 std::map<std::pair<QString, int>, QPixmap>& icon_cache() {
-  static std::map<std::pair<QString, int>, QPixmap> cache;  // _MENU_ICON_CACHE
+  static std::map<std::pair<QString, int>, QPixmap> cache;  // MENU_ICON_CACHE
   return cache;
 }
 

@@ -122,9 +122,9 @@ PreviewSizesDialog::PreviewSizesDialog(StickerApp& app) : QDialog(app.root), app
     auto* row = new QHBoxLayout();
     QLabel* caption = row_label(this, QString::fromLatin1(f.label), ROW_PT, LABEL_CHARS, TM().fg());
     row->addWidget(caption);
-    auto it = app._PREVIEW_SIZES.find(QString::fromLatin1(f.key));
+    auto it = app.PREVIEW_SIZES.find(QString::fromLatin1(f.key));
     fields_[i] = new FreeSpinBox(this, int(PREVIEW_PX_MIN), int(PREVIEW_PX_MAX),
-                                 it != app._PREVIEW_SIZES.end() ? it->second : int(PREVIEW_PX_MIN));
+                                 it != app.PREVIEW_SIZES.end() ? it->second : int(PREVIEW_PX_MIN));
     name_by_label(caption, fields_[i]);
     row->addWidget(fields_[i]);
     row->addWidget(text_label(this, QStringLiteral("px"), ROW_PT, TM().fg()));
@@ -141,7 +141,7 @@ void PreviewSizesDialog::save() {
   const PreviewSizesCheck check = check_preview_sizes(texts);
   if (!check.ok()) return warn_invalid(app_, check.message());
   if (!stored(app_, windowTitle(), [&] { save_preview_sizes(check.sizes); })) return;
-  for (const auto& [key, px] : check.sizes) app_._PREVIEW_SIZES[key] = px;
+  for (const auto& [key, px] : check.sizes) app_.PREVIEW_SIZES[key] = px;
   if (app_.image_path && !app_.image_path->isEmpty() && QFileInfo(*app_.image_path).isFile() && app_.ops.show_preview)
     app_.ops.show_preview(*app_.image_path);
   accept();

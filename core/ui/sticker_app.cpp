@@ -207,7 +207,7 @@ void StickerApp::read_settings() {
   global_show_preview = sw("show_preview");
   _preview_size_var = txt("preview_size");
   _kit_preview_size_var = txt("kit_preview_size");
-  _PREVIEW_SIZES = {{QStringLiteral("small"), int(setting_number("preview_px_small"))},
+  PREVIEW_SIZES = {{QStringLiteral("small"), int(setting_number("preview_px_small"))},
                     {QStringLiteral("medium"), int(setting_number("preview_px_medium"))},
                     {QStringLiteral("large"), int(setting_number("preview_px_large"))}};
   popup_confirm_delete = sw("popup_confirm_delete");
@@ -389,7 +389,7 @@ void StickerApp::_on_auto_refresh_toggle() {
 
 void StickerApp::_start_auto_refresh() {
   _auto_refresh_after_id->stop();
-  if (auto_refresh->get()) _auto_refresh_after_id->start(_AUTO_REFRESH_MS);
+  if (auto_refresh->get()) _auto_refresh_after_id->start(AUTO_REFRESH_MS);
 }
 
 void StickerApp::_poll_db_refresh() {
@@ -405,7 +405,7 @@ void StickerApp::_poll_db_refresh() {
   } catch (...) {
     // A failed poll is forgotten; the next one is still scheduled.
   }
-  _auto_refresh_after_id->start(_AUTO_REFRESH_MS);
+  _auto_refresh_after_id->start(AUTO_REFRESH_MS);
 }
 
 void StickerApp::refresh_printers() {

@@ -94,7 +94,7 @@ using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity
 class StickerApp : public QObject {
   Q_OBJECT
  public:
-  static constexpr int _AUTO_REFRESH_MS = 30000;
+  static constexpr int AUTO_REFRESH_MS = 30000;
   static constexpr int UPDATE_CHECK_DELAY_MS = 5000;
   static constexpr int STARTUP_FOCUS_DELAY_MS = 100;
 
@@ -139,7 +139,7 @@ class StickerApp : public QObject {
   SwitchVar* global_show_preview;
   TextVar* _preview_size_var;
   TextVar* _kit_preview_size_var;
-  std::map<QString, int> _PREVIEW_SIZES;
+  std::map<QString, int> PREVIEW_SIZES;
   SwitchVar* popup_confirm_delete;
   SwitchVar* popup_print_result;
   SwitchVar* popup_scanner_alert;

@@ -41,7 +41,7 @@ void guarded(const char* what, F&& f) {
 
 int DesignCanvas::modifier_state(Qt::KeyboardModifiers m) {
   return (m & Qt::ShiftModifier ? MOD_SHIFT : 0) | (m & Qt::ControlModifier ? MOD_CONTROL : 0) |
-         (m & Qt::AltModifier ? _MOD_ALT : 0);
+         (m & Qt::AltModifier ? MOD_ALT : 0);
 }
 
 QString DesignCanvas::excluded_id() const { return tab_ ? tab_->inline_edit_elem_id() : QString(); }

@@ -98,12 +98,12 @@ QStringList FontPresetDialog::shown(const std::vector<QComboBox*>& boxes) const 
 }
 
 void FontPresetDialog::reset_text() {
-  const QStringList names = reset_preset_slots(shown(text_slots), _DEFAULT_FONT_PRESETS());
+  const QStringList names = reset_preset_slots(shown(text_slots), DEFAULT_FONT_PRESETS());
   for (std::size_t i = 0; i < text_slots.size(); ++i) show_item(text_slots[i], names[qsizetype(i)]);
 }
 
 void FontPresetDialog::reset_barcode() {
-  const QStringList names = reset_preset_slots(shown(bc_slots), _DEFAULT_BC_FONT_PRESETS());
+  const QStringList names = reset_preset_slots(shown(bc_slots), DEFAULT_BC_FONT_PRESETS());
   for (std::size_t i = 0; i < bc_slots.size(); ++i) show_item(bc_slots[i], names[qsizetype(i)]);
 }
 

@@ -47,8 +47,7 @@ class LabelBuilderTab : public QObject {
   // Class-level state: lives as long as the process and outlives New, Open and loads.
   static inline ojson _lb_elem_clipboard = ojson::array();
   static inline ojson _lb_text_style = ojson::object();
-  static const std::vector<std::string>& _TEXT_STYLE_KEYS() { return ::tavorin::_TEXT_STYLE_KEYS(); }
-  static inline const QString _CLIPBOARD_TAG = CLIPBOARD_TAG;
+  static const std::vector<std::string>& TEXT_STYLE_KEYS() { return ::tavorin::TEXT_STYLE_KEYS(); }
 
   LabelBuilderTab(QWidget* parent_frame, StickerApp* app, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
                   QString app_data_dir);

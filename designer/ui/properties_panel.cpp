@@ -567,7 +567,7 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
   };
   const QString panel_bg = tm.bg_panel();
   auto show = [cb, swatch, panel_bg, fill](const std::optional<QString>& c) {
-    const QString name = !c ? NO_FILL : _GRAY_BY_HEX(*c).isEmpty() ? CUSTOM_COLOUR : _GRAY_BY_HEX(*c);
+    const QString name = !c ? NO_FILL : GRAY_BY_HEX(*c).isEmpty() ? CUSTOM_COLOUR : GRAY_BY_HEX(*c);
     show_item(cb, fill || c ? name : CUSTOM_COLOUR);
     swatch->setStyleSheet(swatch_sheet(c && parse_hex_color(*c) ? *c : panel_bg));
   };
@@ -584,7 +584,7 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
       if (!picked || !picked->isValid()) return show(now);
       next = picked->name(QColor::HexRgb).toUpper();
     } else if (choice != NO_FILL) {
-      next = _GRAY_BY_NAME(choice).toUpper();
+      next = GRAY_BY_NAME(choice).toUpper();
     }
     show(next);
     t->session.set_property(id, key, next ? ojson(next->toStdString()) : ojson(nullptr));
@@ -848,7 +848,7 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
       if (!picked || !picked->isValid()) return;
       colour = picked->name(QColor::HexRgb).toUpper();
     } else {
-      colour = _GRAY_BY_NAME(cb->currentText()).toUpper();
+      colour = GRAY_BY_NAME(cb->currentText()).toUpper();
       if (colour.isEmpty()) colour = QStringLiteral("#000000");
     }
     swatch->setStyleSheet(swatch_sheet(colour));

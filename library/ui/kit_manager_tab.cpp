@@ -349,8 +349,8 @@ void KitManagerTab::append_kit_item(std::int64_t sticker_id, const QString& stic
 }
 
 int KitManagerTab::kit_preview_px() const {
-  const auto it = app_._PREVIEW_SIZES.find(app_._kit_preview_size_var->get());
-  return it != app_._PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
+  const auto it = app_.PREVIEW_SIZES.find(app_._kit_preview_size_var->get());
+  return it != app_.PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
 }
 
 void KitManagerTab::_on_kit_items_list_select() {

@@ -433,8 +433,8 @@ void StickerManagerTab::show_preview(const QString& path) {
     if (page.ok()) req.printable = QSize(page.page.width, page.page.height);
   }
   req.landscape = app_.sticker_orientation_var->get() == ORIENTATION_LANDSCAPE;
-  const auto px = app_._PREVIEW_SIZES.find(app_._preview_size_var->get());
-  req.preview_px = px != app_._PREVIEW_SIZES.end() ? px->second : PREVIEW_PX_FALLBACK;
+  const auto px = app_.PREVIEW_SIZES.find(app_._preview_size_var->get());
+  req.preview_px = px != app_.PREVIEW_SIZES.end() ? px->second : PREVIEW_PX_FALLBACK;
   req.import_dpi = int(app_._import_dpi);
   req.previews_enabled = app_.should_show_preview();
   req.bg = TM().color(QStringLiteral("bg"));

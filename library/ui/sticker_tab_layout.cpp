@@ -405,8 +405,8 @@ void StickerManagerTab::restyle_size_buttons() {
 void StickerManagerTab::_set_preview_size(const QString& sz) {
   app_._preview_size_var->set(sz);
   save_setting(QStringLiteral("preview_size"), sz);
-  const auto it = app_._PREVIEW_SIZES.find(sz);
-  const int px = it != app_._PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
+  const auto it = app_.PREVIEW_SIZES.find(sz);
+  const int px = it != app_.PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
   if (app_.preview_label) {
     QPixmap blank(px, px);
     blank.fill(TM().color(QStringLiteral("preview_bg")));

@@ -108,7 +108,7 @@ TV_WINDOW_CHILD(damaged_station) {
   answer_boxes();
   QMainWindow window;
   StickerApp* app =
-      start_program(window, [] { _load_color_themes(TAVORIN_SOURCE_DIR "/resources", paths()._APP_DIR); });
+      start_program(window, [] { _load_color_themes(TAVORIN_SOURCE_DIR "/resources", paths().APP_DIR); });
   window.setGeometry(window.screen()->availableGeometry());
   window.show();
   end_startup_lock_wait();

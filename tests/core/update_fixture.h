@@ -84,7 +84,7 @@ class UpdateFixture {
   }
   // The error log of the data folder in force (the test's own TestEnv).
   QString log_text() const {
-    QFile f(paths()._APP_DIR + "/tavorin_errors.log");
+    QFile f(paths().APP_DIR + "/tavorin_errors.log");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
 

@@ -105,13 +105,13 @@ TEST_F(Machine, ControlClickTogglesAndPicksTheTopmostSelectedAsPrimary) {
 
 TEST_F(Machine, AnAltDragCopiesOnlyThePressedElement) {
   // An Alt click without motion copies nothing.
-  m._on_press(460, 540, _MOD_ALT);
+  m._on_press(460, 540, MOD_ALT);
   m._on_release(460, 540);
   EXPECT_EQ(s.elements.size(), 3u);
   EXPECT_TRUE(h._history.empty());
   // Two selected; an Alt drag of one copies that one alone, and the copy alone ends up selected.
   s.select_exactly({"e_a", "e_b"});
-  drag({460, 540}, {560, 560}, _MOD_ALT);
+  drag({460, 540}, {560, 560}, MOD_ALT);
   m._on_release(560, 560);
   ASSERT_EQ(s.elements.size(), 4u);
   const ojson& copy = s.elements.back();

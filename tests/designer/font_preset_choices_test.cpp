@@ -17,7 +17,7 @@ TEST(FontPresetChoices, FamiliesAreUniqueAndSortedWithoutRegardToCase) {
 }
 
 TEST(FontPresetChoices, ResetKeepsTheNumberOfSlots) {
-  const QStringList defaults = _DEFAULT_FONT_PRESETS();
+  const QStringList defaults = DEFAULT_FONT_PRESETS();
   struct Case {
     QStringList slot_names, want;
   } cases[] = {

@@ -124,10 +124,10 @@ TEST(DesignFile, SaveAndOpenKeepTheWholeDesign) {
 TEST(DesignFile, UnpackFindsTheLastMarkerAndReadsLegacyFiles) {
   const ojson design = {{"version", "1.0"}, {"elements", ojson::array()}, {"meta", {{"name", "n"}}}};
   // A picture whose bytes contain the marker by chance.
-  const QByteArray jpeg = QByteArray("\xff\xd8 data ", 8) + QByteArray(_MAGIC, MAGIC_SIZE) + QByteArray("{\"x\":1} more \xff\xd9", 15);
+  const QByteArray jpeg = QByteArray("\xff\xd8 data ", 8) + QByteArray(MAGIC, MAGIC_SIZE) + QByteArray("{\"x\":1} more \xff\xd9", 15);
   EXPECT_EQ(unpack(pack(jpeg, design)), design);
   EXPECT_EQ(unpack(QByteArray::fromStdString(design.dump())), design);  // legacy: JSON alone
-  EXPECT_EQ(pack("J", design), QByteArray("J") + QByteArray(_MAGIC, MAGIC_SIZE) + QByteArray::fromStdString(dump_design_json(design)));
+  EXPECT_EQ(pack("J", design), QByteArray("J") + QByteArray(MAGIC, MAGIC_SIZE) + QByteArray::fromStdString(dump_design_json(design)));
 
   // A file python3 made on its own, with PIL's JPEG, opens here; so does its legacy form.
   QTemporaryDir dir;
@@ -154,7 +154,7 @@ print('ok')
 
 TEST(DesignFile, GarbageAndHostileFilesAreRefusedWithAReason) {
   QTemporaryDir dir;
-  const QByteArray M(_MAGIC, MAGIC_SIZE);
+  const QByteArray M(MAGIC, MAGIC_SIZE);
   struct Case {
     const char* what;
     QByteArray bytes;

@@ -243,16 +243,16 @@ TEST(Units, RoundingRules) {
 TEST(LabelDesign, ConstantTables) {
   EXPECT_EQ(LABEL_PRESETS().size(), 6u);
   EXPECT_STREQ(LABEL_PRESETS()[0].name, "4\" × 6\"  (203 dpi)");
-  EXPECT_EQ(_GRAY_BY_HEX("#929292"), "Gray");
-  EXPECT_EQ(_GRAY_BY_HEX("#6d6d6d"), "Dark Gray");
-  EXPECT_EQ(_GRAY_BY_HEX("#123456"), "");
-  EXPECT_EQ(_GRAY_BY_NAME("Near Black"), "#242424");
+  EXPECT_EQ(GRAY_BY_HEX("#929292"), "Gray");
+  EXPECT_EQ(GRAY_BY_HEX("#6d6d6d"), "Dark Gray");
+  EXPECT_EQ(GRAY_BY_HEX("#123456"), "");
+  EXPECT_EQ(GRAY_BY_NAME("Near Black"), "#242424");
   EXPECT_EQ(FONT_FILE_MAP_ENTRIES().size(), 22u);
   int variants = 0;
   for (const auto& [fam, file] : FONT_FILE_MAP_ENTRIES())
     for (int b = 0; b < 2; ++b)
       for (int i = 0; i < 2; ++i)
-        if ((b || i) && _FONT_VARIANT_MAP(fam, b, i)) ++variants;
+        if ((b || i) && FONT_VARIANT_MAP(fam, b, i)) ++variants;
   EXPECT_EQ(variants, 42);
 }
 

@@ -25,11 +25,11 @@ QByteArray read_file(const QString& path) {
 
 TEST(LabelPrefs, DefaultsWithoutAFile) {
   TestEnv env(false);
-  EXPECT_EQ(_PREFS_PATH(), QDir::homePath() + "/.tavorin/label_builder_prefs.json");
+  EXPECT_EQ(PREFS_PATH(), QDir::homePath() + "/.tavorin/label_builder_prefs.json");
   EXPECT_EQ(_load_font_presets(), (QStringList{"Oswald", "Roboto", "Roboto Condensed", "Anton"}));
   EXPECT_EQ(_load_bc_font_presets(), (QStringList{"Open Sans", "Roboto", "Helvetica", "Libre Barcode 128"}));
   EXPECT_EQ(_load_test_printer(), "");
-  EXPECT_FALSE(QFile::exists(_PREFS_PATH()));
+  EXPECT_FALSE(QFile::exists(PREFS_PATH()));
 }
 
 TEST(LabelPrefs, ListsAreTakenOnlyWithOneToEightEntries) {
@@ -38,31 +38,31 @@ TEST(LabelPrefs, ListsAreTakenOnlyWithOneToEightEntries) {
     const char* json;
     QStringList want;
   } cases[] = {
-      {R"({"font_presets":["a","b","c","d","e","f","g","h","i"]})", _DEFAULT_FONT_PRESETS()},
+      {R"({"font_presets":["a","b","c","d","e","f","g","h","i"]})", DEFAULT_FONT_PRESETS()},
       {R"({"font_presets":["a","b","c","d","e","f","g","h"]})", {"a", "b", "c", "d", "e", "f", "g", "h"}},
-      {R"({"font_presets":[]})", _DEFAULT_FONT_PRESETS()},
-      {R"({"font_presets":"Roboto"})", _DEFAULT_FONT_PRESETS()},
+      {R"({"font_presets":[]})", DEFAULT_FONT_PRESETS()},
+      {R"({"font_presets":"Roboto"})", DEFAULT_FONT_PRESETS()},
       {R"({"font_presets":[12, "Anton", 1.5]})", {"12", "Anton", "1.5"}},
-      {R"(["not", "an", "object"])", _DEFAULT_FONT_PRESETS()},
-      {R"({broken)", _DEFAULT_FONT_PRESETS()},
+      {R"(["not", "an", "object"])", DEFAULT_FONT_PRESETS()},
+      {R"({broken)", DEFAULT_FONT_PRESETS()},
   };
   for (const auto& c : cases) {
-    write_file(_PREFS_PATH(), c.json);
+    write_file(PREFS_PATH(), c.json);
     EXPECT_EQ(_load_font_presets(), c.want) << c.json;
   }
 }
 
 TEST(LabelPrefs, SavingOneKeyKeepsTheOthersInPythonsFileForm) {
   TestEnv env(false);
-  write_file(_PREFS_PATH(), R"({"font_presets": ["Oswald"], "window": {"x": 1}, "test_printer": "Zebra ✓"})");
+  write_file(PREFS_PATH(), R"({"font_presets": ["Oswald"], "window": {"x": 1}, "test_printer": "Zebra ✓"})");
   _save_bc_font_presets({"Open Sans", "Grüße"});
-  const QByteArray bytes = read_file(_PREFS_PATH());
+  const QByteArray bytes = read_file(PREFS_PATH());
   QProcess py;
   py.start("/usr/bin/python3", {"-c",
                                 "import json,sys\n"
                                 "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
                                 "sys.stdout.buffer.write(json.dumps(d,indent=2,ensure_ascii=False).encode())",
-                                _PREFS_PATH()});
+                                PREFS_PATH()});
   ASSERT_TRUE(py.waitForFinished(30000));
   EXPECT_EQ(py.readAllStandardOutput(), bytes);
   EXPECT_EQ(_load_font_presets(), QStringList{"Oswald"});
@@ -75,12 +75,12 @@ TEST(LabelPrefs, FirstWriteCreatesTheFolderAndAnUnreadableFileIsLeftAlone) {
   TestEnv env(false);
   _save_test_printer("Office");
   EXPECT_EQ(_load_test_printer(), "Office");
-  EXPECT_EQ(read_file(_PREFS_PATH()), QByteArray("{\n  \"test_printer\": \"Office\"\n}"));
+  EXPECT_EQ(read_file(PREFS_PATH()), QByteArray("{\n  \"test_printer\": \"Office\"\n}"));
 
-  write_file(_PREFS_PATH(), "{ half a file");
+  write_file(PREFS_PATH(), "{ half a file");
   _save_font_presets({"Roboto"});
-  EXPECT_EQ(read_file(_PREFS_PATH()), QByteArray("{ half a file"));
-  EXPECT_EQ(_load_font_presets(), _DEFAULT_FONT_PRESETS());
+  EXPECT_EQ(read_file(PREFS_PATH()), QByteArray("{ half a file"));
+  EXPECT_EQ(_load_font_presets(), DEFAULT_FONT_PRESETS());
 }
 
 struct FakeBridge : DesignerBridge {

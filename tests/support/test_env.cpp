@@ -44,7 +44,7 @@ TestEnv::~TestEnv() {
   if (old_xdg_.isNull()) qunsetenv("XDG_DATA_HOME"); else qputenv("XDG_DATA_HOME", old_xdg_);
 }
 
-QString TestEnv::data_dir() const { return paths()._APP_DIR; }
+QString TestEnv::data_dir() const { return paths().APP_DIR; }
 QString TestEnv::db_path() const { return paths().DB_PATH; }
 
 struct LockHolder::Impl {

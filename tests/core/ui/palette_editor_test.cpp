@@ -32,7 +32,7 @@ QString python_summary(const QString& path) {
 
 class PaletteEditor : public test::ShellFixture {
  protected:
-  QString user_file() const { return QDir(paths()._APP_DIR).filePath(USER_THEME_FILE); }
+  QString user_file() const { return QDir(paths().APP_DIR).filePath(USER_THEME_FILE); }
   QString db_theme() { return sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key='color_theme'"); }
   // Opens the editor and lets `act` use it; message boxes are answered OK.
   void edit(const std::function<void(PaletteEditorDialog&)>& act, PaletteEditorDialog::ColourPicker picker = {}) {
@@ -178,7 +178,7 @@ TEST_F(PaletteEditor, AFileThatCannotBeWrittenIsReportedAndTheChoiceStillStored)
   build();
   const QString theme = TM().current_theme_name();
   const QString bg = TM().bg();
-  paths()._APP_DIR = env.path("no/such/folder");
+  paths().APP_DIR = env.path("no/such/folder");
   edit([](PaletteEditorDialog& d) { d.save_and_apply(); });
   EXPECT_EQ(titles, QStringList({"Edit User-Defined Color Theme", "Theme Save Error"}));
   EXPECT_TRUE(texts.value(0).startsWith("Could not save user theme:\n")) << texts.value(0).toStdString();

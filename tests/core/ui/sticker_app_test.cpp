@@ -125,7 +125,7 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
   EXPECT_EQ(app->_sticker_bonus_qty_var->get(), 1);
   EXPECT_TRUE(app->sticker_clear_on_enter->get());
   EXPECT_FALSE(app->auto_refresh->get());
-  EXPECT_EQ(app->_PREVIEW_SIZES.at("large"), 685);
+  EXPECT_EQ(app->PREVIEW_SIZES.at("large"), 685);
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions WHERE ended_at IS NULL"), "1");
   window->close();
@@ -262,7 +262,7 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   build(ops);
   show();
   ASSERT_TRUE(app->_auto_refresh_after_id->isActive());
-  EXPECT_EQ(app->_auto_refresh_after_id->interval(), StickerApp::_AUTO_REFRESH_MS);
+  EXPECT_EQ(app->_auto_refresh_after_id->interval(), StickerApp::AUTO_REFRESH_MS);
   calls.clear();
 
   app->_poll_db_refresh();

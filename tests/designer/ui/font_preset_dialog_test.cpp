@@ -37,7 +37,7 @@ QString prefs_json(const QString& key) {
   run_program("/usr/bin/python3",
               {"-c", "import json,sys; print(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))[sys.argv[2]], "
                      "ensure_ascii=False))",
-               _PREFS_PATH(), key},
+               PREFS_PATH(), key},
               &out);
   return out.trimmed();
 }
@@ -45,8 +45,8 @@ QString prefs_json(const QString& key) {
 class FontPresetDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir().mkpath(_PREFS_DIR());
-    QFile f(_PREFS_PATH());
+    QDir().mkpath(PREFS_DIR());
+    QFile f(PREFS_PATH());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(STORED);
     f.close();
@@ -108,7 +108,7 @@ TEST_F(FontPresetDialogTest, ShowsEverySlotAndResetThenCancelChangesNothing) {
   click(dlg, "Cancel");
   EXPECT_FALSE(dlg);
   EXPECT_EQ(tab->_font_presets, (QStringList{"DejaVu Serif", "Liberation Mono", "No Such Font 123", "Courier", "Arial"}));
-  EXPECT_EQ(read_file(_PREFS_PATH()), STORED);
+  EXPECT_EQ(read_file(PREFS_PATH()), STORED);
   EXPECT_EQ(rebuilds, 0);
 }
 

@@ -30,7 +30,7 @@ QString prefs_value(const QString& key) {
   QString out, err;
   run_program("/usr/bin/python3",
               {"-c", "import json,sys; print(json.load(open(sys.argv[1], encoding='utf-8')).get(sys.argv[2], '<absent>'))",
-               _PREFS_PATH(), key},
+               PREFS_PATH(), key},
               &out, &err);
   return out.trimmed();
 }

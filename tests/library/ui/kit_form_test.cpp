@@ -338,7 +338,7 @@ TEST_F(KitFormTest, ThePreviewComposesTheSelectedItemOrSaysTheImageIsMissing) {
   select_item(0);
   EXPECT_EQ(kit->preview_state(), "image");
   ASSERT_FALSE(kit->kit_preview_lbl->pixmap().isNull());
-  const int px = app->_PREVIEW_SIZES.at(app->_kit_preview_size_var->get());
+  const int px = app->PREVIEW_SIZES.at(app->_kit_preview_size_var->get());
   EXPECT_LE(std::max(kit->kit_preview_lbl->pixmap().width(), kit->kit_preview_lbl->pixmap().height()), px);
   select_item(1);
   EXPECT_EQ(kit->preview_state(), "missing");
@@ -348,7 +348,7 @@ TEST_F(KitFormTest, ThePreviewComposesTheSelectedItemOrSaysTheImageIsMissing) {
   // A size button with nothing selected shows an empty square of that size.
   kit->_set_kit_preview_size("large");
   EXPECT_EQ(kit->preview_state(), "blank");
-  EXPECT_EQ(kit->kit_preview_lbl->pixmap().width(), app->_PREVIEW_SIZES.at("large"));
+  EXPECT_EQ(kit->kit_preview_lbl->pixmap().width(), app->PREVIEW_SIZES.at("large"));
   EXPECT_EQ(load_setting("kit_preview_size").value_or(""), "large");
 }
 
