@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/db.h"
+#include "library/changed_columns.h"
 
 namespace tavorin {
 
@@ -49,7 +50,7 @@ Problem duplicate_barcode_problem(const QString& barcode) {
 }
 
 namespace {
-std::vector<std::pair<const char*, Bind>> kit_columns(const KitFields& f) {
+RecordColumns kit_columns(const KitFields& f) {
   const std::optional<QString> barcode = f.barcode.isEmpty() ? std::nullopt : std::optional<QString>(f.barcode);
   return {{"name", f.name},     {"barcode", barcode},     {"locked", f.locked},
           {"tags", f.tags},     {"brands", f.brands},     {"notes", f.notes},
@@ -105,14 +106,8 @@ KitSaveResult write_kit(const KitFields& f, const std::vector<KitItemEntry>& ite
   try {
     std::vector<KitItemEntry> to_store = items;
     if (id) {
-      const auto was = loaded ? kit_columns(loaded->fields) : decltype(columns){};
-      QStringList sets;
-      std::vector<Bind> changed;
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (loaded && columns[i].second.value() == was[i].second.value()) continue;
-        sets << QStringLiteral("%1=?").arg(QLatin1String(columns[i].first));
-        changed.push_back(columns[i].second);
-      }
+      const RecordColumns was = loaded ? kit_columns(loaded->fields) : RecordColumns{};
+      auto [sets, changed] = changed_columns(columns, loaded ? &was : nullptr);
       // SET id=id when no field changed: the UPDATE still tells whether the kit is there.
       if (sets.isEmpty()) sets << QStringLiteral("id=id");
       changed.emplace_back(*id);

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/db.h"
+#include "library/changed_columns.h"
 #include "printing/qty_presets.h"
 
 namespace tavorin {
@@ -81,7 +82,7 @@ std::optional<StickerRecord> read_sticker(std::int64_t id) {
 
 namespace {
 // The stored columns of the form's fields, in the order of the INSERT below.
-std::vector<std::pair<const char*, Bind>> sticker_columns(const StickerFields& f) {
+RecordColumns sticker_columns(const StickerFields& f) {
   std::optional<QString> lb = f.label_builder_data;
   if (lb && lb->isEmpty()) lb.reset();
   return {{"name", f.name},           {"image_path", f.image_path}, {"printer", f.printer},
@@ -99,14 +100,8 @@ std::optional<std::int64_t> write_sticker(const StickerFields& f, std::optional<
   for (const auto& c : columns) values.push_back(c.second);
   Connection conn = get_conn();
   if (id) {
-    const auto was = loaded ? sticker_columns(*loaded) : decltype(columns){};
-    QStringList sets;
-    std::vector<Bind> changed;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (loaded && columns[i].second.value() == was[i].second.value()) continue;
-      sets << QStringLiteral("%1=?").arg(QLatin1String(columns[i].first));
-      changed.push_back(columns[i].second);
-    }
+    const RecordColumns was = loaded ? sticker_columns(*loaded) : RecordColumns{};
+    auto [sets, changed] = changed_columns(columns, loaded ? &was : nullptr);
     if (sets.isEmpty()) {
       // Nothing of this form's to write; the row must still exist for the save to count.
       if (!conn.query_int("SELECT id FROM stickers WHERE id = ?", {*id})) return std::nullopt;
