@@ -36,7 +36,8 @@ static void BM_RecordPrintHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPrintHistory)->Unit(benchmark::kMicrosecond);
 
-// What the journal adds to each job a print road hands the spooler: its row before, its mark after.
+// What the journal adds to each job a print road hands the spooler: an item's intents in one synced
+// commit, then each job's mark. Argument: the item's copies; time per job is the counter per_job.
 static void BM_JournalPerJob(benchmark::State& state) {
   QTemporaryDir tmp;
   use_fresh_data_folder(tmp);
@@ -46,11 +47,15 @@ static void BM_JournalPerJob(benchmark::State& state) {
     PortResult submit_raster(const QString&, const QString&, const QImage&, const QString& = {}) override { return {}; }
     PortResult submit_file(const QString&, const QString&, const QString&, const QString& = {}) override { return {}; }
   } port;
+  const int copies = int(state.range(0));
   PrintAction action(port, std::nullopt, std::nullopt, 1, QString("Kit"), SOURCE_SCANNER);
   int job = 0;
-  for (auto _ : state) action.job_accepted(action.job_starting("Zebra"), ++job);
+  for (auto _ : state)
+    for (const QString& tag : action.jobs_starting("Zebra", copies)) action.job_accepted(tag, ++job);
+  state.counters["per_job"] =
+      benchmark::Counter(copies, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_JournalPerJob)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalPerJob)->ArgName("copies")->Arg(1)->Arg(3)->Arg(40)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A new machine each time: data folder, log, schema and seeds, the run row and the maximised window.
 static void BM_StartupToWindowShown(benchmark::State& state) {

@@ -1,11 +1,14 @@
 #pragma once
 // Every job the spooler accepted is counted once, whatever happens after: before a job is handed over,
-// the station writes it into a small journal in the data folder (never shared, synced at each write),
-// marks it accepted when the spooler says so, and then moves the action's tally into the shared file
-// under a key kept there, so a move that is repeated after a crash or a lock changes nothing.
+// the station writes it into a small journal in the data folder (never shared; an item's copies in one
+// synced commit before the first), marks it accepted when the spooler says so, and then moves the
+// action's tally into the shared file under a key kept there, so a move that is repeated after a crash
+// or a lock changes nothing.
 // What cannot be moved now waits in the journal for the next print, the next auto-refresh or the next start.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,10 +36,16 @@ class PrintAction {
   PrintAction(const PrintAction&) = delete;
   PrintAction& operator=(const PrintAction&) = delete;
 
-  // Before a job goes to printer: the tag to hand over with it, written to the journal first.
-  QString job_starting(const QString& printer);
+  // Before the copies of one item go to printer: one tag per copy, to be handed over in this order, all
+  // written to the journal in one synced commit. The first is being handed over from then on and each
+  // next one from the spooler's answer to the one before, so the caller sends them one after another.
+  QStringList jobs_starting(const QString& printer, int copies);
+  QString job_starting(const QString& printer) { return jobs_starting(printer, 1).front(); }
+  // The spooler took the job. On the WAL journal this mark is not synced: it survives a process kill, and
+  // after a power cut the spooler's own list settles the jobs left in doubt.
   void job_accepted(const QString& job_uuid, int job_id);
-  // The spooler answered with an error: asked once more whether it took the job after all.
+  // The spooler answered with an error: asked once more whether it took the job after all. The copies
+  // queued after it are not sent.
   void job_failed(const QString& job_uuid);
 
   // Closes the action and moves every waiting record of this shared file into it.
@@ -47,9 +56,13 @@ class PrintAction {
  private:
   struct Job {
     QString printer;
-    bool journaled = false;
+    std::int64_t row = 0;  // its journal row; 0 when the journal could not take it
   };
   bool open_journal();
+  void set_synced(bool synced);
+  // Copies queued but never handed over: out of memory, and their rows out of the journal (inside a
+  // transaction of the caller).
+  void drop_queued();
   void count_unjournaled(const QString& printer);
 
   PrinterPort& port_;
@@ -63,9 +76,13 @@ class PrintAction {
   QString stamp_;
   std::optional<Connection> journal_;
   bool journal_failed_ = false;
+  bool journal_wal_ = false;
+  bool synced_ = true;
   bool written_ = false;
   bool finished_ = false;
   std::map<QString, Job> in_flight_;
+  // The tags of the current item's copies not handed over yet, in order.
+  std::deque<QString> queued_;
   // Jobs the journal could not take: recorded straight from memory when the action finishes.
   std::map<QString, std::int64_t> unjournaled_;
   std::int64_t accepted_ = 0;

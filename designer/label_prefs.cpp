@@ -23,6 +23,10 @@ class CoreDesignerBridge final : public DesignerBridge {
                             std::optional<QString> sticker_name, const QString& source) override {
     _record_print_history(printer, quantity, sticker_id, std::move(sticker_name), std::nullopt, std::nullopt, source);
   }
+  std::unique_ptr<PrintAction> begin_print_action(PrinterPort& port, std::optional<std::int64_t> sticker_id,
+                                                  std::optional<QString> sticker_name, const QString& source) override {
+    return std::make_unique<PrintAction>(port, sticker_id, std::move(sticker_name), std::nullopt, std::nullopt, source);
+  }
   QStringList get_printers() override { return printers_ ? printers_() : QStringList{}; }
 
  private:
@@ -134,6 +138,17 @@ void _lb_record_print_history(const QString& printer, std::int64_t quantity, std
   try {
     b->record_print_history(printer, quantity, sticker_id, std::move(sticker_name), SOURCE_LABEL_BUILDER_TEST);
   } catch (...) {
+  }
+}
+
+std::unique_ptr<PrintAction> _lb_begin_print_action(PrinterPort& port, std::optional<std::int64_t> sticker_id,
+                                                    std::optional<QString> sticker_name) {
+  auto b = designer_bridge();
+  if (!b) return nullptr;
+  try {
+    return b->begin_print_action(port, sticker_id, std::move(sticker_name), SOURCE_LABEL_BUILDER_TEST);
+  } catch (...) {
+    return nullptr;
   }
 }
 

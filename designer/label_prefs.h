@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/print_journal.h"
+
 namespace tavorin {
 
 // What the designer asks of the main program. app/ installs the core-backed one; tests install fakes
@@ -21,6 +23,15 @@ class DesignerBridge {
   virtual void record_print_history(const QString& printer, std::int64_t quantity,
                                     std::optional<std::int64_t> sticker_id, std::optional<QString> sticker_name,
                                     const QString& source) = 0;
+  // The record of one test print, written job by job as the jobs go out and moved into the history when
+  // it finishes, so a lock or a kill after the jobs were taken loses nothing. A bridge without one
+  // (nullptr) gets the copies sent through record_print_history after the jobs.
+  virtual std::unique_ptr<PrintAction> begin_print_action(PrinterPort& /*port*/,
+                                                          std::optional<std::int64_t> /*sticker_id*/,
+                                                          std::optional<QString> /*sticker_name*/,
+                                                          const QString& /*source*/) {
+    return nullptr;
+  }
   virtual QStringList get_printers() = 0;
 };
 
@@ -37,6 +48,10 @@ void _lb_save_setting(const QString& key, const QVariant& value);
 void _lb_record_print_history(const QString& printer, std::int64_t quantity,
                               std::optional<std::int64_t> sticker_id = std::nullopt,
                               std::optional<QString> sticker_name = std::nullopt);
+// The test print's journaled record (source "label-builder-test"), or nullptr when the bridge has none
+// or fails; the caller then records through _lb_record_print_history.
+std::unique_ptr<PrintAction> _lb_begin_print_action(PrinterPort& port, std::optional<std::int64_t> sticker_id,
+                                                    std::optional<QString> sticker_name);
 QStringList _get_printers();
 
 inline constexpr int MAX_FONT_PRESETS = 8;

@@ -17,7 +17,8 @@ namespace {
 const QString PREVIEW_FRAME = QStringLiteral("#888888");
 }  // namespace
 
-RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::int64_t qty, PrinterPort& port) {
+RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::int64_t qty, PrinterPort& port,
+                          PrintAction* record) {
   // Each copy is a job spooled from the UI thread: a run past the print roads' bound sends nothing.
   if (qty > MAX_JOBS_PER_PRINT_ACTION) return RasterRun{0, too_many_jobs_text(qty)};
   const QImage rgb = pil_img.convertToFormat(QImage::Format_RGB888);
@@ -25,13 +26,15 @@ RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::in
   return print_raster_copies(port, printer, TEST_LABEL_DOC_NAME, copies, [&rgb](int width, int height) {
     if (rgb.isNull()) throw std::runtime_error("The label has no picture to print.");
     return lanczos_resize(rgb, width, height);
-  }, print_page_cache());
+  }, print_page_cache(), record);
 }
 
 RasterRun print_test_label(const TestPrintLabel& label, const QString& printer, std::int64_t copies,
                            PrinterPort& port) {
-  const RasterRun run = _lb_print_image(label.image, printer, copies, port);
-  if (run.copies_sent > 0) _lb_record_print_history(printer, run.copies_sent, label.sticker_id, label.design_name);
+  const std::unique_ptr<PrintAction> record = _lb_begin_print_action(port, label.sticker_id, label.design_name);
+  const RasterRun run = _lb_print_image(label.image, printer, copies, port, record.get());
+  if (record) record->finish();
+  else if (run.copies_sent > 0) _lb_record_print_history(printer, run.copies_sent, label.sticker_id, label.design_name);
   return run;
 }
 

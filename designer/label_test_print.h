@@ -19,9 +19,10 @@ inline const QString TEST_LABEL_DOC_NAME = QStringLiteral("Tavorin – Test Labe
 // _lb_print_image: the label resized to exactly the printable width x height (Lanczos, aspect not
 // kept), grey, Floyd-Steinberg to 1 bit, sent as max(1, qty) jobs. The run says how many copies the
 // printer took and, when one was refused, why; the remaining copies are not sent. More than
-// MAX_JOBS_PER_PRINT_ACTION copies send nothing, with the print roads' too_many_jobs_text.
+// MAX_JOBS_PER_PRINT_ACTION copies send nothing, with the print roads' too_many_jobs_text. Each job is
+// journaled in record, when given, before it is handed over and as the spooler answers.
 RasterRun _lb_print_image(const QImage& pil_img, const QString& printer, std::int64_t qty,
-                          PrinterPort& port = printer_port());
+                          PrinterPort& port = printer_port(), PrintAction* record = nullptr);
 
 // What a test print is about: the sticker the design is linked to and the design's name as typed.
 struct TestPrintLabel {
@@ -31,7 +32,9 @@ struct TestPrintLabel {
 };
 
 // The print and its history row (source "label-builder-test") for the copies actually sent, also when
-// a later copy failed, so the roll count keeps up with what came out of the printer.
+// a later copy failed, so the roll count keeps up with what came out of the printer. Through the main
+// program's bridge each copy is journaled before it is sent, and a record the shared file cannot take
+// now waits for the next chance, as on the sticker and kit roads.
 RasterRun print_test_label(const TestPrintLabel& label, const QString& printer, std::int64_t copies,
                            PrinterPort& port = printer_port());
 

@@ -296,8 +296,9 @@ void KitPrinting::print_item(const KitRunItem& item, bool silent, const PageSour
   } else {
     // The shell road: the file itself to the item's queue, which prints it with its own filters; the
     // named queue leaves the user's default printer alone.
+    const QStringList tags = record.jobs_starting(item.printer, copies);
     for (; sent < copies; ++sent) {
-      const QString tag = record.job_starting(item.printer);
+      const QString& tag = tags[sent];
       const PortResult r = port_.submit_file(item.printer, item.image_path, item.image_path, tag);
       if (!r.ok()) {
         record.job_failed(tag);

@@ -50,8 +50,10 @@ RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const Q
     if (!run.ok()) return run;
     if (key) cache.insert(*key, bitmap);
   }
+  // The copies' intents go into the journal in one commit; each one then goes out right after the last.
+  const QStringList tags = record && copies > 0 ? record->jobs_starting(printer, copies) : QStringList();
   for (int i = 0; i < copies; ++i) {
-    const QString tag = record ? record->job_starting(printer) : QString();
+    const QString tag = tags.value(i);
     const PortResult sent = port.submit_raster(printer, title, bitmap, tag);
     if (!sent.ok()) {
       if (record) record->job_failed(tag);

@@ -2,8 +2,11 @@
 // history row for what was sent, and the dialog's checks, texts and preview.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <climits>
 
+#include "core/db.h"
+#include "core/print_journal.h"
 #include "designer/designer_test_util.h"
 #include "designer/label_prefs.h"
 #include "designer/label_test_print.h"
@@ -133,6 +136,71 @@ TEST_F(TestPrintFixture, MoreCopiesThanOnePrintActionSendsAreRefusedBeforeTheFir
   EXPECT_EQ(port.jobs.size(), std::size_t(MAX_JOBS_PER_PRINT_ACTION));
   ASSERT_EQ(bridge->rows.size(), 1u);
   EXPECT_EQ(bridge->rows[0].quantity, MAX_JOBS_PER_PRINT_ACTION);
+}
+
+// The printer takes the copies, and then another PC holds the shared file past the busy timeout.
+class LockAfterJobs : public FakePrinterPort {
+ public:
+  LockAfterJobs(QString db, int jobs) : db_(std::move(db)), jobs_(jobs) {}
+  PortResult submit_raster(const QString& queue, const QString& title, const QImage& page,
+                           const QString& job_uuid) override {
+    PortResult r = FakePrinterPort::submit_raster(queue, title, page, job_uuid);
+    if (int(jobs.size()) == jobs_ && !other_pc) other_pc = std::make_unique<LockHolder>(db_);
+    return r;
+  }
+  std::unique_ptr<LockHolder> other_pc;
+
+ private:
+  QString db_;
+  int jobs_;
+};
+
+// Through the main program's bridge a test print is journaled like the sticker and kit roads: a lock
+// that comes after the printer took the copies keeps the record waiting, and the next chance records
+// it once, with the row a test print gets.
+TEST(TestPrintJournal, ALockAfterTheJobsKeepsTheRecordWaitingUntilTheNextChance) {
+  struct Case {
+    int copies, refused_after;  // the copies asked for; the printer refuses every job after this many
+    const char* row;
+  } cases[] = {
+      {3, 100, "Zebra|3|42|'Shelf tag'|label-builder-test"},
+      {4, 2, "Zebra|2|42|'Shelf tag'|label-builder-test"},  // the copies sent before a refusal count
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies);
+    TestEnv env;
+    const std::shared_ptr<DesignerBridge> saved = designer_bridge();
+    set_designer_bridge(core_designer_bridge());
+    set_db_busy_timeout_ms(200);
+    LockAfterJobs port(env.db_path(), std::min(c.copies, c.refused_after));
+    port.add_queue("Zebra", {40, 60, 203, 203});
+    port.fail_jobs_after(c.refused_after, "Printer is out of labels");
+    const auto history = [&] {
+      return sqlite3_cli(env.db_path(), "SELECT printer, quantity, quote(sticker_id), quote(sticker_name), source "
+                                        "FROM print_history ORDER BY id");
+    };
+    const RasterRun run = print_test_label({half_black(20, 30), 42, "Shelf tag"}, "Zebra", c.copies, port);
+    EXPECT_EQ(run.copies_sent, std::min(c.copies, c.refused_after));
+    ASSERT_TRUE(port.other_pc && port.other_pc->holding());
+    port.other_pc.reset();
+    EXPECT_EQ(history(), "");
+    EXPECT_EQ(waiting_print_labels(), run.copies_sent);
+    QFile log(env.data_dir() + "/tavorin_errors.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(QStringLiteral("Print record waiting to be recorded: %1 label(s) on 'Zebra' "
+                                                      "(label-builder-test 'Shelf tag' printed")
+                                           .arg(run.copies_sent)
+                                           .toUtf8()));
+    record_waiting_prints(port);
+    EXPECT_EQ(history(), c.row);
+    EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT labels_used FROM printer_supplies WHERE printer_name = 'Zebra'"),
+              QString::number(run.copies_sent));
+    record_waiting_prints(port);
+    EXPECT_EQ(history(), c.row) << "recorded once";
+    EXPECT_EQ(waiting_print_labels(), 0);
+    set_db_busy_timeout_ms(0);
+    set_designer_bridge(saved);
+  }
 }
 
 TEST(TestPrintDialogLogic, PrintNowChecksThePrinterAndTheQuantity) {
