@@ -41,6 +41,24 @@ class SizeField;
 class StickerApp;
 class ThemeManager;
 
+// What the one refresh point does after an edit or a change of selection. The canvas draws the
+// design again; the ZPL box follows the design's revision; the pane shows what is asked.
+struct DesignerRefresh {
+  enum class Zpl {
+    Revision,  // written again when the design changed since the box was written
+    Later,     // left as it is (a gesture step, a selection change)
+    Hold,      // the box keeps the old text and counts as current (a layer move keeps the old field order)
+    Rewrite,   // written again whatever changed (the Refresh button)
+  };
+  enum class Pane { Keep, Selection, NoSelection, Primary, PrimaryNumbers, PrimaryPosition, CheckLine };
+  DesignerRefresh(Pane p = Pane::Keep, Zpl z = Zpl::Revision, bool redraw = true, QString check = {})
+      : pane(p), zpl(z), canvas(redraw), check_line_of(std::move(check)) {}
+  Pane pane;
+  Zpl zpl;
+  bool canvas;            // false while the inline entry lies over the edited element, or nothing moved
+  QString check_line_of;  // CheckLine: the element whose check line shows again, when the pane shows it
+};
+
 class LabelBuilderTab : public QObject {
   Q_OBJECT
  public:
@@ -120,7 +138,8 @@ class LabelBuilderTab : public QObject {
 
   // The canvas: its view, gestures and redraw.
   void _recalc_scale();
-  void _redraw();
+  // The one refresh point every edit, selection change, undo, redo, load and size change ends with.
+  void after_edit(const DesignerRefresh& what = {});
   void _on_double_click(QMouseEvent* event);
   void _on_canvas_enter();
 
@@ -197,7 +216,6 @@ class LabelBuilderTab : public QObject {
   void _cmd_open_tvlbl();
   void _show_save_confirm(const QString& path);
   void _cmd_print_test_label();
-  void _refresh_zpl();
   void _copy_zpl();
   // Over `parent`, or over the tab's frame; returns at once.
   void open_font_preset_settings(QWidget* parent = nullptr);
@@ -239,7 +257,10 @@ class LabelBuilderTab : public QObject {
   void install_design(LabelDesign d);
   void show_dpi_choice(std::int64_t dpi);
   void after_label_size_change(bool elements_rescaled);
+  void write_zpl();
+  void show_in_pane(const DesignerRefresh& what);
   LabelSettings size_bar_shows_;  // the settings the size bar was last written from
+  std::uint64_t zpl_shows_revision_ = 0;  // the design's revision the ZPL box was written at
 };
 
 }  // namespace tavorin
