@@ -28,6 +28,8 @@
 
 namespace tavorin {
 
+QString LabelBuilderTab::zoom_label_text() const { return _zoom_label_var ? _zoom_label_var->get() : QString(); }
+
 namespace {
 
 constexpr int BAR_FONT_PT = 8;

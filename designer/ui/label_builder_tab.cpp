@@ -62,17 +62,17 @@ LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelB
     : QObject(parent_frame),
       frame(parent_frame),
       app(app_),
-      _on_load_cb(std::move(on_load_cb)),
       TM(theme),
-      _app_data_dir(std::move(app_data_dir)),
       dialogs(DesignerDialogs::message_boxes(parent_frame)),
       design_name(new TextVar(UNTITLED_LABEL, this)),
+      _dpi_cb_var(new TextVar(QStringLiteral("203"), this)),
+      _on_load_cb(std::move(on_load_cb)),
+      _app_data_dir(std::move(app_data_dir)),
       _preset_var(new TextVar(QString::fromUtf8(LABEL_PRESETS().front().name), this)),
       _printer_from_var(new TextVar(QStringLiteral("— select printer —"), this)),
       _uom_var(new TextVar(QStringLiteral("in"), this)),
       _width_var(new TextVar(QStringLiteral("4.0"), this)),
       _height_var(new TextVar(QStringLiteral("6.0"), this)),
-      _dpi_cb_var(new TextVar(QStringLiteral("203"), this)),
       _custom_dpi_var(new TextVar(QStringLiteral("203"), this)) {
   connect(design_name, &TextVar::changed, this, [this](const QString& v) { session.doc.design_name = v; });
   _font_presets = _load_font_presets();
