@@ -24,11 +24,7 @@ void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> lin
     auto* tab = new LabelBuilderTab(app.tab_label_builder, &app, on_load, TM(), paths().APP_DIR);
     *tab_ref = tab;
     // A design linked to a sticker id of the old database must not update the new one's sticker of that id.
-    QObject::connect(&app, &StickerApp::database_switched, tab, [tab] {
-      tab->_editing_sticker_id.reset();
-      tab->_editing_sticker_name.reset();
-      tab->_refresh_save_btn_label();
-    });
+    QObject::connect(&app, &StickerApp::database_switched, tab, [tab] { tab->forget_sticker_link(); });
     // The properties pane is built in the colours of the mode; a change of mode builds it again, so the
     // frame, the scroll bar and the view never show two schemes side by side.
     QObject::connect(&app, &StickerApp::theme_changed, tab, [tab] { tab->_refresh_props(); });

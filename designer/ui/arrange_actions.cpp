@@ -8,24 +8,21 @@ namespace tavorin {
 
 void LabelBuilderTab::_align_to_label(const QString& direction) {
   if (!align_selection(session, history, direction, _canvas ? _canvas->view._scale : 1.0)) return;
-  _redraw();
-  _refresh_zpl();
-  if (session.selected().size() == 1)
-    if (const ojson* e = session.primary()) _update_props_from_elem(*e);
+  after_edit(session.selected().size() == 1 ? DesignerRefresh::Pane::PrimaryNumbers : DesignerRefresh::Pane::Keep);
 }
 
 // The ZPL text keeps the old field order until it is refreshed: only the picture changes order.
 void LabelBuilderTab::_layer_bring_to_front() {
-  if (layer_bring_to_front(session, history)) _redraw();
+  if (layer_bring_to_front(session, history)) after_edit({DesignerRefresh::Pane::Keep, DesignerRefresh::Zpl::Hold});
 }
 void LabelBuilderTab::_layer_bring_forward() {
-  if (layer_bring_forward(session, history)) _redraw();
+  if (layer_bring_forward(session, history)) after_edit({DesignerRefresh::Pane::Keep, DesignerRefresh::Zpl::Hold});
 }
 void LabelBuilderTab::_layer_send_backward() {
-  if (layer_send_backward(session, history)) _redraw();
+  if (layer_send_backward(session, history)) after_edit({DesignerRefresh::Pane::Keep, DesignerRefresh::Zpl::Hold});
 }
 void LabelBuilderTab::_layer_send_to_back() {
-  if (layer_send_to_back(session, history)) _redraw();
+  if (layer_send_to_back(session, history)) after_edit({DesignerRefresh::Pane::Keep, DesignerRefresh::Zpl::Hold});
 }
 
 }  // namespace tavorin

@@ -144,8 +144,6 @@ void DesignCanvas::carry_out(const GestureOutcome& out) {
   if (out.show_rotation)
     if (const RotatingGesture* r = gesture._rotating())
       if (const ojson* e = tab_->session._get_elem(r->elem)) tab_->show_rotation_in_panel(*e);
-  if (out.refresh_zpl) tab_->_refresh_zpl();
-  if (out.redraw) _redraw();
   if (out.schedule_redraw && !redraw_pending()) {
     redraw_with_guides_ = out.with_guides;
     _drag_redraw_id->start();
@@ -153,14 +151,17 @@ void DesignCanvas::carry_out(const GestureOutcome& out) {
     redraw_with_guides_ = out.with_guides;
   }
   if (out.repaint) update();
+  if (!out.redraw && !out.refresh_zpl && out.panel == GestureOutcome::Panel::None) return;
+  using Pane = DesignerRefresh::Pane;
+  DesignerRefresh what(Pane::Keep, out.refresh_zpl ? DesignerRefresh::Zpl::Revision : DesignerRefresh::Zpl::Later,
+                       out.redraw);
   switch (out.panel) {
-    case GestureOutcome::Panel::Selection: tab_->_update_selection_panel(); break;
-    case GestureOutcome::Panel::NoSelection: tab_->_show_no_selection(); break;
-    case GestureOutcome::Panel::FromElem:
-      if (const ojson* e = tab_->session.primary()) tab_->_update_props_from_elem(*e);
-      break;
+    case GestureOutcome::Panel::Selection: what.pane = Pane::Selection; break;
+    case GestureOutcome::Panel::NoSelection: what.pane = Pane::NoSelection; break;
+    case GestureOutcome::Panel::FromElem: what.pane = Pane::PrimaryNumbers; break;
     case GestureOutcome::Panel::None: break;
   }
+  tab_->after_edit(what);
 }
 
 void DesignCanvas::_on_press(QPointF pos, int state) {
@@ -183,10 +184,8 @@ void DesignCanvas::_on_right_click(QPointF pos, QPoint global_pos) {
   setFocus();
   if (!tab_) return;
   if (!tab_->inline_edit_elem_id().isEmpty()) tab_->_commit_inline_edit();
-  if (gesture.right_click_select(pos.x(), pos.y())) {
-    _redraw();
-    tab_->_update_selection_panel();
-  }
+  if (gesture.right_click_select(pos.x(), pos.y()))
+    tab_->after_edit({DesignerRefresh::Pane::Selection, DesignerRefresh::Zpl::Later});
   open_context_menu(global_pos);
 }
 

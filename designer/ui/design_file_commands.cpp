@@ -33,9 +33,7 @@ void LabelBuilderTab::_cmd_new_label() {
   history.clear();  // New cannot be undone
   design_name->set(UNTITLED_LABEL);
   forget_sticker_link();
-  _redraw();
-  _show_no_selection();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::NoSelection);
 }
 
 void LabelBuilderTab::_cmd_save_tvlbl() {

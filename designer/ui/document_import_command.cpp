@@ -30,9 +30,7 @@ void LabelBuilderTab::import_document_file(const QString& path) {
   if (refuse_if_full(result.elements.size(), IMPORT_ERROR_TITLE)) return;
   // One undo step removes the whole import; the texts lie above the picture.
   if (add_elements(session, history, result.elements).empty()) return;
-  _redraw();
-  if (const ojson* e = session.primary()) _show_properties(*e);
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Primary);
 }
 
 }  // namespace tavorin

@@ -64,8 +64,7 @@ void LabelBuilderTab::_on_double_click(QMouseEvent* event) {
   if (session._sel_id != *hit) {
     session._sel_id = *hit;
     session._sel_ids.insert(*hit);  // the press before the double-click has selected it already
-    _redraw();
-    _show_properties(*session._get_elem(*hit));
+    after_edit(DesignerRefresh::Pane::Primary);
   }
   _start_inline_edit(*hit);
 }
@@ -154,9 +153,7 @@ void LabelBuilderTab::_commit_inline_edit() {
 // What the content row refreshes after a write, held back while the entry lay over the element.
 void LabelBuilderTab::after_inline_edit(const QString& id) {
   if (_canvas) _canvas->setFocus();
-  _redraw();
-  _refresh_zpl();
-  if (_prop_inner_frame && _prop_inner_frame->shown_element() == id) _prop_inner_frame->refresh_check_line();
+  after_edit({DesignerRefresh::Pane::CheckLine, DesignerRefresh::Zpl::Revision, true, id});
 }
 
 void LabelBuilderTab::_cancel_inline_edit() {

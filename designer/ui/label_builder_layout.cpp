@@ -28,6 +28,8 @@
 
 namespace tavorin {
 
+QString LabelBuilderTab::zoom_label_text() const { return _zoom_label_var ? _zoom_label_var->get() : QString(); }
+
 namespace {
 
 constexpr int BAR_FONT_PT = 8;
@@ -358,7 +360,9 @@ QWidget* LabelBuilderTab::build_zpl_row() {
   auto* h = row_layout(bar);
   h->addWidget(dialog_parts::caption(bar, QStringLiteral("ZPL:"), TM.fg(), CAPTION_FONT_PT, true));
   const BtnLook look{TM.accent2(), TM.fg_inv(), BAR_FONT_PT, false, 5, 2};
-  h->addWidget(flat_btn(bar, QStringLiteral("↻ Refresh"), look, [this] { _refresh_zpl(); }));
+  h->addWidget(flat_btn(bar, QStringLiteral("↻ Refresh"), look, [this] {
+    after_edit({DesignerRefresh::Pane::Keep, DesignerRefresh::Zpl::Rewrite, false});
+  }));
   h->addWidget(flat_btn(bar, QStringLiteral("📋 Copy ZPL"), look, [this] { _copy_zpl(); }));
   h->addStretch(1);
   return bar;

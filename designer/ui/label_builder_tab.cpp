@@ -62,23 +62,24 @@ LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelB
     : QObject(parent_frame),
       frame(parent_frame),
       app(app_),
-      _on_load_cb(std::move(on_load_cb)),
       TM(theme),
-      _app_data_dir(std::move(app_data_dir)),
       dialogs(DesignerDialogs::message_boxes(parent_frame)),
       design_name(new TextVar(UNTITLED_LABEL, this)),
+      _dpi_cb_var(new TextVar(QStringLiteral("203"), this)),
+      _on_load_cb(std::move(on_load_cb)),
+      _app_data_dir(std::move(app_data_dir)),
       _preset_var(new TextVar(QString::fromUtf8(LABEL_PRESETS().front().name), this)),
       _printer_from_var(new TextVar(QStringLiteral("— select printer —"), this)),
       _uom_var(new TextVar(QStringLiteral("in"), this)),
       _width_var(new TextVar(QStringLiteral("4.0"), this)),
       _height_var(new TextVar(QStringLiteral("6.0"), this)),
-      _dpi_cb_var(new TextVar(QStringLiteral("203"), this)),
       _custom_dpi_var(new TextVar(QStringLiteral("203"), this)) {
   connect(design_name, &TextVar::changed, this, [this](const QString& v) { session.doc.design_name = v; });
   _font_presets = _load_font_presets();
   _bc_font_presets = _load_bc_font_presets();
   refresh_props_hook = [this] { _refresh_props(); };
   _build_ui();
+  zpl_shows_revision_ = session.revision();  // the empty box stands for the empty design until an edit
   _sync_uom_display();
   _bind_nudge_keys();
   _show_no_selection();
@@ -111,9 +112,7 @@ void LabelBuilderTab::_add_element(const std::string& etype) {
   if (etype == "image") return _add_image_element();
   _push_history();
   session.add(make_element(etype, session.doc.settings, _bc_font_presets.value(0)));
-  _redraw();
-  _show_properties(session.elements.back());
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Primary);
 }
 
 void LabelBuilderTab::_add_image_element() {
@@ -129,9 +128,7 @@ void LabelBuilderTab::_add_image_element() {
   const QSize size = picture.size;
   _push_history();
   session.add(make_image_element(path, size.width(), size.height(), session.doc.settings));
-  _redraw();
-  _show_properties(session.elements.back());
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Primary);
 }
 
 void LabelBuilderTab::_push_history() { history._push_history(session); }
@@ -156,17 +153,50 @@ void LabelBuilderTab::install_design(LabelDesign d) {
   _update_orient_btn();
   _sync_uom_display();
   _recalc_scale();
-  _redraw();
-  _show_no_selection();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::NoSelection);
 }
 
 // The canvas.
 
 void LabelBuilderTab::_recalc_scale() { _canvas->_recalc_scale(); }
-void LabelBuilderTab::_redraw() {
-  follow_label_settings();
-  _canvas->_redraw();
+
+// Every edit grows the session's revision; what shows the design follows from here, so no command
+// keeps its own list of refreshes. The canvas goes first: its redraw measures the texts, and a text
+// widened to fit is an edit the ZPL must see.
+void LabelBuilderTab::after_edit(const DesignerRefresh& what) {
+  using Zpl = DesignerRefresh::Zpl;
+  if (what.canvas && _canvas) {
+    follow_label_settings();
+    _canvas->_redraw();
+  }
+  if (what.zpl == Zpl::Rewrite || (what.zpl == Zpl::Revision && zpl_shows_revision_ != session.revision()))
+    write_zpl();
+  else if (what.zpl == Zpl::Hold)
+    zpl_shows_revision_ = session.revision();
+  show_in_pane(what);
+}
+
+void LabelBuilderTab::show_in_pane(const DesignerRefresh& what) {
+  using Pane = DesignerRefresh::Pane;
+  const ojson* e = session.primary();
+  switch (what.pane) {
+    case Pane::Keep: break;
+    case Pane::Selection: _update_selection_panel(); break;
+    case Pane::NoSelection: _show_no_selection(); break;
+    case Pane::Primary:
+      if (e) _show_properties(*e);
+      break;
+    case Pane::PrimaryNumbers:
+      if (e) _update_props_from_elem(*e);
+      break;
+    case Pane::PrimaryPosition:
+      if (e) show_position_in_panel(*e);
+      break;
+    case Pane::CheckLine:
+      if (_prop_inner_frame && _prop_inner_frame->shown_element() == what.check_line_of)
+        _prop_inner_frame->refresh_check_line();
+      break;
+  }
 }
 
 void LabelBuilderTab::_on_canvas_enter() {

@@ -41,6 +41,24 @@ class SizeField;
 class StickerApp;
 class ThemeManager;
 
+// What the one refresh point does after an edit or a change of selection. The canvas draws the
+// design again; the ZPL box follows the design's revision; the pane shows what is asked.
+struct DesignerRefresh {
+  enum class Zpl {
+    Revision,  // written again when the design changed since the box was written
+    Later,     // left as it is (a gesture step, a selection change)
+    Hold,      // the box keeps the old text and counts as current (a layer move keeps the old field order)
+    Rewrite,   // written again whatever changed (the Refresh button)
+  };
+  enum class Pane { Keep, Selection, NoSelection, Primary, PrimaryNumbers, PrimaryPosition, CheckLine };
+  DesignerRefresh(Pane p = Pane::Keep, Zpl z = Zpl::Revision, bool redraw = true, QString check = {})
+      : pane(p), zpl(z), canvas(redraw), check_line_of(std::move(check)) {}
+  Pane pane;
+  Zpl zpl;
+  bool canvas;            // false while the inline entry lies over the edited element, or nothing moved
+  QString check_line_of;  // CheckLine: the element whose check line shows again, when the pane shows it
+};
+
 class LabelBuilderTab : public QObject {
   Q_OBJECT
  public:
@@ -56,30 +74,18 @@ class LabelBuilderTab : public QObject {
   // Construction arguments.
   QWidget* frame;
   StickerApp* app;  // kept, never used: the designer answers only through the callback
-  LabelBuilderLoadCb _on_load_cb;
   ThemeManager& TM;
-  QString _app_data_dir;
   DesignerDialogs dialogs;
 
   // The design with its selection and commands, and its undo history.
   DesignSession session;
   DesignHistory history;
-  QString _orientation = QStringLiteral("portrait");
   TextVar* design_name;
 
-  TextVar* _zoom_label_var = nullptr;
+  QString zoom_label_text() const;  // what the zoom bar shows, "100%"
 
-  // Label size controls.
-  TextVar* _preset_var;
-  TextVar* _printer_from_var;
-  TextVar* _uom_var;
-  TextVar* _width_var;
-  TextVar* _height_var;
+  // The resolution box of the size bar (the benches choose one).
   TextVar* _dpi_cb_var;
-  TextVar* _custom_dpi_var;
-  SizeField* _width_spin = nullptr;
-  SizeField* _height_spin = nullptr;
-  QLineEdit* _custom_dpi_entry = nullptr;
 
   // Properties panel: its widget is the frame inside the pane's scroll area.
   std::map<QString, QPointer<QWidget>> _prop_widgets;
@@ -92,7 +98,6 @@ class LabelBuilderTab : public QObject {
   // Inline text editing: the entry over the element, the element's id and its content at the start.
   QPointer<QLineEdit> _inline_edit_entry;
   QString _inline_edit_elem;
-  std::optional<QString> _inline_edit_orig;
   QString inline_edit_elem_id() const;  // empty while no inline edit runs
 
   // The outside renderers and time limits of document imports (tests shorten them).
@@ -100,7 +105,9 @@ class LabelBuilderTab : public QObject {
 
   // Hand-off link.
   std::optional<std::int64_t> _editing_sticker_id;
-  std::optional<QString> _editing_sticker_name;
+  const std::optional<QString>& editing_sticker_name() const { return _editing_sticker_name; }
+  // The design no longer updates a sticker (New, Open, a switch of database).
+  void forget_sticker_link();
   QPushButton* _save_to_sticker_btn = nullptr;
 
   // Widgets other parts reach.
@@ -108,8 +115,6 @@ class LabelBuilderTab : public QObject {
   QScrollArea* _prop_cv = nullptr;
   QPlainTextEdit* _zpl_text = nullptr;
   QPushButton* _orient_btn = nullptr;
-  QLabel* _uom_label = nullptr;
-  QComboBox* _printer_from_cb = nullptr;
 
   // Document.
   void _add_element(const std::string& etype);
@@ -120,7 +125,8 @@ class LabelBuilderTab : public QObject {
 
   // The canvas: its view, gestures and redraw.
   void _recalc_scale();
-  void _redraw();
+  // The one refresh point every edit, selection change, undo, redo, load and size change ends with.
+  void after_edit(const DesignerRefresh& what = {});
   void _on_double_click(QMouseEvent* event);
   void _on_canvas_enter();
 
@@ -197,7 +203,6 @@ class LabelBuilderTab : public QObject {
   void _cmd_open_tvlbl();
   void _show_save_confirm(const QString& path);
   void _cmd_print_test_label();
-  void _refresh_zpl();
   void _copy_zpl();
   // Over `parent`, or over the tab's frame; returns at once.
   void open_font_preset_settings(QWidget* parent = nullptr);
@@ -233,13 +238,35 @@ class LabelBuilderTab : public QObject {
   void import_document_file(const QString& path);
   // After an undo or redo installed its snapshot: gestures ended, then redraw, panel and ZPL.
   void show_restored_state();
-  void forget_sticker_link();
   // The end of an inline edit: the canvas's focus and picture, the ZPL text and the check line.
   void after_inline_edit(const QString& id);
   void install_design(LabelDesign d);
   void show_dpi_choice(std::int64_t dpi);
   void after_label_size_change(bool elements_rescaled);
+  void write_zpl();
+  void show_in_pane(const DesignerRefresh& what);
   LabelSettings size_bar_shows_;  // the settings the size bar was last written from
+  std::uint64_t zpl_shows_revision_ = 0;  // the design's revision the ZPL box was written at
+
+  // What only the tab itself reads: its construction arguments, the size bar's values and widgets,
+  // the orientation the button shows, an inline edit's content at its start.
+  LabelBuilderLoadCb _on_load_cb;
+  QString _app_data_dir;
+  QString _orientation = QStringLiteral("portrait");
+  TextVar* _preset_var;
+  TextVar* _printer_from_var;
+  TextVar* _uom_var;
+  TextVar* _width_var;
+  TextVar* _height_var;
+  TextVar* _custom_dpi_var;
+  SizeField* _width_spin = nullptr;
+  SizeField* _height_spin = nullptr;
+  QLineEdit* _custom_dpi_entry = nullptr;
+  QLabel* _uom_label = nullptr;
+  QComboBox* _printer_from_cb = nullptr;
+  std::optional<QString> _inline_edit_orig;
+  std::optional<QString> _editing_sticker_name;
+  TextVar* _zoom_label_var = nullptr;
 };
 
 }  // namespace tavorin

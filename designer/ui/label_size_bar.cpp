@@ -54,9 +54,7 @@ void LabelBuilderTab::after_label_size_change(bool elements_rescaled) {
   _sync_uom_display();
   _update_orient_btn();
   _recalc_scale();
-  _redraw();
-  _refresh_zpl();
-  if (elements_rescaled) _update_selection_panel();
+  after_edit(elements_rescaled ? DesignerRefresh::Pane::Selection : DesignerRefresh::Pane::Keep);
 }
 
 void LabelBuilderTab::_on_uom_changed() {

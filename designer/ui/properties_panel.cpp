@@ -588,8 +588,7 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
     }
     show(next);
     t->session.set_property(id, key, next ? ojson(next->toStdString()) : ojson(nullptr));
-    t->_redraw();
-    t->_refresh_zpl();
+    t->after_edit();
   }));
 }
 
@@ -697,8 +696,7 @@ void ViewBuilder::image_file(const ojson& e) {
     t->_push_history();
     t->session.set_property(id, "file_path", path.toStdString());
     en->setText(path);
-    t->_redraw();
-    t->_refresh_zpl();
+    t->after_edit();
   }));
   h->addStretch(1);
 }
@@ -853,15 +851,13 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
     }
     swatch->setStyleSheet(swatch_sheet(colour));
     set_on_elements(tab_.session, tab_.history, ids, "color", colour.toStdString());
-    tab_._redraw();
-    tab_._refresh_zpl();
+    tab_.after_edit();
   }));
   b.separator();
 
   b.rotation(QStringLiteral("Set rotation:"), 0, [this, ids](std::int64_t a) {
     set_on_elements(tab_.session, tab_.history, ids, "rotation", a);
-    tab_._redraw();
-    tab_._refresh_zpl();
+    tab_.after_edit();
   });
   b.separator();
 
@@ -873,8 +869,7 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
   h->addWidget(b.label(QStringLiteral("%"), CAPTION_PT));
   QPushButton* apply = b.button(QStringLiteral("Apply"), CAPTION_PT, [this, pct, ids] {
     if (!scale_all(tab_.session, tab_.history, ids, pct->text())) return;
-    tab_._redraw();
-    tab_._refresh_zpl();
+    tab_.after_edit();
   });
   apply->setProperty("look", "apply");
   h->addWidget(apply);
@@ -985,10 +980,9 @@ void LabelBuilderTab::apply_prop_to(const QString& id, const std::string& key, c
   const PropWrite w = apply_property(session, history, id, key, raw, num);
   if (!w.written) return;
   // The inline entry lies over the element: the canvas keeps its picture until the edit ends.
-  if (id == inline_edit_elem_id()) return _refresh_zpl();
-  _redraw();
-  _refresh_zpl();
-  if (_prop_inner_frame && _prop_inner_frame->shown_element() == id) _prop_inner_frame->refresh_check_line();
+  const bool under_entry = id == inline_edit_elem_id();
+  after_edit({under_entry ? DesignerRefresh::Pane::Keep : DesignerRefresh::Pane::CheckLine,
+              DesignerRefresh::Zpl::Revision, !under_entry, id});
 }
 
 }  // namespace tavorin

@@ -16,9 +16,7 @@ void LabelBuilderTab::_delete_selected() {
   const bool deleted = delete_selected(session, history, [this] { finish_inline_edit(InlineEditEnd::Cancel); });
   if (!deleted) return;
   _canvas->gesture.cancel();
-  _redraw();
-  _show_no_selection();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::NoSelection);
 }
 
 void LabelBuilderTab::_copy_selected() {
@@ -38,33 +36,25 @@ void LabelBuilderTab::_paste_elements() {
     if (const QClipboard* cb = QGuiApplication::clipboard()) source = elements_from_clipboard(cb->text());
   if (source.empty() || refuse_if_full(source.size())) return;
   if (paste_elements(session, history, source).empty()) return;
-  _redraw();
-  _update_selection_panel();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Selection);
 }
 
 void LabelBuilderTab::_duplicate_selected() {
   if (session._sel_ids.isEmpty() || refuse_if_full(selected_copies(session).size())) return;
   if (duplicate_selected(session, history).empty()) return;
-  _redraw();
-  _update_selection_panel();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Selection);
 }
 
 void LabelBuilderTab::_copy_text_style(const ojson& elem) { _lb_text_style = copy_text_style(elem); }
 
 void LabelBuilderTab::_paste_text_style() {
   if (!paste_text_style(session, history, _lb_text_style)) return;
-  _redraw();
-  _update_selection_panel();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Selection);
 }
 
 void LabelBuilderTab::_nudge_selected(double dx, double dy) {
   if (!nudge_selected(session, history, dx, dy)) return;
-  if (const ojson* e = session.primary()) show_position_in_panel(*e);
-  _redraw();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::PrimaryPosition);
 }
 
 void LabelBuilderTab::_undo() {
@@ -80,12 +70,11 @@ void LabelBuilderTab::_redo() {
 void LabelBuilderTab::show_restored_state() {
   _canvas->cancel_pending_redraw();
   _canvas->gesture.cancel();
-  _redraw();
-  _update_selection_panel();
-  _refresh_zpl();
+  after_edit(DesignerRefresh::Pane::Selection);
 }
 
-void LabelBuilderTab::_refresh_zpl() {
+void LabelBuilderTab::write_zpl() {
+  zpl_shows_revision_ = session.revision();
   if (!_zpl_text) return;
   QString text;
   try {

@@ -263,7 +263,7 @@ TEST_F(CanvasGestures, ControlWheelZoomsAboutThePointerPlainWheelDoesNothing) {
   EXPECT_DOUBLE_EQ(canvas->view._zoom_level, 1.0);
   const QPointF dot = canvas->view.p2d(at.x(), at.y());
   wheel(at, 120, Qt::ControlModifier);
-  EXPECT_EQ(tab->_zoom_label_var->get(), "112%");
+  EXPECT_EQ(tab->zoom_label_text(), "112%");
   const QPoint now = px(dot.x(), dot.y());
   EXPECT_LE(std::abs(now.x() - at.x()), 1);
   EXPECT_LE(std::abs(now.y() - at.y()), 1);
@@ -278,7 +278,7 @@ TEST_F(CanvasGestures, ControlWheelZoomsAboutThePointerPlainWheelDoesNothing) {
   EXPECT_GE(px(3080, 280).x(), 0);
   EXPECT_LE(px(3080, 280).x(), canvas->width());
   frame.findChild<QPushButton*>("Fit Label")->click();
-  EXPECT_EQ(tab->_zoom_label_var->get(), "100%");
+  EXPECT_EQ(tab->zoom_label_text(), "100%");
   EXPECT_EQ(canvas->view._pan_x, 0);
 }
 

@@ -130,7 +130,7 @@ class DesignFileCommands : public ::testing::Test {
 TEST_F(DesignFileCommands, TheCanvasShowsEveryElementWhileThePopupIsOpen) {
   load_shelf_label();
   tab->session.select_exactly({"e_txt"});
-  tab->_redraw();
+  tab->after_edit();
   QCoreApplication::processEvents();
   save_answer = env.path("shelf.tvlbl");
   auto ink = [this](double x1, double y1, double x2, double y2) {

@@ -16,6 +16,7 @@
 #include "core/theme_manager.h"
 #include "designer/element_values.h"
 #include "designer/label_prefs.h"
+#include "designer/label_zpl.h"
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/label_builder_tab.h"
 #include "designer/ui/properties_panel.h"
@@ -284,6 +285,59 @@ TEST_F(DesignerCommands, TheSystemClipboardPastesOnlyTaggedTextAndOnlyWhenTheTab
   key(Qt::Key_V, Qt::ControlModifier);
   ASSERT_EQ(tab->session.elements.size(), 4u);
   EXPECT_EQ(tab->session.elements[3]["type"], "box");
+}
+
+// Every command leaves the ZPL box showing the design as it now is; a layer move alone keeps the
+// old field order until the next edit or the Refresh button.
+TEST_F(DesignerCommands, TheZplBoxFollowsEveryCommand) {
+  auto current = [this] { return QString::fromStdString(generate_zpl(tab->session.doc)); };
+  ASSERT_EQ(zpl(), current());
+  select("e_a");
+  const QString old_order = zpl();
+  tab->_layer_bring_to_front();
+  EXPECT_EQ(zpl(), old_order);
+  EXPECT_NE(current(), old_order);
+  select("e_b");  // a change of selection is no edit
+  EXPECT_EQ(zpl(), old_order);
+  tab->_nudge_selected(1, 0);
+  EXPECT_EQ(zpl(), current());
+  tab->_layer_send_to_back();
+  frame->findChild<QPushButton*>("↻ Refresh")->click();
+  EXPECT_EQ(zpl(), current());
+
+  select("e_a");
+  const struct {
+    const char* what;
+    std::function<void()> command;
+  } commands[] = {
+      {"nudge", [this] { tab->_nudge_selected(7, 3); }},
+      {"property", [this] { tab->_apply_prop("width", 260, true); }},
+      {"align", [this] { tab->_align_to_label("right"); }},
+      {"duplicate", [this] { tab->_duplicate_selected(); }},
+      {"copy and paste", [this] { tab->_copy_selected(), tab->_paste_elements(); }},
+      {"delete", [this] { tab->_delete_selected(); }},
+      {"undo", [this] { tab->_undo(); }},
+      {"redo", [this] { tab->_redo(); }},
+      {"orientation", [this] { tab->_toggle_orientation(); }},
+      {"undo of the orientation", [this] { tab->_undo(); }},
+      {"add", [this] { tab->_add_element("line_h"); }},
+      {"drag", [this] {
+         const QPoint from = tab->_canvas->_d2p(num("e_b", "x") + 5, num("e_b", "y") + 5);
+         QTest::mousePress(tab->_canvas, Qt::LeftButton, {}, from);
+         QTest::mouseMove(tab->_canvas, from + QPoint(25, 10));
+         QTest::mouseRelease(tab->_canvas, Qt::LeftButton, {}, from + QPoint(25, 10));
+       }},
+      {"new", [this] { tab->_cmd_new_label(); }},
+  };
+  tab->dialogs.ask_yes_no = [](const QString&, const QString&) { return true; };
+  for (const auto& c : commands) {
+    const QString before = zpl();
+    c.command();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zpl(), current()) << c.what;
+    EXPECT_NE(zpl(), before) << c.what;
+  }
+
 }
 
 TEST_F(DesignerCommands, CopyZplTakesTheBoxTextAndRefreshRebuildsIt) {

@@ -187,7 +187,7 @@ TEST_F(InlineEdit, AnOpenEditIsCommittedBeforeUndoAndGoneWhenItsElementIs) {
   ASSERT_NE(entry(), nullptr);
   tab->session.elements = ojson::array();
   tab->session.touch();
-  tab->_redraw();
+  tab->after_edit();
   settle();
   EXPECT_EQ(tab->_inline_edit_entry, nullptr);
   EXPECT_TRUE(tab->inline_edit_elem_id().isEmpty());

@@ -368,7 +368,7 @@ TEST_F(TabFixture, HostileDesignIsRefusedAndTheTabStaysAsItWas) {
   EXPECT_EQ(tab->session.elements, before);
   EXPECT_EQ(tab->design_name->get(), "Every element");
   EXPECT_EQ(tab->_editing_sticker_id, 7);
-  EXPECT_EQ(tab->_editing_sticker_name, QString("Seven"));
+  EXPECT_EQ(tab->editing_sticker_name(), QString("Seven"));
   EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");
 
   // A design the sticker's row could not give back is not handed off.

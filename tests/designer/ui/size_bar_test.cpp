@@ -54,7 +54,7 @@ TEST_F(SizeBar, AResolutionChangeRescalesAndOneUndoBringsTheOldResolutionBack) {
 
   // The undo of the commands (and the redraw after it) brings back the dots and the resolution.
   tab->history._undo(tab->session);
-  tab->_redraw();
+  tab->after_edit();
   settle();
   EXPECT_EQ(dots(), std::make_tuple(812, 1218, 203));
   EXPECT_EQ(el("e_b")["width"], 100);
@@ -62,7 +62,7 @@ TEST_F(SizeBar, AResolutionChangeRescalesAndOneUndoBringsTheOldResolutionBack) {
   EXPECT_EQ(w_text(), "4.0000");
   EXPECT_EQ(tab->_canvas->view.label_w, 812);
   tab->history._redo(tab->session);
-  tab->_redraw();
+  tab->after_edit();
   EXPECT_EQ(dots(), std::make_tuple(1200, 1800, 300));
   EXPECT_EQ(bar<QComboBox>("_dpi_cb")->currentText(), "300");
 }
