@@ -489,7 +489,8 @@ void StickerManagerTab::load_stickers(StoreFailure on_failure) {
     if (generation != load_generation_) return;
     image_check_running_ = false;
     // A reload of the same files (after a move, a rename ...) shows the last answers at once: nothing to redraw.
-    if (list_.set_image_answers(std::move(answers))) pane_->redraw_shown_rows();
+    // Only the marks can differ: the rows take their new looks in place, without building the tree again.
+    if (list_.set_image_answers(std::move(answers))) model()->set_row_looks(list_.shown_row_looks());
   });
 }
 
