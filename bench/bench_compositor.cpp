@@ -73,7 +73,28 @@ void BM_Dither(benchmark::State& state) {
   const QImage page = apply_image_edits(photo_source(), int(state.range(0)), int(state.range(1)), _default_edits());
   for (auto _ : state) benchmark::DoNotOptimize(to_print_bitmap(page).constBits());
 }
-BENCHMARK(BM_Dither)->Args({812, 1218})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dither)->Args({812, 1218})->Args({1200, 1800})->Unit(benchmark::kMillisecond);
+
+// The dither alone on a grey page, in one pass (0 tasks) or on some tasks with a given span.
+void BM_DitherTasks(benchmark::State& state) {
+  const QImage grey = to_grey(apply_image_edits(photo_source(), 812, 1218, _default_edits()));
+  const int tasks = int(state.range(0)), span = int(state.range(1));
+  for (auto _ : state) {
+    const QImage bits = tasks == 0 ? dither_floyd_steinberg_serial(grey) : dither_floyd_steinberg_wavefront(grey, tasks, span);
+    benchmark::DoNotOptimize(bits.constBits());
+  }
+}
+BENCHMARK(BM_DitherTasks)
+    ->Args({0, 0})
+    ->Args({1, 32})
+    ->Args({2, 32})
+    ->Args({4, 32})
+    ->Args({8, 32})
+    ->Args({4, 16})
+    ->Args({4, 64})
+    ->Args({8, 64})
+    ->Args({8, 128})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Composite(benchmark::State& state) {
   ImageEdits e = _default_edits();

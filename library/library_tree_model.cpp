@@ -63,6 +63,33 @@ QModelIndexList LibraryTreeModel::set_all_folders_open(bool open) {
   return out;
 }
 
+int LibraryTreeModel::set_row_looks(const std::vector<TreeLeaf>& looks) {
+  // The changed rows of each parent, as the first and last of them: one dataChanged per parent.
+  struct Span {
+    int first, last;  // node indexes
+  };
+  QHash<int, Span> spans;
+  int changed = 0;
+  for (const TreeLeaf& look : looks) {
+    const auto it = by_key_.constFind(look.key);
+    if (it == by_key_.cend()) continue;
+    TreeNode& n = tree_.nodes[std::size_t(*it)];
+    if (n.text == look.text && n.tag == look.tag) continue;
+    n.text = look.text;
+    n.tag = look.tag;
+    ++changed;
+    const auto s = spans.find(n.parent);
+    if (s == spans.end()) {
+      spans.insert(n.parent, {*it, *it});
+    } else {
+      if (n.row < tree_.nodes[std::size_t(s->first)].row) s->first = *it;
+      if (n.row > tree_.nodes[std::size_t(s->last)].row) s->last = *it;
+    }
+  }
+  for (const Span& s : std::as_const(spans)) emit dataChanged(index_of(s.first, TextColumn), index_of(s.last, ValueColumn));
+  return changed;
+}
+
 QModelIndex LibraryTreeModel::index_for_key(const QString& key) const {
   const auto it = by_key_.constFind(key);
   return it == by_key_.cend() ? QModelIndex() : index_of(*it);

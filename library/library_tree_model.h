@@ -49,6 +49,10 @@ class LibraryTreeModel : public QAbstractItemModel {
   // Returns those rows, for the view to follow. Opening leaves rows deeper than VIEW_OPEN_DEPTH_MAX shut.
   QModelIndexList set_all_folders_open(bool open);
 
+  // Rows whose text or tag differs from their look take it, without a reset: selection, open rows and
+  // scrolling stay. Keys with no row are skipped. Returns how many rows changed.
+  int set_row_looks(const std::vector<TreeLeaf>& looks);
+
   QModelIndex index_for_key(const QString& key) const;
   QString key(const QModelIndex& index) const;
   // A row's place in tree order (depth first, closed branches included); -1 for no row.

@@ -1,5 +1,6 @@
 #include "library/sticker_list_state.h"
 
+#include "library/tree_item_id.h"
 #include "library/tree_rows.h"
 
 namespace tavorin {
@@ -28,6 +29,17 @@ TreeNodes StickerListState::render(const std::vector<StickerListRow>& rows, bool
   if (&rows != &shown_) shown_ = rows;
   return build_sticker_tree(shown_, sort, folders_.get(), open_before, force_expand,
                             [this](const QString& p) { return images_.missing(p); });
+}
+
+std::vector<TreeLeaf> StickerListState::shown_row_looks() {
+  std::vector<TreeLeaf> out;
+  out.reserve(shown_.size());
+  for (const StickerListRow& s : shown_) {
+    const bool missing = images_.missing(s.image_path);
+    out.push_back({sticker_key(s.id), sticker_row_text(s, missing), s.image_path, sticker_row_tag(s, missing),
+                   s.folder_id, s.local_only});
+  }
+  return out;
 }
 
 TreeNodes StickerListState::filter(const StickerFilter& f, const QSet<QString>& open_before, StickerSort sort) {

@@ -24,6 +24,9 @@ class StickerListState : public LibraryList {
   QStringList image_paths() const;
   // Returns whether a row drawn while the answers were pending looks different now.
   bool set_image_answers(ImageExistsMap answers) { return images_.replace(std::move(answers)); }
+  // The shown rows' keys, texts and tags as the answers now give them; the same rows, order and folders
+  // as the last drawing, so only the marks can differ from the tree shown.
+  std::vector<TreeLeaf> shown_row_looks();
 
   // `_render_sticker_tree`: the rows become the shown rows; open_before is the model's open set.
   TreeNodes render(const std::vector<StickerListRow>& rows, bool force_expand, const QSet<QString>& open_before,

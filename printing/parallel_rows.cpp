@@ -149,4 +149,17 @@ void parallel_rows(int rows, long long work_per_row, const std::function<void(in
   BandPool::instance().run(fn, rows, n);
 }
 
+void parallel_tasks(int tasks, const std::function<void(int)>& fn) {
+  if (tasks <= 0) return;
+  const std::function<void(int, int)> each = [&fn](int b, int e) {
+    for (int i = b; i < e; ++i) fn(i);
+  };
+  const unsigned n = std::min(unsigned(tasks), BandPool::instance().workers() + 1);
+  if (n <= 1) {
+    each(0, tasks);
+    return;
+  }
+  BandPool::instance().run(each, tasks, n);
+}
+
 }  // namespace tavorin

@@ -9,4 +9,8 @@ namespace tavorin {
 // Calls fn(begin, end) over [0, rows) in bands; small jobs run on the calling thread alone.
 void parallel_rows(int rows, long long work_per_row, const std::function<void(int, int)>& fn);
 
+// Calls fn(0) .. fn(tasks - 1), each once, on the shared workers and the calling thread, whatever the
+// size of the work. A task must not wait for another to start: on a busy pool they may run one by one.
+void parallel_tasks(int tasks, const std::function<void(int)>& fn);
+
 }  // namespace tavorin

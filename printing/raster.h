@@ -17,8 +17,15 @@ QImage to_grey(const QImage& image);
 
 // Two levels by Floyd-Steinberg error diffusion (7/16 right, 3/16 below left, 5/16 below, 1/16 below
 // right), rows left to right, a level of 128 or more printing white. The result is Format_Mono with
-// index 0 black and index 1 white.
+// index 0 black and index 1 white. A large page is dithered on several threads with the same result.
 QImage dither_floyd_steinberg(const QImage& grey);
+
+// The same dots in one plain pass on the calling thread: the measure for the one below.
+QImage dither_floyd_steinberg_serial(const QImage& grey);
+
+// The same dots with bands of rows on up to `tasks` threads, each band going on `span` columns at a
+// time once the band above is far enough ahead.
+QImage dither_floyd_steinberg_wavefront(const QImage& grey, int tasks, int span);
 
 // to_grey, then dither_floyd_steinberg: what every print road sends.
 QImage to_print_bitmap(const QImage& page);

@@ -482,14 +482,16 @@ void StickerManagerTab::load_stickers(StoreFailure on_failure) {
   }
   const int generation = ++load_generation_;
   pane_->show_all_rows();
-  // The file checks may wait on a network share: a worker does them and the tree is drawn again
-  // with the answers. An answer of an earlier load is dropped.
+  // The file checks may wait on a network share: a worker does them and the rows take the answers'
+  // marks when they come. An answer of an earlier load is dropped.
   image_check_running_ = true;
   start_image_exists_check(this, list_.image_paths(), [this, generation](ImageExistsMap answers) {
     if (generation != load_generation_) return;
     image_check_running_ = false;
-    // A reload of the same files (after a move, a rename ...) shows the last answers at once: nothing to redraw.
-    if (list_.set_image_answers(std::move(answers))) pane_->redraw_shown_rows();
+    // A reload of the same files (after a move, a rename ...) shows the last answers at once: nothing to
+    // change. Otherwise only the marks can differ: the rows take their new looks in place, without
+    // building the tree again.
+    if (list_.set_image_answers(std::move(answers))) model()->set_row_looks(list_.shown_row_looks());
   });
 }
 

@@ -1,6 +1,9 @@
 // The load, draw and filter sequences of both lists on a real database: open states across drawings,
 // the folder cache's lifetime, and the image check handed to a worker.
+#include <QFile>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "library/kit_list_state.h"
 #include "library/sticker_list_state.h"
@@ -84,6 +87,80 @@ TEST(ListState, ImageCheckOnAWorkerShowsMissingImagesWhenTheAnswerComes) {
   list.set_image_answers(check_images_exist(list.image_paths()));
   t = list.render_all({}, StickerSort::NameAz);
   EXPECT_TRUE(text_of(t, "s_1").startsWith(QStringLiteral("  ⚠  ")));
+}
+
+// Every node of both trees the same: place, key, text, tag and open flag.
+::testing::AssertionResult same_nodes(const TreeNodes& a, const TreeNodes& b) {
+  if (a.nodes.size() != b.nodes.size() || a.top != b.top) return ::testing::AssertionFailure() << "other shape";
+  for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+    const TreeNode &x = a.nodes[i], &y = b.nodes[i];
+    if (x.key != y.key || x.text != y.text || x.tag != y.tag || x.open != y.open || x.parent != y.parent ||
+        x.row != y.row || x.children != y.children)
+      return ::testing::AssertionFailure() << "node " << i << " (" << x.key.toStdString() << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ListState, ImageAnswersChangeOnlyTheMarksOfTheRowsShown) {
+  // Rows in nested folders, at the top level and in the private section, whose files are there, gone or
+  // not set; drawn whole and filtered, while the answers are pending, and the answers then put in place.
+  TestEnv env;
+  const QString there = env.path("there.png");
+  QFile f(there);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  sqlite3_cli(env.db_path(), QStringLiteral(R"SQL(
+INSERT INTO folders (id, name, parent_id, type, local_only) VALUES
+  (1, 'A', NULL, 'sticker', 0), (2, 'B', 1, 'sticker', 0), (3, 'C', NULL, 'sticker', 0), (4, 'P', NULL, 'sticker', 1);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO stickers (id, name, printer, quantity, locked, folder_id, image_path, local_only)
+SELECT i, 'row ' || i, 'P', 1, i % 7 = 0, CASE i % 5 WHEN 0 THEN NULL ELSE i % 5 END,
+       CASE i % 3 WHEN 0 THEN '/nowhere/' || i || '.png' WHEN 1 THEN '%1' ELSE NULL END, i % 5 = 4 FROM n;
+)SQL").arg(there));
+  for (const QString& search : {QString(), QStringLiteral("row 1")}) {
+    SCOPED_TRACE(search.toStdString());
+    StickerListState list;
+    LibraryTreeModel model;
+    list.load(StickerListState::ImageCheck::Worker);
+    const StickerFilter filter{search, {}, {}};
+    model.set_tree(list.filter(filter, {}, StickerSort::NameAz));
+    if (search.isEmpty()) model.set_open(model.index_for_key("f_2"), false);  // a search opens what it shows
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    ASSERT_TRUE(list.set_image_answers(check_images_exist(list.image_paths())));
+    const int changed = model.set_row_looks(list.shown_row_looks());
+    EXPECT_EQ(resets.count(), 0);
+    // The same tree as drawn afresh with the answers, down to a folder closed meanwhile.
+    EXPECT_TRUE(same_nodes(model.tree(), list.filter(filter, model.open_keys(), StickerSort::NameAz)));
+    int marked = 0;
+    for (const TreeNode& n : model.tree().nodes) marked += int(n.tag == TreeRowTag::StickerMissing);
+    EXPECT_EQ(changed, marked);
+    EXPECT_GT(marked, 0);
+    // One signal per parent with a changed row, spanning its changed rows, in both columns.
+    std::map<int, std::pair<int, int>> spans;  // parent node -> first, last changed row
+    for (const TreeNode& n : model.tree().nodes) {
+      if (n.tag != TreeRowTag::StickerMissing) continue;
+      auto [it, fresh] = spans.try_emplace(n.parent, n.row, n.row);
+      if (!fresh) it->second = {std::min(it->second.first, n.row), std::max(it->second.second, n.row)};
+    }
+    ASSERT_EQ(changes.count(), int(spans.size()));
+    for (const QList<QVariant>& c : changes) {
+      const auto from = c[0].value<QModelIndex>(), to = c[1].value<QModelIndex>();
+      const QString parent_key = model.key(from.parent());
+      const int parent = parent_key.isEmpty() ? -1 : model.tree_order(from.parent());
+      ASSERT_TRUE(spans.count(parent)) << parent_key.toStdString();
+      EXPECT_EQ(from.row(), spans[parent].first);
+      EXPECT_EQ(to.row(), spans[parent].second);
+      EXPECT_EQ(from.column(), 0);
+      EXPECT_EQ(to.column(), 1);
+    }
+
+    // Looks that match what is shown change nothing.
+    changes.clear();
+    EXPECT_EQ(model.set_row_looks(list.shown_row_looks()), 0);
+    EXPECT_EQ(changes.count(), 0);
+  }
 }
 
 TEST(ListState, KitTreeReadsItsFoldersOnEveryDrawing) {

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 #include "printing/raster.h"
@@ -101,6 +102,90 @@ TEST(FloydSteinberg, TwoLevelPagesGoThroughUnchanged) {
   const QImage mono = to_print_bitmap(page);
   for (int y = 0; y < 21; ++y)
     for (int x = 0; x < 37; ++x) EXPECT_EQ(mono.pixelIndex(x, y), x == y ? 0 : 1) << x << "," << y;
+}
+
+// Levels that keep the error moving: noise, and a slow ramp whose error builds up over many rows.
+QImage grey_page(int w, int h, bool noise, unsigned seed) {
+  QImage img(w, h, QImage::Format_Grayscale8);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> level(0, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.scanLine(y)[x] = uchar(noise ? level(rng) : (x * 3 + y * 5) % 256);
+  return img;
+}
+
+QImage rgb_page(int w, int h, unsigned seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = qRgb(int(rng() % 256), (x + y) % 256, int(rng() % 256));
+  }
+  return img;
+}
+
+// The dots of both bitmaps, byte for byte (the unused bits at a row's end are not dots).
+::testing::AssertionResult same_dots(const QImage& a, const QImage& b) {
+  if (a.format() != QImage::Format_Mono || b.format() != QImage::Format_Mono)
+    return ::testing::AssertionFailure() << "not Format_Mono";
+  if (a.size() != b.size() || a.colorTable() != b.colorTable())
+    return ::testing::AssertionFailure() << "size or colours differ";
+  const int full = a.width() / 8, rest = a.width() % 8;
+  const uchar last_mask = uchar(0xff << (8 - rest));
+  for (int y = 0; y < a.height(); ++y) {
+    const uchar *ra = a.constScanLine(y), *rb = b.constScanLine(y);
+    for (int i = 0; i < full; ++i)
+      if (ra[i] != rb[i]) return ::testing::AssertionFailure() << "row " << y << ", byte " << i;
+    if (rest && ((ra[full] ^ rb[full]) & last_mask)) return ::testing::AssertionFailure() << "row " << y << ", last byte";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(FloydSteinberg, RowsOnSeveralThreadsGiveTheSameDotsAsOnePass) {
+  const QSize sizes[] = {{1, 1},   {1, 300}, {300, 1},  {2, 2},    {3, 517},  {7, 9},
+                         {31, 33}, {64, 64}, {97, 5},   {257, 130}, {812, 61}, {1201, 40}};
+  const int tasks[] = {2, 3, 8};
+  const int spans[] = {1, 3, 8, 32, 5000};
+  unsigned seed = 1;
+  for (const QSize& size : sizes) {
+    for (const bool noise : {true, false}) {
+      const QImage grey = grey_page(size.width(), size.height(), noise, seed++);
+      const QImage serial = dither_floyd_steinberg_serial(grey);
+      for (const int n : tasks) {
+        for (const int span : spans) {
+          SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << (noise ? " noise" : " ramp")
+                                          << ", " << n << " tasks, span " << span);
+          EXPECT_TRUE(same_dots(dither_floyd_steinberg_wavefront(grey, n, span), serial));
+        }
+      }
+    }
+  }
+}
+
+TEST(FloydSteinberg, WavefrontHoldsUpUnderRepeatedRuns) {
+  // The narrowest hand-over (one column at a time, more tasks than rows fit) run again and again: a
+  // row that read its errors too early would show as a changed dot in some run.
+  const QImage grey = grey_page(211, 157, true, 99);
+  const QImage serial = dither_floyd_steinberg_serial(grey);
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(same_dots(dither_floyd_steinberg_wavefront(grey, 8, 1 + run % 4), serial));
+  }
+}
+
+TEST(FloydSteinberg, PrintSizedPagesGiveTheSameDotsOnEveryRoad) {
+  // The sizes the printers take, through the calls the print roads make: the composed RGB32 page is
+  // turned to grey row by row inside the dither, other formats through to_grey first.
+  const QSize sizes[] = {{812, 1218}, {1200, 1800}, {1218, 812}, {813, 1}, {1, 1800}};
+  unsigned seed = 7;
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    const QImage page = rgb_page(size.width(), size.height(), seed++);
+    const QImage serial = dither_floyd_steinberg_serial(to_grey(page));
+    EXPECT_TRUE(same_dots(to_print_bitmap(page), serial));
+    EXPECT_TRUE(same_dots(dither_floyd_steinberg(to_grey(page)), serial));
+    EXPECT_TRUE(same_dots(to_print_bitmap(page.convertToFormat(QImage::Format_ARGB32)), serial));
+  }
 }
 
 TEST(Dib, RowsArePaddedToFourBytes) {
