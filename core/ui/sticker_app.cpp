@@ -148,9 +148,9 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
   if (ops.build_kit_tab) ops.build_kit_tab(*this);
   if (ops.build_statistics_tab) ops.build_statistics_tab(*this);
   if (ops._build_label_builder_tab) ops._build_label_builder_tab(*this);
-  // The whole theme pass, as a Light/Dark click runs it, so the first layout is the one every later
-  // change of theme gives: styling the tabs piecemeal left the forms' frames with other margins.
-  _apply_theme();
+  // Each manager tab ends its build with its own theme pass, so the first layout is the themed one; the
+  // shell's whole walk over every widget is not needed for that and doubled the time to the window.
+  _style_form_entries();
   last_tab_page_ = notebook->currentWidget();
   connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
   _enable_tab_drag(notebook);
