@@ -30,11 +30,6 @@ TreeNodes KitListState::draw_filtered(const ListFilter& f, const QSet<QString>& 
   return filter(f, open_before, kit_sort_from_key(sort_key));
 }
 
-// The shown rows drawn again without a copy of them.
-TreeNodes KitListState::draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) {
-  return render(shown_, force_expand, open_before, kit_sort_from_key(sort_key));
-}
-
 QStringList KitListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 const std::vector<FolderRecord>& KitListState::folders() {

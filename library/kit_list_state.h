@@ -34,7 +34,6 @@ class KitListState : public LibraryList {
   ListKind kind() const override { return ListKind::Kit; }
   TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) override;
   TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
-  TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) override;
   QStringList column_texts(TagColumn column) const override;
   // Read afresh: the kit tree keeps no folder cache. The filter runs on every keystroke: a failed read is
   // logged and the folders read last are drawn.

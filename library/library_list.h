@@ -54,8 +54,6 @@ class LibraryList {
   // The rows the filter passes.
   virtual TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before,
                                   const QString& sort_key) = 0;
-  // The rows shown now once more, when only their looks changed.
-  virtual TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) = 0;
   // One text per loaded row: what the pill rows offer.
   virtual QStringList column_texts(TagColumn column) const = 0;
   // This tree's folders in folder order (the sticker list keeps them from one load to the next).

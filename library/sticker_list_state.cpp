@@ -63,11 +63,6 @@ TreeNodes StickerListState::draw_filtered(const ListFilter& f, const QSet<QStrin
   return filter(f, open_before, sticker_sort_from_key(sort_key));
 }
 
-// The shown rows drawn again without a copy of them.
-TreeNodes StickerListState::draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) {
-  return render(shown_, force_expand, open_before, sticker_sort_from_key(sort_key));
-}
-
 QStringList StickerListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 bool StickerListState::item_private(std::int64_t id) const {

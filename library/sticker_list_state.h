@@ -50,7 +50,6 @@ class StickerListState : public LibraryList {
   ListKind kind() const override { return ListKind::Sticker; }
   TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) override;
   TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
-  TreeNodes draw_shown(bool force_expand, const QSet<QString>& open_before, const QString& sort_key) override;
   QStringList column_texts(TagColumn column) const override;
   const std::vector<FolderRecord>& folders() override { return folders_.get(); }
   bool item_private(std::int64_t id) const override;

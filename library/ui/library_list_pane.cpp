@@ -200,7 +200,6 @@ void LibraryListPane::build_filter_row(QWidget* group, QVBoxLayout* v, TagColumn
 // ---- drawing
 
 void LibraryListPane::show_tree(TreeNodes nodes, bool force_expand) {
-  last_force_expand_ = force_expand;
   rendering_ = true;
   model_->set_tree(std::move(nodes));
   if (tree_)
@@ -212,18 +211,6 @@ void LibraryListPane::show_all_rows() {
   show_tree(list_.draw_all(model_->open_keys(), spec_.sort_var->get()), false);
   refresh_pills(TagColumn::Brands);
   refresh_pills(TagColumn::Tags);
-}
-
-void LibraryListPane::redraw_shown_rows() {
-  const QStringList selected = selected_keys();
-  show_tree(list_.draw_shown(last_force_expand_, model_->open_keys(), spec_.sort_var->get()), last_force_expand_);
-  if (!tree_ || selected.isEmpty()) return;
-  rendering_ = true;
-  for (const QString& key : selected) {
-    const QModelIndex i = model_->index_for_key(key);
-    if (i.isValid()) tree_->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  }
-  rendering_ = false;
 }
 
 void LibraryListPane::filter() {

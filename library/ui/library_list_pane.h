@@ -79,8 +79,6 @@ class LibraryListPane : public QObject {
   void show_tree(TreeNodes nodes, bool force_expand);
   // A load's drawing: every loaded row, then both pill rows.
   void show_all_rows();
-  // The shown rows once more (their looks changed); the selection stays and loads nothing again.
-  void redraw_shown_rows();
   // The search text and the pills: after the pause, or at once for a pane without one.
   void filter();
   void do_filter();
@@ -176,7 +174,6 @@ class LibraryListPane : public QObject {
   };
   std::optional<PillInputs> drawn_pills_[2];
   bool rendering_ = false;  // the model is being replaced: selection and expand signals are ours
-  bool last_force_expand_ = false;
 };
 
 }  // namespace tavorin
