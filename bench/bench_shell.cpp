@@ -14,24 +14,19 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/large_library.h"
 #include "core/startup.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
 #include "core/ui/widget_kit.h"
 
+
 namespace {
 
 using namespace tavorin;
 
-class PaintWatch : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
+using bench::PaintWatch;
 
 QString exe_dir() { return QFileInfo(QStringLiteral(TAVORIN_EXE)).absolutePath(); }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/subsystems.h"
+#include "bench/large_library.h"
 #include "core/app_paths.h"
 #include "core/startup.h"
 #include "core/theme_manager.h"
@@ -23,42 +24,10 @@ namespace {
 
 using namespace tavorin;
 
-const char* LIBRARY_SQL = R"SQL(
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
-INSERT INTO folders (id, name, parent_id, type, sort_order, local_only)
-SELECT i, 'Folder ' || i,
-       CASE WHEN i <= 400 THEN (CASE WHEN i <= 10 THEN NULL ELSE i / 3 END)
-            ELSE (CASE WHEN i <= 410 THEN NULL ELSE 400 + (i - 400) / 3 END) END,
-       CASE WHEN i <= 400 THEN 'sticker' ELSE 'kit' END, 0, CASE WHEN i = 10 THEN 1 ELSE 0 END
-FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
-INSERT INTO stickers (id, name, image_path, printer, quantity, locked, tags, folder_id, brands, notes, local_only,
-                      label_builder_data)
-SELECT i, 'Box ' || i, '/nonexistent/img' || (i % 20) || '/file_' || i || '.png', 'Zebra ' || (i % 4), 1 + i % 9,
-       i % 11 = 0, 'tag' || (i % 30) || ', common', CASE WHEN i % 10 = 0 THEN NULL ELSE (i % 400) + 1 END,
-       'brand' || (i % 7), CASE WHEN i % 5 = 0 THEN 'note ' || i ELSE '' END, i % 50 = 0,
-       CASE WHEN i % 10 = 0 THEN '{"elements":[{"type":"qrcode","content":"LOT-' || i || '"}]}' ELSE NULL END
-FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
-INSERT INTO kits (id, name, barcode, locked, tags, folder_id, brands, notes)
-SELECT i, 'Kit ' || i, 'KB' || i, i % 13 = 0, 'tag' || (i % 30), CASE WHEN i % 4 = 0 THEN NULL ELSE 401 + i % 100 END,
-       'brand' || (i % 7), '' FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)
-INSERT INTO kit_items (kit_id, sticker_id, quantity) SELECT 1 + i % 2000, 1 + (i * 7) % 20000, 1 + i % 3 FROM n;
-COMMIT;
-)SQL";
 
 QString exe_dir() { return QFileInfo(QStringLiteral(TAVORIN_EXE)).absolutePath(); }
 
-class PaintWatch : public QObject {
- public:
-  bool painted = false;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) painted = true;
-    return false;
-  }
-};
+using bench::PaintWatch;
 
 // Data folders: [0] an empty library, [1] the large one.
 QTemporaryDir* g_folders[2];
@@ -70,7 +39,7 @@ void make_library(int which) {
   QProcess p;
   p.start(QStandardPaths::findExecutable("sqlite3"), {paths().DB_PATH});
   p.waitForStarted();
-  p.write(LIBRARY_SQL);
+  p.write(bench::large_library_sql(QStringLiteral("/nonexistent"), 20000, 20, 6000).toUtf8());
   p.closeWriteChannel();
   p.waitForFinished(120000);
   if (p.exitCode() != 0) qFatal("sqlite3 failed: %s", p.readAllStandardError().constData());

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include "bench/large_library.h"
 #include "core/app_paths.h"
 #include "core/startup.h"
 #include "library/folder_record.h"
@@ -27,34 +28,7 @@ namespace {
 constexpr int STICKERS = 20000;
 constexpr int IMAGE_FOLDERS = 20;
 
-QString fixture_sql(const QString& image_root) {
-  return QStringLiteral(R"SQL(
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
-INSERT INTO folders (id, name, parent_id, type, sort_order, local_only)
-SELECT i, 'Folder ' || i,
-       CASE WHEN i <= 400 THEN (CASE WHEN i <= 10 THEN NULL ELSE i / 3 END)
-            ELSE (CASE WHEN i <= 410 THEN NULL ELSE 400 + (i - 400) / 3 END) END,
-       CASE WHEN i <= 400 THEN 'sticker' ELSE 'kit' END, 0, CASE WHEN i = 10 THEN 1 ELSE 0 END
-FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
-INSERT INTO stickers (id, name, image_path, printer, quantity, locked, tags, folder_id, brands, notes, local_only,
-                      label_builder_data)
-SELECT i, 'Box ' || i, '%2/img' || (i % %3) || '/file_' || i || '.png', 'Zebra ' || (i % 4), 1 + i % 9, i % 11 = 0,
-       'tag' || (i % 30) || ', common', CASE WHEN i % 10 = 0 THEN NULL ELSE (i % 400) + 1 END,
-       'brand' || (i % 7), CASE WHEN i % 5 = 0 THEN 'note ' || i ELSE '' END, i % 50 = 0,
-       CASE WHEN i % 10 = 0 THEN '{"elements":[{"type":"qrcode","content":"LOT-' || i || '"}]}' ELSE NULL END
-FROM n;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
-INSERT INTO kits (id, name, barcode, locked, tags, folder_id, brands, notes)
-SELECT i, 'Kit ' || i, 'KB' || i, i % 13 = 0, 'tag' || (i % 30), CASE WHEN i % 4 = 0 THEN NULL ELSE 401 + i % 100 END,
-       'brand' || (i % 7), '' FROM n;
-COMMIT;
-)SQL")
-      .arg(STICKERS)
-      .arg(image_root)
-      .arg(IMAGE_FOLDERS);
-}
+QString fixture_sql(const QString& image_root) { return bench::large_library_sql(image_root, STICKERS, IMAGE_FOLDERS); }
 
 // One shared database and image tree for every benchmark of the run.
 struct Fixture {

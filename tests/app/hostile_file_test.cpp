@@ -37,6 +37,7 @@
 #include "printing/ui/qty_widget.h"
 #include "support/fake_printer_port.h"
 #include "support/kit_fixture.h"
+#include "support/answers.h"
 #include "support/test_env.h"
 
 namespace tavorin {
@@ -54,15 +55,7 @@ QString repeated(char c, int n) {
 
 void load_palettes(const test::TestEnv& env) { _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir()); }
 
-// Whether the event loop runs a posted call within a second.
-bool answers_within_a_second() {
-  bool ran = false;
-  QTimer::singleShot(0, [&ran] { ran = true; });
-  QElapsedTimer t;
-  t.start();
-  while (!ran && t.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  return ran;
-}
+using test::answers_within_a_second;
 
 // One window on one file: a sticker "s" on printer A with a real image, a locked kit (so a scan takes the
 // raster road through the image loader) holding it twice.

@@ -45,6 +45,7 @@
 #include "printing/ui/bulk_image_import.h"
 #include "printing/ui/message_box_reporter.h"
 #include "support/fake_printer_port.h"
+#include "support/answers.h"
 #include "support/test_env.h"
 
 namespace tavorin {
@@ -68,14 +69,7 @@ qint64 resident_bytes() {
   return -1;
 }
 
-bool answers_within_a_second() {
-  bool ran = false;
-  QTimer::singleShot(0, [&ran] { ran = true; });
-  QElapsedTimer t;
-  t.start();
-  while (!ran && t.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
-  return ran;
-}
+using test::answers_within_a_second;
 
 void write_file(const QString& path, const QByteArray& bytes) {
   QFile f(path);

@@ -30,14 +30,28 @@ QMap<QString, QRect> layout_of(QWidget* root) {
   return out;
 }
 
-TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
+// The whole window as the program builds it, shown at a fixed size, in a fresh data folder.
+struct ShownWindow {
   test::TestEnv env;
-  reset_TM();
-  _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
   QMainWindow window;
-  window.setFixedSize(1400, 900);
-  auto* app = new StickerApp(&window, subsystem_operations());
-  window.show();
+  StickerApp* app = nullptr;
+  ShownWindow() {
+    reset_TM();
+    _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
+    window.setFixedSize(1400, 900);
+    app = new StickerApp(&window, subsystem_operations());
+    window.show();
+  }
+  ~ShownWindow() {
+    delete app;
+    reset_TM();
+  }
+};
+
+TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
+  ShownWindow shown;
+  QMainWindow& window = shown.window;
+  StickerApp* app = shown.app;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTest::qWait(300);
   // Each tab as first shown, then again after a change to dark and back.
@@ -66,20 +80,14 @@ TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
     }
     EXPECT_EQ(moved.size(), 0) << "tab " << i << "\n" << moved.mid(0, 8).join("\n").toStdString();
   }
-  delete app;
-  reset_TM();
 }
 
 // A change of mode while the designer shows its properties pane recolours the whole pane at once: the view
 // and the frame around it take the new mode's panel colour, not only the next view built.
 TEST(ThemeLayout, TheDesignersPropertiesPaneFollowsAChangeOfMode) {
-  test::TestEnv env;
-  reset_TM();
-  _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
-  QMainWindow window;
-  window.setFixedSize(1400, 900);
-  auto* app = new StickerApp(&window, subsystem_operations());
-  window.show();
+  ShownWindow shown;
+  QMainWindow& window = shown.window;
+  StickerApp* app = shown.app;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   app->notebook->setCurrentIndex(2);
   QTest::qWait(200);
@@ -93,8 +101,6 @@ TEST(ThemeLayout, TheDesignersPropertiesPaneFollowsAChangeOfMode) {
     QTest::qWait(200);
     EXPECT_EQ(view_colour(), QColor(TM().bg_panel())) << (TM().is_dark() ? "dark" : "light");
   }
-  delete app;
-  reset_TM();
 }
 
 }  // namespace
