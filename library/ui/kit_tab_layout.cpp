@@ -113,8 +113,6 @@ void KitManagerTab::build_kit_tab() {
 
   _k_master_collapsed = load_setting(QStringLiteral("kit_master_collapsed")).value_or(QString()) == QLatin1String("1");
   restyle_master_button();
-  // As a change of theme leaves it: the form frame's margins come right only after this pass.
-  retheme();
   if (_k_master_collapsed) QTimer::singleShot(MASTER_APPLY_MS, this, [this] { _apply_kit_master(true); });
   const std::int64_t sash = load_setting(QStringLiteral("kit_sash")).value_or(QString()).trimmed().toLongLong();
   _kit_paned->installEventFilter(this);

@@ -88,8 +88,6 @@ void StickerManagerTab::build_sticker_tab() {
 
   _s_master_collapsed = load_setting(QStringLiteral("sticker_master_collapsed")).value_or(QString()) == QLatin1String("1");
   restyle_master_button();
-  // As a change of theme leaves it: the form frame's margins come right only after this pass.
-  retheme();
   if (_s_master_collapsed) QTimer::singleShot(MASTER_APPLY_MS, this, [this] { _apply_sticker_master(true); });
   const std::int64_t sash = setting_number("sticker_sash");
   if (sash > 0)

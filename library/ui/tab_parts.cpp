@@ -1,5 +1,7 @@
 #include "library/ui/tab_parts.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -196,6 +198,11 @@ QGroupBox* labelled_frame(const ThemedFn& themed, QWidget* parent, const QString
                           "QGroupBox::title{subcontrol-origin:margin;left:8px;color:%3;}")
         .arg(TM().bg_panel(), TM().border(), TM().fg());
   });
+  // The group measured its frame when its own sheet arrived, from a rule cached before it had one; the
+  // polish drops that rule, and a second measure takes the sheet's border and padding.
+  g->ensurePolished();
+  QEvent restyled(QEvent::StyleChange);
+  QCoreApplication::sendEvent(g, &restyled);
   return g;
 }
 
