@@ -6,7 +6,7 @@
 #include "core/error_log.h"
 #include "core/ui/sticker_app.h"
 #include "designer/ui/design_canvas.h"
-#include "designer/ui/label_builder_tab.h"
+#include "designer/ui/designer_editor.h"
 
 namespace tavorin {
 
@@ -71,18 +71,5 @@ bool DesignerKeys::eventFilter(QObject* watched, QEvent* event) {
   carry_out(a);
   return a.stop;
 }
-
-// Made once, while the tab is built; they stay for the life of the window.
-void LabelBuilderTab::_bind_nudge_keys() {
-  if (!keys_) keys_ = new DesignerKeys(*this);
-}
-
-bool LabelBuilderTab::_lb_is_visible() const {
-  return (frame_ && frame_->isVisible()) || (canvas_ && canvas_->isVisible());
-}
-
-QWidget* LabelBuilderTab::canvas_widget() const { return canvas_; }
-
-bool LabelBuilderTab::canvas_key(QKeyEvent& e) { return keys_ && keys_->canvas_key(e); }
 
 }  // namespace tavorin

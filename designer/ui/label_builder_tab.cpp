@@ -17,9 +17,11 @@
 #include "designer/element_values.h"
 #include "designer/label_handoff.h"
 #include "designer/label_prefs.h"
-#include "designer/units.h"
+#include "designer/property_commands.h"
 #include "designer/ui/design_canvas.h"
+#include "designer/ui/designer_keys.h"
 #include "designer/ui/properties_panel.h"
+#include "designer/units.h"
 
 namespace tavorin {
 
@@ -278,6 +280,72 @@ void LabelBuilderTab::_cmd_save_image() {
     return;
   }
   dialogs_.info(QStringLiteral("Exported"), QStringLiteral("Image saved:\n") + path);
+}
+
+// The key bindings and what they ask of the tab.
+
+// Made once, while the tab is built; they stay for the life of the window.
+void LabelBuilderTab::_bind_nudge_keys() {
+  if (!keys_) keys_ = new DesignerKeys(*this);
+}
+
+bool LabelBuilderTab::_lb_is_visible() const {
+  return (frame_ && frame_->isVisible()) || (canvas_ && canvas_->isVisible());
+}
+
+QWidget* LabelBuilderTab::canvas_widget() const { return canvas_; }
+
+bool LabelBuilderTab::canvas_key(QKeyEvent& e) { return keys_ && keys_->canvas_key(e); }
+
+// The pane operations: the panel does the work.
+
+void LabelBuilderTab::_clear_props() {
+  if (properties_panel_) properties_panel_->clear();
+}
+
+void LabelBuilderTab::_show_no_selection() {
+  if (properties_panel_) properties_panel_->show_no_selection();
+}
+
+void LabelBuilderTab::_show_properties(const ojson& elem) {
+  if (properties_panel_) properties_panel_->show_element(elem);
+}
+
+void LabelBuilderTab::_show_multi_select_properties(const std::vector<const ojson*>& elems) {
+  if (properties_panel_) properties_panel_->show_several(elems);
+}
+
+void LabelBuilderTab::_update_selection_panel() {
+  if (session_._sel_ids.size() > 1) return _show_multi_select_properties(session_.selected());
+  if (const ojson* e = session_.primary()) return _show_properties(*e);
+  _show_no_selection();
+}
+
+void LabelBuilderTab::_refresh_props() { _update_selection_panel(); }
+
+void LabelBuilderTab::_update_props_from_elem(const ojson& elem) {
+  if (properties_panel_) properties_panel_->update_from_elem(ojson(elem));
+}
+
+void LabelBuilderTab::show_position_in_panel(const ojson& elem) {
+  if (properties_panel_) properties_panel_->show_position(elem);
+}
+
+void LabelBuilderTab::show_rotation_in_panel(const ojson& elem) {
+  if (properties_panel_) properties_panel_->show_rotation(elem);
+}
+
+void LabelBuilderTab::_apply_prop(const std::string& key, const ojson& raw, bool num) {
+  if (session_._sel_id) apply_prop_to(*session_._sel_id, key, raw, num);
+}
+
+void LabelBuilderTab::apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num) {
+  const PropWrite w = apply_property(session_, history_, id, key, raw, num);
+  if (!w.written) return;
+  // The inline entry lies over the element: the canvas keeps its picture until the edit ends.
+  const bool under_entry = id == inline_edit_elem_id();
+  after_edit({under_entry ? DesignerRefresh::Pane::Keep : DesignerRefresh::Pane::CheckLine,
+              DesignerRefresh::Zpl::Revision, !under_entry, id});
 }
 
 }  // namespace tavorin

@@ -21,8 +21,11 @@
 #include <cmath>
 
 #include "core/error_log.h"
+#include "core/observable_vars.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "designer/design_history.h"
+#include "designer/design_session.h"
 #include "designer/element_kinds.h"
 #include "designer/element_values.h"
 #include "designer/font_preset_choices.h"
@@ -30,10 +33,11 @@
 #include "designer/label_renderer.h"
 #include "designer/property_commands.h"
 #include "designer/property_view.h"
-#include "designer/units.h"
+#include "designer/ui/designer_dialogs.h"
+#include "designer/ui/designer_editor.h"
 #include "designer/ui/dialog_parts.h"
 #include "designer/ui/hover_tooltip.h"
-#include "designer/ui/label_builder_tab.h"
+#include "designer/units.h"
 
 namespace tavorin {
 
@@ -957,57 +961,6 @@ QWidget* PropertiesPanel::row(const QString& key) const {
 
 void PropertiesPanel::refresh_check_line() {
   if (check_refresh_) check_refresh_();
-}
-
-// The tab's pane operations: the panel does the work.
-
-void LabelBuilderTab::_clear_props() {
-  if (properties_panel_) properties_panel_->clear();
-}
-
-void LabelBuilderTab::_show_no_selection() {
-  if (properties_panel_) properties_panel_->show_no_selection();
-}
-
-void LabelBuilderTab::_show_properties(const ojson& elem) {
-  if (properties_panel_) properties_panel_->show_element(elem);
-}
-
-void LabelBuilderTab::_show_multi_select_properties(const std::vector<const ojson*>& elems) {
-  if (properties_panel_) properties_panel_->show_several(elems);
-}
-
-void LabelBuilderTab::_update_selection_panel() {
-  if (session_._sel_ids.size() > 1) return _show_multi_select_properties(session_.selected());
-  if (const ojson* e = session_.primary()) return _show_properties(*e);
-  _show_no_selection();
-}
-
-void LabelBuilderTab::_refresh_props() { _update_selection_panel(); }
-
-void LabelBuilderTab::_update_props_from_elem(const ojson& elem) {
-  if (properties_panel_) properties_panel_->update_from_elem(ojson(elem));
-}
-
-void LabelBuilderTab::show_position_in_panel(const ojson& elem) {
-  if (properties_panel_) properties_panel_->show_position(elem);
-}
-
-void LabelBuilderTab::show_rotation_in_panel(const ojson& elem) {
-  if (properties_panel_) properties_panel_->show_rotation(elem);
-}
-
-void LabelBuilderTab::_apply_prop(const std::string& key, const ojson& raw, bool num) {
-  if (session_._sel_id) apply_prop_to(*session_._sel_id, key, raw, num);
-}
-
-void LabelBuilderTab::apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num) {
-  const PropWrite w = apply_property(session_, history_, id, key, raw, num);
-  if (!w.written) return;
-  // The inline entry lies over the element: the canvas keeps its picture until the edit ends.
-  const bool under_entry = id == inline_edit_elem_id();
-  after_edit({under_entry ? DesignerRefresh::Pane::Keep : DesignerRefresh::Pane::CheckLine,
-              DesignerRefresh::Zpl::Revision, !under_entry, id});
 }
 
 }  // namespace tavorin

@@ -60,10 +60,8 @@ class DesignerHandoffTest : public ::testing::Test {
     designer = window.findChild<LabelBuilderTab*>();
     stickers = window.findChild<StickerManagerTab*>();
     ASSERT_TRUE(designer && stickers);
-    designer->dialogs().info = designer->dialogs().warning =
-        designer->dialogs().error = [this](const QString& t, const QString& x) {
-          shown.push_back({t, x});
-        };
+    DesignerDialogs& boxes = designer->dialogs();
+    boxes.info = boxes.warning = boxes.error = [this](const QString& t, const QString& x) { shown.push_back({t, x}); };
     // Message boxes of the sticker form are real: note each and close it.
     connect_closer();
     QTest::qWait(300);
