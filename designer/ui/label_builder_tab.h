@@ -49,10 +49,9 @@ class LabelBuilderTab : public DesignerEditor {
   Q_OBJECT
  public:
   static const std::vector<std::string>& TEXT_STYLE_KEYS() { return ::tavorin::TEXT_STYLE_KEYS(); }
-  // Class-level: the last copied elements and text style live as long as the process and outlive
-  // New, Open and loads.
+  // Class-level, like the copied text style: the last copied elements live as long as the process
+  // and outlive New, Open and loads.
   static ojson& element_clipboard() { return element_clipboard_; }
-  static ojson& text_style_clipboard() { return text_style_clipboard_; }
 
   LabelBuilderTab(QWidget* parent_frame, StickerApp* app, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
                   QString app_data_dir);
@@ -101,7 +100,6 @@ class LabelBuilderTab : public DesignerEditor {
   // Document.
   void _add_element(const std::string& etype);
   void _push_history() override;
-  ojson _to_dict();
   void _from_dict(const ojson& data);
   RenderCache& _render_elem_cache();
 
@@ -122,12 +120,9 @@ class LabelBuilderTab : public DesignerEditor {
   void _copy_text_style(const ojson& elem) override;
   void _paste_text_style() override;
   bool has_text_style() const override { return !text_style_clipboard_.empty(); }
-  void _bind_nudge_keys();
 
   // Inline editing of a text, Code 128 or QR content on the canvas.
-  void _start_inline_edit(const QString& id);
   void _commit_inline_edit() override;
-  void _cancel_inline_edit();
   // After every canvas redraw: the entry back over its element, with the focus.
   void place_inline_editor() override;
   void _nudge_selected(double dx, double dy) override;
@@ -149,37 +144,19 @@ class LabelBuilderTab : public DesignerEditor {
 
   // Properties pane.
   void colour_properties_pane() override;  // the frame around the views, in the colours of the theme now
-  void _clear_props();
   void _update_selection_panel();
   void _refresh_props() override;
   // Writes one property of the primary element: `raw` a text, a number or a flag; with `num` its
   // whole part.
   void _apply_prop(const std::string& key, const ojson& raw, bool num) override;
-  // The same for a given element: the inline editor's own text goes to the element it edits.
-  void apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num);
-  void _show_no_selection();
-  void _show_properties(const ojson& elem);
-  void _show_multi_select_properties(const std::vector<const ojson*>& elems);
-  void _update_props_from_elem(const ojson& elem);
   // During a move and a rotation the rows on screen follow the element without applying anything:
   // the element already holds the value, and the gesture has taken its one undo snapshot.
   void show_position_in_panel(const ojson& elem) override;
   void show_rotation_in_panel(const ojson& elem) override;
 
-  // Label size, units and resolution.
-  void _on_uom_changed();
-  void _on_preset_changed();
+  // Label size and orientation.
   void _apply_label_size();
-  void _try_apply_label_size();
   void _toggle_orientation();
-  void _on_dpi_cb_changed();
-  void _on_start_from_printer();
-  void _update_orient_btn();
-  void _sync_uom_display();
-  std::optional<std::int64_t> _get_dpi() const;
-  // Keeps the size bar and the view on the label settings after something else changed them (an
-  // undo of a resolution change).
-  void follow_label_settings();
 
   // Commands of the bottom rows.
   void _cmd_new_label();
@@ -187,7 +164,6 @@ class LabelBuilderTab : public DesignerEditor {
   void _cmd_open_tvlbl();
   void _show_save_confirm(const QString& path);
   void _cmd_print_test_label() override;
-  void _copy_zpl();
   // Over `parent`, or over the tab's frame; returns at once.
   void open_font_preset_settings(QWidget* parent = nullptr) override;
   // What follows a change of the preset lists: the properties pane's rebuild (tests count it).
@@ -196,15 +172,41 @@ class LabelBuilderTab : public DesignerEditor {
   // Hand-off.
   bool load_design_json(const QString& json_str, std::optional<std::int64_t> sticker_id = std::nullopt,
                         std::optional<QString> sticker_name = std::nullopt);
-  void _refresh_save_btn_label();
-  QStringList _validate() const;
   void _cmd_load_to_sticker_mgr();
-  void _cmd_save_image();
 
   // The one answer of the controls whose behaviour is still to come.
   void not_available_yet(const QString& feature);
 
  private:
+  // What only the tab's own parts call: the document, the keys, the inline editor, the pane, the
+  // size bar and the bottom rows.
+  ojson _to_dict();
+  void _bind_nudge_keys();
+  void _start_inline_edit(const QString& id);
+  void _cancel_inline_edit();
+  void _clear_props();
+  // The same for a given element: the inline editor's own text goes to the element it edits.
+  void apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num);
+  void _show_no_selection();
+  void _show_properties(const ojson& elem);
+  void _show_multi_select_properties(const std::vector<const ojson*>& elems);
+  void _update_props_from_elem(const ojson& elem);
+  void _on_uom_changed();
+  void _on_preset_changed();
+  void _try_apply_label_size();
+  void _on_dpi_cb_changed();
+  void _on_start_from_printer();
+  void _update_orient_btn();
+  void _sync_uom_display();
+  std::optional<std::int64_t> _get_dpi() const;
+  // Keeps the size bar and the view on the label settings after something else changed them (an
+  // undo of a resolution change).
+  void follow_label_settings();
+  void _copy_zpl();
+  void _refresh_save_btn_label();
+  QStringList _validate() const;
+  void _cmd_save_image();
+
   void _build_ui();
   QWidget* build_add_bar();
   QWidget* build_size_bar();
