@@ -200,21 +200,20 @@ void DesignCanvas::open_context_menu(QPoint global_pos) {
   menu->setObjectName(QStringLiteral("canvas_menu"));
   menu->setTearOffEnabled(false);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  auto add = [&](const QString& text, const QString& keys, bool enabled, void (DesignerEditor::*command)()) {
+  auto add = [&](const QString& text, const QString& keys, bool enabled, DesignerCommand command) {
     QAction* a = menu->addAction(text, menu, [editor, command] {
-      if (editor) (editor->*command)();
+      if (editor) editor->run(command);
     });
     if (!keys.isEmpty()) a->setShortcut(QKeySequence(keys));
     a->setShortcutVisibleInContextMenu(true);
     a->setEnabled(enabled);
   };
-  add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), selected, &DesignerEditor::_copy_selected);
-  add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), editor->has_copied_elements(),
-      &DesignerEditor::_paste_elements);
+  add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), selected, DesignerCommand::Copy);
+  add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), editor->has_copied_elements(), DesignerCommand::Paste);
   menu->addSeparator();
-  add(QStringLiteral("Duplicate"), QString(), selected, &DesignerEditor::_duplicate_selected);
+  add(QStringLiteral("Duplicate"), QString(), selected, DesignerCommand::Duplicate);
   menu->addSeparator();
-  add(QStringLiteral("Delete"), QStringLiteral("Del"), selected, &DesignerEditor::_delete_selected);
+  add(QStringLiteral("Delete"), QStringLiteral("Del"), selected, DesignerCommand::Delete);
   // The menu's keys are only shown: the canvas and window bindings act on them.
   for (QAction* a : menu->actions()) a->setShortcutContext(Qt::WidgetShortcut);
   context_menu = menu;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <string>
 
+#include "designer/key_bindings.h"
 #include "designer/label_design.h"
 
 class QKeyEvent;
@@ -65,23 +66,13 @@ class DesignerEditor : public QObject {
   virtual void show_position_in_panel(const ojson& elem) = 0;
   virtual void show_rotation_in_panel(const ojson& elem) = 0;
 
-  // Element commands, from the canvas's menu, the keys and the panel's buttons.
-  virtual void _copy_selected() = 0;
-  virtual void _paste_elements() = 0;
-  virtual bool has_copied_elements() const = 0;
-  virtual void _duplicate_selected() = 0;
-  virtual void _delete_selected() = 0;
+  // Element commands, from the canvas's menu, the keys and the panel's buttons: the ones without an
+  // argument by name, then those that take one.
+  virtual void run(DesignerCommand command) = 0;
   virtual void _nudge_selected(double dx, double dy) = 0;
-  virtual void _undo() = 0;
-  virtual void _redo() = 0;
-  virtual void _cmd_print_test_label() = 0;
   virtual void _align_to_label(const QString& direction) = 0;
-  virtual void _layer_bring_to_front() = 0;
-  virtual void _layer_bring_forward() = 0;
-  virtual void _layer_send_backward() = 0;
-  virtual void _layer_send_to_back() = 0;
   virtual void _copy_text_style(const ojson& elem) = 0;
-  virtual void _paste_text_style() = 0;
+  virtual bool has_copied_elements() const = 0;
   virtual bool has_text_style() const = 0;
 
   // The properties panel: one property of the primary element written, the pane rebuilt, its frame

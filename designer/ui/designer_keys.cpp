@@ -30,16 +30,10 @@ KeyFocus DesignerKeys::focus_state() const {
 void DesignerKeys::carry_out(const KeyAction& a) {
   // No exception may leave a key handler: what a command cannot finish is logged.
   try {
-    switch (a.command) {
-      case DesignerCommand::Nudge: editor_._nudge_selected(a.dx, a.dy); break;
-      case DesignerCommand::Delete: editor_._delete_selected(); break;
-      case DesignerCommand::Copy: editor_._copy_selected(); break;
-      case DesignerCommand::Paste: editor_._paste_elements(); break;
-      case DesignerCommand::Undo: editor_._undo(); break;
-      case DesignerCommand::Redo: editor_._redo(); break;
-      case DesignerCommand::PrintTest: editor_._cmd_print_test_label(); break;
-      case DesignerCommand::None: break;
-    }
+    if (a.command == DesignerCommand::Nudge)
+      editor_._nudge_selected(a.dx, a.dy);
+    else
+      editor_.run(a.command);
   } catch (const std::exception& e) {
     _tv_log(QStringLiteral("Designer key: %1").arg(QString::fromUtf8(e.what())));
   }

@@ -111,14 +111,15 @@ class LabelBuilderTab : public DesignerEditor {
   void _on_canvas_enter() override;
   bool canvas_key(QKeyEvent& e) override;
 
-  // Element commands and keys.
-  void _copy_selected() override;
-  void _paste_elements() override;
+  // Element commands and keys; `run` carries out the one a widget names.
+  void run(DesignerCommand command) override;
+  void _copy_selected();
+  void _paste_elements();
   bool has_copied_elements() const override { return !element_clipboard_.empty(); }
-  void _duplicate_selected() override;
-  void _delete_selected() override;
+  void _duplicate_selected();
+  void _delete_selected();
   void _copy_text_style(const ojson& elem) override;
-  void _paste_text_style() override;
+  void _paste_text_style();
   bool has_text_style() const override { return !text_style_clipboard_.empty(); }
 
   // Inline editing of a text, Code 128 or QR content on the canvas.
@@ -126,8 +127,8 @@ class LabelBuilderTab : public DesignerEditor {
   // After every canvas redraw: the entry back over its element, with the focus.
   void place_inline_editor() override;
   void _nudge_selected(double dx, double dy) override;
-  void _undo() override;
-  void _redo() override;
+  void _undo();
+  void _redo();
   // The designer tab's frame or its canvas is on screen.
   bool _lb_is_visible() const override;
   // Undo and redo settle an open inline edit by committing it (its typing is then the step an undo
@@ -137,10 +138,10 @@ class LabelBuilderTab : public DesignerEditor {
 
   // Alignment and layer order of the selection.
   void _align_to_label(const QString& direction) override;
-  void _layer_bring_to_front() override;
-  void _layer_bring_forward() override;
-  void _layer_send_backward() override;
-  void _layer_send_to_back() override;
+  void _layer_bring_to_front();
+  void _layer_bring_forward();
+  void _layer_send_backward();
+  void _layer_send_to_back();
 
   // Properties pane.
   void colour_properties_pane() override;  // the frame around the views, in the colours of the theme now
@@ -163,7 +164,7 @@ class LabelBuilderTab : public DesignerEditor {
   void _cmd_save_tvlbl();
   void _cmd_open_tvlbl();
   void _show_save_confirm(const QString& path);
-  void _cmd_print_test_label() override;
+  void _cmd_print_test_label();
   // Over `parent`, or over the tab's frame; returns at once.
   void open_font_preset_settings(QWidget* parent = nullptr) override;
   // What follows a change of the preset lists: the properties pane's rebuild (tests count it).

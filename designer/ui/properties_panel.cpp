@@ -328,15 +328,15 @@ void ViewBuilder::layer_bar() {
   struct Layer {
     const char* caption;
     const char* tip;
-    void (DesignerEditor::*command)();
+    DesignerCommand command;
   };
-  const Layer layers[] = {{"⤒", "Bring to Front", &DesignerEditor::_layer_bring_to_front},
-                          {"↑", "Bring Forward", &DesignerEditor::_layer_bring_forward},
-                          {"↓", "Send Backward", &DesignerEditor::_layer_send_backward},
-                          {"⤓", "Send to Back", &DesignerEditor::_layer_send_to_back}};
+  const Layer layers[] = {{"⤒", "Bring to Front", DesignerCommand::BringToFront},
+                          {"↑", "Bring Forward", DesignerCommand::BringForward},
+                          {"↓", "Send Backward", DesignerCommand::SendBackward},
+                          {"⤓", "Send to Back", DesignerCommand::SendToBack}};
   QHBoxLayout* h = row();
   for (const Layer& l : layers) {
-    QPushButton* b = button(QString::fromUtf8(l.caption), LAYER_PT, [t = &editor, c = l.command] { (t->*c)(); });
+    QPushButton* b = button(QString::fromUtf8(l.caption), LAYER_PT, [t = &editor, c = l.command] { t->run(c); });
     QFont f(LAYER_FONT);
     f.setPointSize(LAYER_PT);
     b->setFont(f);
@@ -664,7 +664,8 @@ void ViewBuilder::align_block() {
 void ViewBuilder::style_copy_paste(const ojson&) {
   QHBoxLayout* h = row();
   QPushButton* copy = button(QStringLiteral("🖌 Copy Style"), CAPTION_PT, {});
-  QPushButton* paste = button(QStringLiteral("📋 Paste Style"), CAPTION_PT, [t = &editor] { t->_paste_text_style(); });
+  QPushButton* paste =
+      button(QStringLiteral("📋 Paste Style"), CAPTION_PT, [t = &editor] { t->run(DesignerCommand::PasteTextStyle); });
   auto enable_paste = [paste](bool on) {
     paste->setEnabled(on);
     paste->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -730,7 +731,7 @@ void ViewBuilder::check_line(const ojson& e) {
 
 void ViewBuilder::delete_button(const QString& caption_text) {
   QPushButton* b = button(
-      caption_text, CAPTION_PT, [t = &editor] { t->_delete_selected(); }, true);
+      caption_text, CAPTION_PT, [t = &editor] { t->run(DesignerCommand::Delete); }, true);
   b->setProperty("look", "danger");
   v->addWidget(b);
 }

@@ -12,6 +12,25 @@
 
 namespace tavorin {
 
+void LabelBuilderTab::run(DesignerCommand command) {
+  switch (command) {
+    case DesignerCommand::Delete: return _delete_selected();
+    case DesignerCommand::Copy: return _copy_selected();
+    case DesignerCommand::Paste: return _paste_elements();
+    case DesignerCommand::Duplicate: return _duplicate_selected();
+    case DesignerCommand::Undo: return _undo();
+    case DesignerCommand::Redo: return _redo();
+    case DesignerCommand::PrintTest: return _cmd_print_test_label();
+    case DesignerCommand::BringToFront: return _layer_bring_to_front();
+    case DesignerCommand::BringForward: return _layer_bring_forward();
+    case DesignerCommand::SendBackward: return _layer_send_backward();
+    case DesignerCommand::SendToBack: return _layer_send_to_back();
+    case DesignerCommand::PasteTextStyle: return _paste_text_style();
+    case DesignerCommand::Nudge:  // a nudge carries its steps: `_nudge_selected(dx, dy)`
+    case DesignerCommand::None: return;
+  }
+}
+
 void LabelBuilderTab::_delete_selected() {
   const bool deleted = delete_selected(session_, history_, [this] { finish_inline_edit(InlineEditEnd::Cancel); });
   if (!deleted) return;
