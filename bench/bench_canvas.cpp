@@ -40,7 +40,7 @@ double resident_mb() {
 struct CanvasRig {
   QWidget frame;
   LabelBuilderTab tab{&frame, nullptr, nullptr, TM(), g_data_dir};
-  DesignCanvas* canvas = tab._canvas;
+  DesignCanvas* canvas = tab.canvas();
 
   CanvasRig() {
     frame.resize(1400, 900);
@@ -63,7 +63,7 @@ struct CanvasRig {
     QApplication::sendEvent(canvas, &e);
   }
   QPoint centre_of(int index) {
-    const PxBox b = CanvasGeometry{tab.session, canvas->view}._bbox_px(tab.session.elements[index]);
+    const PxBox b = CanvasGeometry{tab.session(), canvas->view}._bbox_px(tab.session().elements[index]);
     return {b.cx(), b.cy()};
   }
 };
@@ -86,7 +86,7 @@ void BM_DragResizeFrame(benchmark::State& state) {
   CanvasRig rig;
   rig.send(QEvent::MouseButtonPress, rig.centre_of(0), Qt::LeftButton, Qt::LeftButton);
   rig.send(QEvent::MouseButtonRelease, rig.centre_of(0), Qt::LeftButton, Qt::NoButton);
-  const PxBox b = CanvasGeometry{rig.tab.session, rig.canvas->view}._bbox_px(rig.tab.session.elements[0]);
+  const PxBox b = CanvasGeometry{rig.tab.session(), rig.canvas->view}._bbox_px(rig.tab.session().elements[0]);
   const QPoint se(b.x2, b.y2);
   rig.send(QEvent::MouseButtonPress, se, Qt::LeftButton, Qt::LeftButton);
   rig.paint();
@@ -101,7 +101,7 @@ BENCHMARK(BM_DragResizeFrame)->UseManualTime()->Iterations(400)->Unit(benchmark:
 // installed, the label rendered again from the element cache, the panel and the ZPL box refreshed.
 void BM_UndoRedoFrame(benchmark::State& state) {
   CanvasRig rig;
-  rig.tab.session.select_only(elem_id(rig.tab.session.elements[31]));
+  rig.tab.session().select_only(elem_id(rig.tab.session().elements[31]));
   rig.tab._nudge_selected(5, 0);
   rig.paint();
   const int renders = rig.canvas->label_bitmap.renders();

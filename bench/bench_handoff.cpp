@@ -38,7 +38,7 @@ struct TabRig {
     auto fail = [](const QString& title, const QString& text) {
       qFatal("%s: %s", qPrintable(title), qPrintable(text));
     };
-    tab.dialogs.info = tab.dialogs.warning = tab.dialogs.error = fail;
+    tab.dialogs().info = tab.dialogs().warning = tab.dialogs().error = fail;
     if (!tab.load_design_json(QString::fromStdString(one_line_json(_to_dict(fifty_elements())))))
       qFatal("the bench design did not load");
   }

@@ -34,7 +34,7 @@ QString g_data_dir;
 struct PanelRig {
   QWidget frame;
   LabelBuilderTab tab{&frame, nullptr, nullptr, TM(), g_data_dir};
-  DesignCanvas* canvas = tab._canvas;
+  DesignCanvas* canvas = tab.canvas();
 
   explicit PanelRig(std::int64_t dpi = 300) {
     frame.resize(1600, 1000);
@@ -55,7 +55,7 @@ struct PanelRig {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     canvas->repaint();
-    tab._prop_cv->viewport()->repaint();
+    tab.properties_scroll()->viewport()->repaint();
   }
   void click(QPoint at) {
     for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -65,7 +65,7 @@ struct PanelRig {
     }
   }
   QPoint centre_of(int index) {
-    const PxBox b = CanvasGeometry{tab.session, canvas->view}._bbox_px(tab.session.elements[index]);
+    const PxBox b = CanvasGeometry{tab.session(), canvas->view}._bbox_px(tab.session().elements[index]);
     return {b.cx(), b.cy()};
   }
 };
@@ -89,7 +89,7 @@ void BM_SliderStep(benchmark::State& state) {
   const char* key = index == 0 ? "font_size_slider" : "bar_width_slider";
   rig.click(rig.centre_of(index));
   rig.paint();
-  auto* slider = rig.tab._prop_inner_frame->view()->findChild<QSlider*>(key);
+  auto* slider = rig.tab.properties_panel()->view()->findChild<QSlider*>(key);
   if (!slider) return state.SkipWithError("no slider");
   const int base = slider->value();
   frames(state, rig, [&](int i) { slider->setValue(base + (i % 40) - 20); });
@@ -105,7 +105,7 @@ void BM_ResolutionChange(benchmark::State& state) {
     state.PauseTiming();
     rig.load(203);
     box->setCurrentText("203");
-    rig.tab._dpi_cb_var->set("300");
+    rig.tab.resolution_var()->set("300");
     state.ResumeTiming();
     QElapsedTimer t;
     t.start();
@@ -115,7 +115,7 @@ void BM_ResolutionChange(benchmark::State& state) {
     ms.push_back(took);
     state.SetIterationTime(took / 1000.0);
   }
-  if (rig.tab.session._label_dpi != 300) state.SkipWithError("not applied");
+  if (rig.tab.session()._label_dpi != 300) state.SkipWithError("not applied");
   bench::report_frames(state, ms);
 }
 BENCHMARK(BM_ResolutionChange)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);

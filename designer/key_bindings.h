@@ -7,7 +7,23 @@
 
 namespace tavorin {
 
-enum class DesignerCommand { None, Nudge, Delete, Copy, Paste, Undo, Redo, PrintTest };
+// The commands the designer's widgets hand to the editor; the keys give those up to PrintTest.
+enum class DesignerCommand {
+  None,
+  Nudge,
+  Delete,
+  Copy,
+  Paste,
+  Undo,
+  Redo,
+  PrintTest,
+  Duplicate,
+  BringToFront,
+  BringForward,
+  SendBackward,
+  SendToBack,
+  PasteTextStyle,
+};
 
 struct KeyPress {
   int key = 0;  // Qt::Key; a letter is the same key with or without Shift

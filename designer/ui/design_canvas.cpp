@@ -7,23 +7,27 @@
 #include <QWheelEvent>
 
 #include "core/error_log.h"
+#include "designer/design_session.h"
 #include "designer/editor_constants.h"
 #include "designer/element_geometry.h"
+#include "designer/ui/designer_editor.h"
 #include "designer/ui/designer_keys.h"
-#include "designer/ui/label_builder_tab.h"
 
 namespace tavorin {
 
-DesignCanvas::DesignCanvas(LabelBuilderTab* tab, QWidget* parent)
-    : QWidget(parent), gesture(tab->session, tab->history, view), tab_(tab), _drag_redraw_id(new QTimer(this)) {
+DesignCanvas::DesignCanvas(DesignerEditor* editor, QWidget* parent)
+    : QWidget(parent),
+      gesture(editor->session(), editor->history(), view),
+      editor_(editor),
+      drag_redraw_timer_(new QTimer(this)) {
   setCursor(Qt::ArrowCursor);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(1, 1);
-  _drag_redraw_id->setSingleShot(true);
-  _drag_redraw_id->setInterval(0);
-  connect(_drag_redraw_id, &QTimer::timeout, this, &DesignCanvas::coalesced_redraw);
+  drag_redraw_timer_->setSingleShot(true);
+  drag_redraw_timer_->setInterval(0);
+  connect(drag_redraw_timer_, &QTimer::timeout, this, &DesignCanvas::coalesced_redraw);
 }
 
 namespace {
@@ -44,16 +48,16 @@ int DesignCanvas::modifier_state(Qt::KeyboardModifiers m) {
          (m & Qt::AltModifier ? MOD_ALT : 0);
 }
 
-QString DesignCanvas::excluded_id() const { return tab_ ? tab_->inline_edit_elem_id() : QString(); }
+QString DesignCanvas::excluded_id() const { return editor_ ? editor_->inline_edit_elem_id() : QString(); }
 
 // View.
 
 void DesignCanvas::_recalc_scale() {
   view.canvas_w = width();
   view.canvas_h = height();
-  if (tab_) {
-    view.label_w = tab_->session._label_w;
-    view.label_h = tab_->session._label_h;
+  if (editor_) {
+    view.label_w = editor_->session()._label_w;
+    view.label_h = editor_->session()._label_h;
   }
   view._recalc_scale();
   emit zoom_changed(view.zoom_text());
@@ -74,9 +78,9 @@ void DesignCanvas::_zoom_fit_label() {
 }
 
 void DesignCanvas::_zoom_fit_all() {
-  if (!tab_) return;
+  if (!editor_) return;
   _recalc_scale();
-  view._zoom_fit_all(CanvasGeometry{tab_->session, view}.element_boxes_dots());
+  view._zoom_fit_all(CanvasGeometry{editor_->session(), view}.element_boxes_dots());
   emit zoom_changed(view.zoom_text());
   _redraw();
 }
@@ -84,15 +88,15 @@ void DesignCanvas::_zoom_fit_all() {
 // Redraw.
 
 void DesignCanvas::_redraw(bool with_guides) {
-  if (!tab_) return;
-  tab_->session.measure_texts(excluded_id(), gesture.resizing_ids());
+  if (!editor_) return;
+  editor_->session().measure_texts(excluded_id(), gesture.resizing_ids());
   show_guides_ = with_guides;
   update();
-  tab_->place_inline_editor();
+  editor_->place_inline_editor();
 }
 
-bool DesignCanvas::redraw_pending() const { return _drag_redraw_id->isActive(); }
-void DesignCanvas::cancel_pending_redraw() { _drag_redraw_id->stop(); }
+bool DesignCanvas::redraw_pending() const { return drag_redraw_timer_->isActive(); }
+void DesignCanvas::cancel_pending_redraw() { drag_redraw_timer_->stop(); }
 
 void DesignCanvas::coalesced_redraw() {
   guarded("redraw", [&] { _redraw(redraw_with_guides_); });
@@ -101,7 +105,7 @@ void DesignCanvas::coalesced_redraw() {
 void DesignCanvas::cancel_gestures() {
   cancel_pending_redraw();
   gesture.cancel();
-  _pan_drag.reset();
+  pan_gesture_.reset();
   show_guides_ = false;
 }
 
@@ -112,14 +116,14 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
 
 void DesignCanvas::paint_label(QPainter& p) {
   p.fillRect(rect(), QColor(CANVAS_BG));
-  if (!tab_) return;
+  if (!editor_) return;
   const QRect label = view.label_rect();
   p.setPen(QPen(LABEL_FRAME_COLOR, LABEL_FRAME_PX));
   p.setBrush(Qt::white);
   p.drawRect(label);
-  const QImage& photo = label_bitmap._preview_photo(tab_->session, view, size(), excluded_id());
+  const QImage& photo = label_bitmap._preview_photo(editor_->session(), view, size(), excluded_id());
   if (!photo.isNull()) p.drawImage(label_bitmap.visible_rect().topLeft(), photo);
-  chrome_ = build_chrome({tab_->session, view, &gesture, show_guides_, width(), height()});
+  chrome_ = build_chrome({editor_->session(), view, &gesture, show_guides_, width(), height()});
   paint_chrome(p, chrome_);
 }
 
@@ -136,17 +140,17 @@ void DesignCanvas::_on_canvas_resize() {
 // Gestures.
 
 void DesignCanvas::carry_out(const GestureOutcome& out) {
-  if (!tab_) return;
+  if (!editor_) return;
   if (out.cancel_scheduled) cancel_pending_redraw();
   if (out.show_xy)
     if (const DragGesture* d = gesture._drag())
-      if (const ojson* e = tab_->session._get_elem(d->id)) tab_->show_position_in_panel(*e);
+      if (const ojson* e = editor_->session()._get_elem(d->id)) editor_->show_position_in_panel(*e);
   if (out.show_rotation)
     if (const RotatingGesture* r = gesture._rotating())
-      if (const ojson* e = tab_->session._get_elem(r->elem)) tab_->show_rotation_in_panel(*e);
+      if (const ojson* e = editor_->session()._get_elem(r->elem)) editor_->show_rotation_in_panel(*e);
   if (out.schedule_redraw && !redraw_pending()) {
     redraw_with_guides_ = out.with_guides;
-    _drag_redraw_id->start();
+    drag_redraw_timer_->start();
   } else if (out.schedule_redraw) {
     redraw_with_guides_ = out.with_guides;
   }
@@ -161,17 +165,17 @@ void DesignCanvas::carry_out(const GestureOutcome& out) {
     case GestureOutcome::Panel::FromElem: what.pane = Pane::PrimaryNumbers; break;
     case GestureOutcome::Panel::None: break;
   }
-  tab_->after_edit(what);
+  editor_->after_edit(what);
 }
 
 void DesignCanvas::_on_press(QPointF pos, int state) {
   setFocus();
-  if (!tab_) return;
+  if (!editor_) return;
   // An open inline edit keeps presses on its element; a press elsewhere finishes it first.
-  if (const QString editing = tab_->inline_edit_elem_id(); !editing.isEmpty()) {
-    const ojson* e = tab_->session._get_elem(editing);
-    if (e && CanvasGeometry{tab_->session, view}._bbox_px(*e).holds(pos.x(), pos.y())) return;
-    tab_->_commit_inline_edit();
+  if (const QString editing = editor_->inline_edit_elem_id(); !editing.isEmpty()) {
+    const ojson* e = editor_->session()._get_elem(editing);
+    if (e && CanvasGeometry{editor_->session(), view}._bbox_px(*e).holds(pos.x(), pos.y())) return;
+    editor_->_commit_inline_edit();
   }
   carry_out(gesture._on_press(pos.x(), pos.y(), state));
 }
@@ -182,35 +186,34 @@ void DesignCanvas::_on_release(QPointF pos) { carry_out(gesture._on_release(pos.
 
 void DesignCanvas::_on_right_click(QPointF pos, QPoint global_pos) {
   setFocus();
-  if (!tab_) return;
-  if (!tab_->inline_edit_elem_id().isEmpty()) tab_->_commit_inline_edit();
+  if (!editor_) return;
+  if (!editor_->inline_edit_elem_id().isEmpty()) editor_->_commit_inline_edit();
   if (gesture.right_click_select(pos.x(), pos.y()))
-    tab_->after_edit({DesignerRefresh::Pane::Selection, DesignerRefresh::Zpl::Later});
+    editor_->after_edit({DesignerRefresh::Pane::Selection, DesignerRefresh::Zpl::Later});
   open_context_menu(global_pos);
 }
 
 void DesignCanvas::open_context_menu(QPoint global_pos) {
-  QPointer<LabelBuilderTab> tab = tab_;
-  const bool selected = !tab->session._sel_ids.isEmpty();
+  QPointer<DesignerEditor> editor = editor_;
+  const bool selected = !editor->session()._sel_ids.isEmpty();
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("canvas_menu"));
   menu->setTearOffEnabled(false);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  auto add = [&](const QString& text, const QString& keys, bool enabled, void (LabelBuilderTab::*command)()) {
-    QAction* a = menu->addAction(text, menu, [tab, command] {
-      if (tab) (tab->*command)();
+  auto add = [&](const QString& text, const QString& keys, bool enabled, DesignerCommand command) {
+    QAction* a = menu->addAction(text, menu, [editor, command] {
+      if (editor) editor->run(command);
     });
     if (!keys.isEmpty()) a->setShortcut(QKeySequence(keys));
     a->setShortcutVisibleInContextMenu(true);
     a->setEnabled(enabled);
   };
-  add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), selected, &LabelBuilderTab::_copy_selected);
-  add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), !LabelBuilderTab::_lb_elem_clipboard.empty(),
-      &LabelBuilderTab::_paste_elements);
+  add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), selected, DesignerCommand::Copy);
+  add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), editor->has_copied_elements(), DesignerCommand::Paste);
   menu->addSeparator();
-  add(QStringLiteral("Duplicate"), QString(), selected, &LabelBuilderTab::_duplicate_selected);
+  add(QStringLiteral("Duplicate"), QString(), selected, DesignerCommand::Duplicate);
   menu->addSeparator();
-  add(QStringLiteral("Delete"), QStringLiteral("Del"), selected, &LabelBuilderTab::_delete_selected);
+  add(QStringLiteral("Delete"), QStringLiteral("Del"), selected, DesignerCommand::Delete);
   // The menu's keys are only shown: the canvas and window bindings act on them.
   for (QAction* a : menu->actions()) a->setShortcutContext(Qt::WidgetShortcut);
   context_menu = menu;
@@ -223,20 +226,20 @@ void DesignCanvas::_on_mousewheel(QWheelEvent* event) {
 }
 
 void DesignCanvas::_on_pan_start(QPointF pos) {
-  _pan_drag = PanGesture{pos.x(), pos.y(), view._pan_x, view._pan_y};
+  pan_gesture_ = PanGesture{pos.x(), pos.y(), view._pan_x, view._pan_y};
   setCursor(Qt::SizeAllCursor);
 }
 
 void DesignCanvas::_on_pan_drag(QPointF pos) {
-  if (!_pan_drag) return;
+  if (!pan_gesture_) return;
   const double m = double(MAX_CANVAS_COORD);
-  view._pan_x = _pan_drag->orig_pan_x + int(std::clamp(std::trunc(pos.x() - _pan_drag->start_px), -m, m));
-  view._pan_y = _pan_drag->orig_pan_y + int(std::clamp(std::trunc(pos.y() - _pan_drag->start_py), -m, m));
+  view._pan_x = pan_gesture_->orig_pan_x + int(std::clamp(std::trunc(pos.x() - pan_gesture_->start_px), -m, m));
+  view._pan_y = pan_gesture_->orig_pan_y + int(std::clamp(std::trunc(pos.y() - pan_gesture_->start_py), -m, m));
   _redraw();
 }
 
 void DesignCanvas::_on_pan_end() {
-  _pan_drag.reset();
+  pan_gesture_.reset();
   setCursor(Qt::ArrowCursor);
 }
 
@@ -272,7 +275,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e) {
 // has already selected the element.
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
   guarded("double click", [&] {
-    if (tab_ && e->button() == Qt::LeftButton) tab_->_on_double_click(e);
+    if (editor_ && e->button() == Qt::LeftButton) editor_->_on_double_click(e);
   });
 }
 
@@ -283,13 +286,13 @@ void DesignCanvas::wheelEvent(QWheelEvent* e) {
 // The canvas's bindings; a key they do not stop (Delete, BackSpace, every other key) goes on to the
 // window level.
 void DesignCanvas::keyPressEvent(QKeyEvent* e) {
-  if (tab_ && tab_->keys && tab_->keys->canvas_key(*e)) return e->accept();
+  if (editor_ && editor_->canvas_key(*e)) return e->accept();
   QWidget::keyPressEvent(e);
 }
 
 void DesignCanvas::enterEvent(QEnterEvent* e) {
   QWidget::enterEvent(e);
-  if (tab_) tab_->_on_canvas_enter();
+  if (editor_) editor_->_on_canvas_enter();
 }
 
 }  // namespace tavorin

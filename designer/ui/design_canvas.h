@@ -18,7 +18,7 @@ class QTimer;
 
 namespace tavorin {
 
-class LabelBuilderTab;
+class DesignerEditor;
 
 class DesignCanvas : public QWidget {
   Q_OBJECT
@@ -26,11 +26,10 @@ class DesignCanvas : public QWidget {
   static inline const QString CANVAS_BG = QStringLiteral("#AAAAAA");
   static constexpr int LABEL_FRAME_PX = 2;
 
-  DesignCanvas(LabelBuilderTab* tab, QWidget* parent);
+  DesignCanvas(DesignerEditor* editor, QWidget* parent);
 
   ViewTransform view;
   GestureMachine gesture;
-  std::optional<PanGesture> _pan_drag;
   LabelBitmap label_bitmap;
   QPointer<QMenu> context_menu;  // the right-button menu while it is open
 
@@ -79,8 +78,9 @@ class DesignCanvas : public QWidget {
   void enterEvent(QEnterEvent*) override;
 
  private:
-  QPointer<LabelBuilderTab> tab_;  // the frame may outlive the tab while it is taken down
-  QTimer* _drag_redraw_id;         // the one pending coalesced redraw
+  QPointer<DesignerEditor> editor_;        // the frame may outlive the editor while it is taken down
+  QTimer* drag_redraw_timer_;              // the one pending coalesced redraw of a drag
+  std::optional<PanGesture> pan_gesture_;  // the middle-button pan under way
   bool redraw_with_guides_ = false;
   bool show_guides_ = false;
   ChromeList chrome_;

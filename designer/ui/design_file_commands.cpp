@@ -16,35 +16,35 @@ const QString DESIGN_SUFFIX = QStringLiteral("tvlbl");
 }  // namespace
 
 void LabelBuilderTab::forget_sticker_link() {
-  _editing_sticker_id.reset();
-  _editing_sticker_name.reset();
+  editing_sticker_id_.reset();
+  editing_sticker_name_.reset();
   _refresh_save_btn_label();
 }
 
 void LabelBuilderTab::_cmd_new_label() {
-  if (!session.elements.empty() && !(dialogs.ask_yes_no && dialogs.ask_yes_no(NEW_LABEL_TITLE, NEW_LABEL_QUESTION)))
+  if (!session_.elements.empty() && !(dialogs_.ask_yes_no && dialogs_.ask_yes_no(NEW_LABEL_TITLE, NEW_LABEL_QUESTION)))
     return;
   finish_inline_edit(InlineEditEnd::Cancel);
-  _canvas->cancel_gestures();
+  canvas_->cancel_gestures();
   // The label's size and resolution stay, as do the unit, the zoom and the pan.
   LabelDesign fresh;
-  fresh.settings = session.doc.settings;
-  session.install(std::move(fresh));
-  history.clear();  // New cannot be undone
-  design_name->set(UNTITLED_LABEL);
+  fresh.settings = session_.doc.settings;
+  session_.install(std::move(fresh));
+  history_.clear();  // New cannot be undone
+  design_name_->set(UNTITLED_LABEL);
   forget_sticker_link();
   after_edit(DesignerRefresh::Pane::NoSelection);
 }
 
 void LabelBuilderTab::_cmd_save_tvlbl() {
-  const QString path = dialogs.save_file ? dialogs.save_file(SAVE_DESIGN_TITLE, design_name->get(), DESIGN_SUFFIX,
-                                                             design_file_filters().split(QStringLiteral(";;")))
-                                         : QString();
+  const QString path = dialogs_.save_file ? dialogs_.save_file(SAVE_DESIGN_TITLE, design_name_->get(), DESIGN_SUFFIX,
+                                                               design_file_filters().split(QStringLiteral(";;")))
+                                          : QString();
   if (path.isEmpty()) return;
-  session.doc.design_name = design_name->get();
-  const QString error = save_design_file(session.doc, path, &_render_elem_cache());
+  session_.doc.design_name = design_name_->get();
+  const QString error = save_design_file(session_.doc, path, &_render_elem_cache());
   if (!error.isEmpty()) {
-    dialogs.error(SAVE_ERROR_TITLE, error);
+    dialogs_.error(SAVE_ERROR_TITLE, error);
     return;
   }
   _show_save_confirm(path);
@@ -54,20 +54,20 @@ void LabelBuilderTab::_show_save_confirm(const QString& path) {
   // A setting that cannot be read shows the popup.
   if (_lb_load_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("1")).value_or(QStringLiteral("1")) == QLatin1String("0"))
     return;
-  SaveConfirmDialog dlg(frame, TM, path);
+  SaveConfirmDialog dlg(frame_, theme_, path);
   dlg.adjustSize();
-  if (frame) dlg.move(frame->mapToGlobal(frame->rect().center()) - dlg.rect().center());
+  if (frame_) dlg.move(frame_->mapToGlobal(frame_->rect().center()) - dlg.rect().center());
   dlg.exec();  // the save command waits until the popup is gone
 }
 
 void LabelBuilderTab::_cmd_open_tvlbl() {
-  const QString path = dialogs.open_file
-                           ? dialogs.open_file(OPEN_DESIGN_TITLE, design_file_filters().split(QStringLiteral(";;")))
+  const QString path = dialogs_.open_file
+                           ? dialogs_.open_file(OPEN_DESIGN_TITLE, design_file_filters().split(QStringLiteral(";;")))
                            : QString();
   if (path.isEmpty()) return;
   OpenedDesign opened = open_design_file(path);
   if (!opened.design) {
-    dialogs.error(OPEN_ERROR_TITLE, opened.error);
+    dialogs_.error(OPEN_ERROR_TITLE, opened.error);
     return;  // the sticker link stays as it was
   }
   install_design(std::move(*opened.design));

@@ -12,11 +12,11 @@ class QWidget;
 
 namespace tavorin {
 
-class LabelBuilderTab;
+class DesignerEditor;
 
 class DesignerKeys : public QObject {
  public:
-  explicit DesignerKeys(LabelBuilderTab& tab);
+  explicit DesignerKeys(DesignerEditor& editor);
   ~DesignerKeys() override;
 
   // The canvas's bindings for a key pressed on it; true when the binding stops the key there.
@@ -26,7 +26,7 @@ class DesignerKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  LabelBuilderTab& tab_;
+  DesignerEditor& editor_;
   // What the window-level guards see now.
   KeyFocus focus_state() const;
   void carry_out(const KeyAction& a);

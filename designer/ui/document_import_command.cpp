@@ -21,15 +21,15 @@ void LabelBuilderTab::import_document_file(const QString& path) {
   ImportResult result;
   {
     const WaitCursor wait;
-    result = import_document(path, session.doc.settings, _app_data_dir, import_options);
+    result = import_document(path, session_.doc.settings, app_data_dir_, import_options_);
   }
   if (!result.ok()) {
-    dialogs.error(IMPORT_ERROR_TITLE, result.error);
+    dialogs_.error(IMPORT_ERROR_TITLE, result.error);
     return;
   }
   if (refuse_if_full(result.elements.size(), IMPORT_ERROR_TITLE)) return;
   // One undo step removes the whole import; the texts lie above the picture.
-  if (add_elements(session, history, result.elements).empty()) return;
+  if (add_elements(session_, history_, result.elements).empty()) return;
   after_edit(DesignerRefresh::Pane::Primary);
 }
 

@@ -114,16 +114,16 @@ void FontPresetDialog::save() {
 
 // The gear buttons, the preset rows' menus and the main window's Settings menu all open it here.
 void LabelBuilderTab::open_font_preset_settings(QWidget* parent) {
-  QWidget* over = parent ? parent : frame;
+  QWidget* over = parent ? parent : frame_;
   QPointer<LabelBuilderTab> self(this);
-  auto* dlg = new FontPresetDialog(over, TM, _font_presets, _bc_font_presets, preset_font_families(),
+  auto* dlg = new FontPresetDialog(over, theme_, font_presets_, barcode_font_presets_, preset_font_families(),
                                    [self](const QStringList& text, const QStringList& bc) {
                                      if (!self) return;
-                                     self->_font_presets = text;
-                                     self->_bc_font_presets = bc;
+                                     self->font_presets_ = text;
+                                     self->barcode_font_presets_ = bc;
                                      _save_font_presets(text);
                                      _save_bc_font_presets(bc);
-                                     if (self->refresh_props_hook) self->refresh_props_hook();
+                                     if (self->refresh_props_hook_) self->refresh_props_hook_();
                                    });
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setWindowModality(Qt::ApplicationModal);  // a grab, not a nested wait: the call returns at once

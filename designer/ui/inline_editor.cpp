@@ -52,39 +52,39 @@ bool InlineEntry::event(QEvent* e) {
   return handled;
 }
 
-QString LabelBuilderTab::inline_edit_elem_id() const { return _inline_edit_entry ? _inline_edit_elem : QString(); }
+QString LabelBuilderTab::inline_edit_elem_id() const { return inline_entry_ ? inline_edit_id_ : QString(); }
 
 void LabelBuilderTab::_on_double_click(QMouseEvent* event) {
-  if (!_canvas) return;
+  if (!canvas_) return;
   const std::optional<QString> hit =
-      CanvasGeometry{session, _canvas->view}._hit_element(event->position().x(), event->position().y());
+      CanvasGeometry{session_, canvas_->view}._hit_element(event->position().x(), event->position().y());
   if (!hit) return;
-  const ojson* e = session._get_elem(*hit);
+  const ojson* e = session_._get_elem(*hit);
   if (!e || !edited_inline(elem_type(*e))) return;
-  if (session._sel_id != *hit) {
-    session._sel_id = *hit;
-    session._sel_ids.insert(*hit);  // the press before the double-click has selected it already
+  if (session_._sel_id != *hit) {
+    session_._sel_id = *hit;
+    session_._sel_ids.insert(*hit);  // the press before the double-click has selected it already
     after_edit(DesignerRefresh::Pane::Primary);
   }
   _start_inline_edit(*hit);
 }
 
 void LabelBuilderTab::_start_inline_edit(const QString& id) {
-  const ojson* e = session._get_elem(id);
-  if (!e || !_canvas || !edited_inline(elem_type(*e)) || id == inline_edit_elem_id()) return;
+  const ojson* e = session_._get_elem(id);
+  if (!e || !canvas_ || !edited_inline(elem_type(*e)) || id == inline_edit_elem_id()) return;
   _cancel_inline_edit();
-  e = session._get_elem(id);  // cancelling another edit may have written its element back
+  e = session_._get_elem(id);  // cancelling another edit may have written its element back
   if (!e) return;
-  _inline_edit_elem = id;
-  _inline_edit_orig = content_text(*e);
+  inline_edit_id_ = id;
+  inline_edit_original_ = content_text(*e);
 
-  const PxBox b = CanvasGeometry{session, _canvas->view}._bbox_px(*e);
-  const double scale = _canvas->view._scale;
-  const bool pane_row = _prop_content_var && _prop_inner_frame && _prop_inner_frame->shown_element() == id;
-  auto* entry = new InlineEntry(_canvas);
+  const PxBox b = CanvasGeometry{session_, canvas_->view}._bbox_px(*e);
+  const double scale = canvas_->view._scale;
+  TextVar* const pane_row = pane_content_of(id);
+  auto* entry = new InlineEntry(canvas_);
   entry->setObjectName(QStringLiteral("inline_edit_entry"));
   entry->own_text = !pane_row;
-  entry->setText(pane_row ? _prop_content_var->get() : *_inline_edit_orig);
+  entry->setText(pane_row ? pane_row->get() : *inline_edit_original_);
   QFont f;
   int w = 0, h = 0;
   if (elem_type(*e) == "text") {
@@ -110,24 +110,28 @@ void LabelBuilderTab::_start_inline_edit(const QString& id) {
     try {
       if (entry->own_text) return;
       // Typing goes through the pane's content row while it shows this element, else straight to it.
-      if (_prop_content_var && _prop_inner_frame && _prop_inner_frame->shown_element() == _inline_edit_elem)
-        _prop_content_var->set(text);
+      if (TextVar* row = pane_content_of(inline_edit_id_))
+        row->set(text);
       else
-        apply_prop_to(_inline_edit_elem, "content", text.toStdString(), false);
+        apply_prop_to(inline_edit_id_, "content", text.toStdString(), false);
     } catch (const std::exception& ex) {
       _tv_log(QStringLiteral("Inline edit: ") + QString::fromUtf8(ex.what()));
     }
   });
   if (pane_row)
-    QObject::connect(_prop_content_var.data(), &TextVar::changed, entry, [entry](const QString& t) {
+    QObject::connect(pane_row, &TextVar::changed, entry, [entry](const QString& t) {
       if (entry->text() != t) entry->setText(t);
     });
-  _inline_edit_entry = entry;
+  inline_entry_ = entry;
   entry->move(b.x1, b.y1);
   entry->show();
   entry->raise();
   entry->setFocus();
   entry->selectAll();
+}
+
+TextVar* LabelBuilderTab::pane_content_of(const QString& id) const {
+  return properties_panel_ && properties_panel_->shown_element() == id ? properties_panel_->content_var() : nullptr;
 }
 
 namespace {
@@ -140,38 +144,38 @@ void retire(QPointer<QLineEdit>& entry) {
 }  // namespace
 
 void LabelBuilderTab::_commit_inline_edit() {
-  auto* entry = qobject_cast<InlineEntry*>(_inline_edit_entry.data());
+  auto* entry = qobject_cast<InlineEntry*>(inline_entry_.data());
   if (!entry) return;
-  const QString id = _inline_edit_elem;
+  const QString id = inline_edit_id_;
   if (entry->own_text) apply_prop_to(id, "content", entry->text().toStdString(), false);
-  retire(_inline_edit_entry);
-  _inline_edit_elem.clear();
-  _inline_edit_orig.reset();
+  retire(inline_entry_);
+  inline_edit_id_.clear();
+  inline_edit_original_.reset();
   after_inline_edit(id);
 }
 
 // What the content row refreshes after a write, held back while the entry lay over the element.
 void LabelBuilderTab::after_inline_edit(const QString& id) {
-  if (_canvas) _canvas->setFocus();
+  if (canvas_) canvas_->setFocus();
   after_edit({DesignerRefresh::Pane::CheckLine, DesignerRefresh::Zpl::Revision, true, id});
 }
 
 void LabelBuilderTab::_cancel_inline_edit() {
-  if (!_inline_edit_entry) return;
-  const QString id = _inline_edit_elem;
-  const std::optional<QString> orig = _inline_edit_orig;
-  retire(_inline_edit_entry);
-  _inline_edit_elem.clear();
-  _inline_edit_orig.reset();
-  if (orig && session._get_elem(id)) {
-    session.set_property(id, "content", orig->toStdString());
-    if (_prop_content_var && _prop_inner_frame && _prop_inner_frame->shown_element() == id) _prop_content_var->set(*orig);
+  if (!inline_entry_) return;
+  const QString id = inline_edit_id_;
+  const std::optional<QString> orig = inline_edit_original_;
+  retire(inline_entry_);
+  inline_edit_id_.clear();
+  inline_edit_original_.reset();
+  if (orig && session_._get_elem(id)) {
+    session_.set_property(id, "content", orig->toStdString());
+    if (TextVar* row = pane_content_of(id)) row->set(*orig);
   }
   after_inline_edit(id);
 }
 
 void LabelBuilderTab::finish_inline_edit(InlineEditEnd how) {
-  if (!_inline_edit_entry) return;
+  if (!inline_entry_) return;
   if (how == InlineEditEnd::Commit)
     _commit_inline_edit();
   else
@@ -179,20 +183,20 @@ void LabelBuilderTab::finish_inline_edit(InlineEditEnd how) {
 }
 
 void LabelBuilderTab::place_inline_editor() {
-  if (!_inline_edit_entry || !_canvas) return;
-  const ojson* e = session._get_elem(_inline_edit_elem);
+  if (!inline_entry_ || !canvas_) return;
+  const ojson* e = session_._get_elem(inline_edit_id_);
   if (!e) {
     // The element went away under the entry: there is nothing left to edit.
-    retire(_inline_edit_entry);
-    _inline_edit_elem.clear();
-    _inline_edit_orig.reset();
+    retire(inline_entry_);
+    inline_edit_id_.clear();
+    inline_edit_original_.reset();
     return;
   }
-  const PxBox b = CanvasGeometry{session, _canvas->view}._bbox_px(*e);
-  _inline_edit_entry->move(b.x1, b.y1);
-  _inline_edit_entry->show();
-  _inline_edit_entry->raise();
-  _inline_edit_entry->setFocus();
+  const PxBox b = CanvasGeometry{session_, canvas_->view}._bbox_px(*e);
+  inline_entry_->move(b.x1, b.y1);
+  inline_entry_->show();
+  inline_entry_->raise();
+  inline_entry_->setFocus();
 }
 
 }  // namespace tavorin

@@ -28,7 +28,7 @@
 
 namespace tavorin {
 
-QString LabelBuilderTab::zoom_label_text() const { return _zoom_label_var ? _zoom_label_var->get() : QString(); }
+QString LabelBuilderTab::zoom_label_text() const { return zoom_label_var_ ? zoom_label_var_->get() : QString(); }
 
 namespace {
 
@@ -150,8 +150,8 @@ const AddButton ADD_BUTTONS[] = {
 }  // namespace
 
 void LabelBuilderTab::_build_ui() {
-  set_bg(frame, TM.bg());
-  auto* v = new QVBoxLayout(frame);
+  set_bg(frame_, theme_.bg());
+  auto* v = new QVBoxLayout(frame_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
   v->addWidget(build_add_bar());
@@ -159,17 +159,17 @@ void LabelBuilderTab::_build_ui() {
   v->addWidget(build_middle(), 1);
   v->addWidget(build_command_row());
   v->addWidget(build_zpl_row());
-  build_zpl_box(frame);
-  v->addWidget(_zpl_text);
+  build_zpl_box(frame_);
+  v->addWidget(zpl_box_);
 }
 
 QWidget* LabelBuilderTab::build_add_bar() {
-  auto* bar = new QWidget(frame);
+  auto* bar = new QWidget(frame_);
   bar->setObjectName(QStringLiteral("add_bar"));
-  set_bg(bar, TM.bg_panel());
+  set_bg(bar, theme_.bg_panel());
   auto* h = row_layout(bar);
-  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Add:"), TM.fg(), BAR_FONT_PT, true));
-  const BtnLook look{TM.accent(), TM.fg_inv(), BAR_FONT_PT, false, 7, 3};
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Add:"), theme_.fg(), BAR_FONT_PT, true));
+  const BtnLook look{theme_.accent(), theme_.fg_inv(), BAR_FONT_PT, false, 7, 3};
   for (const AddButton& a : ADD_BUTTONS) {
     const std::string type = a.type;
     h->addWidget(flat_btn(bar, QString::fromUtf8(a.caption), look, [this, type] { _add_element(type); }));
@@ -179,20 +179,21 @@ QWidget* LabelBuilderTab::build_add_bar() {
 }
 
 QWidget* LabelBuilderTab::build_size_bar() {
-  auto* bar = new QWidget(frame);
+  auto* bar = new QWidget(frame_);
   bar->setObjectName(QStringLiteral("size_bar"));
-  set_bg(bar, TM.bg_panel());
+  set_bg(bar, theme_.bg_panel());
   auto* h = row_layout(bar);
-  auto caption = [&](const QString& t) { h->addWidget(dialog_parts::caption(bar, t, TM.fg(), BAR_FONT_PT)); };
+  auto caption = [&](const QString& t) { h->addWidget(dialog_parts::caption(bar, t, theme_.fg(), BAR_FONT_PT)); };
   auto sep = [&] { h->addWidget(separator(bar, QFrame::VLine)); };
 
   caption(QStringLiteral("Units:"));
-  h->addWidget(choice_list(bar, QStringLiteral("_uom_cb"), {"in", "mm", "cm"}, _uom_var, [this] { _on_uom_changed(); }));
+  h->addWidget(
+      choice_list(bar, QStringLiteral("_uom_cb"), {"in", "mm", "cm"}, unit_var_, [this] { _on_uom_changed(); }));
   sep();
   caption(QStringLiteral("Preset:"));
   QStringList presets;
   for (const LabelPreset& p : LABEL_PRESETS()) presets << QString::fromUtf8(p.name);
-  h->addWidget(choice_list(bar, QStringLiteral("_preset_cb"), presets, _preset_var, [this] { _on_preset_changed(); }));
+  h->addWidget(choice_list(bar, QStringLiteral("_preset_cb"), presets, preset_var_, [this] { _on_preset_changed(); }));
   sep();
   caption(QStringLiteral("H:"));
   // A field leaves its focus also while the window is taken down, after the tab is gone.
@@ -203,40 +204,43 @@ QWidget* LabelBuilderTab::build_size_bar() {
   auto try_apply = [self] {
     if (self) self->_try_apply_label_size();
   };
-  _height_spin = size_spin(bar, QStringLiteral("_height_spin"), _height_var, TM, apply, try_apply);
-  name_control(_height_spin, QStringLiteral("Height"));
-  h->addWidget(_height_spin);
+  height_field_ = size_spin(bar, QStringLiteral("_height_spin"), height_var_, theme_, apply, try_apply);
+  name_control(height_field_, QStringLiteral("Height"));
+  h->addWidget(height_field_);
   caption(QStringLiteral("W:"));
-  _width_spin = size_spin(bar, QStringLiteral("_width_spin"), _width_var, TM, apply, try_apply);
-  name_control(_width_spin, QStringLiteral("Width"));
-  h->addWidget(_width_spin);
-  _uom_label = dialog_parts::caption(bar, _uom_var->get(), TM.fg_muted(), BAR_FONT_PT);
-  _uom_label->setObjectName(QStringLiteral("_uom_label"));
-  connect(_uom_var, &TextVar::changed, _uom_label, &QLabel::setText);
-  h->addWidget(_uom_label);
-  _orient_btn = flat_btn(bar, QStringLiteral("↕ Portrait"), {TM.info(), TM.fg_inv()}, [this] { _toggle_orientation(); });
-  _orient_btn->setObjectName(QStringLiteral("_orient_btn"));
-  h->addWidget(_orient_btn);
+  width_field_ = size_spin(bar, QStringLiteral("_width_spin"), width_var_, theme_, apply, try_apply);
+  name_control(width_field_, QStringLiteral("Width"));
+  h->addWidget(width_field_);
+  unit_label_ = dialog_parts::caption(bar, unit_var_->get(), theme_.fg_muted(), BAR_FONT_PT);
+  unit_label_->setObjectName(QStringLiteral("_uom_label"));
+  connect(unit_var_, &TextVar::changed, unit_label_, &QLabel::setText);
+  h->addWidget(unit_label_);
+  orientation_button_ =
+      flat_btn(bar, QStringLiteral("↕ Portrait"), {theme_.info(), theme_.fg_inv()}, [this] { _toggle_orientation(); });
+  orientation_button_->setObjectName(QStringLiteral("_orient_btn"));
+  h->addWidget(orientation_button_);
   sep();
   caption(QStringLiteral("DPI:"));
-  h->addWidget(choice_list(bar, QStringLiteral("_dpi_cb"), {"203", "300", "Custom"}, _dpi_cb_var,
+  h->addWidget(choice_list(bar, QStringLiteral("_dpi_cb"), {"203", "300", "Custom"}, resolution_var_,
                            [this] { _on_dpi_cb_changed(); }));
-  _custom_dpi_entry = bound_entry(bar, QStringLiteral("_custom_dpi_entry"), _custom_dpi_var, CUSTOM_DPI_CHARS, TM);
-  connect(_custom_dpi_entry, &QLineEdit::returnPressed, this, [this] { _apply_label_size(); });
-  h->addWidget(_custom_dpi_entry);
-  _custom_dpi_entry->hide();  // shown only while the DPI list shows Custom
-  h->addWidget(flat_btn(bar, QStringLiteral("✓ Apply"), {TM.safe(), TM.fg_inv()}, [this] { _apply_label_size(); }));
+  custom_dpi_entry_ = bound_entry(bar, QStringLiteral("_custom_dpi_entry"), custom_dpi_var_, CUSTOM_DPI_CHARS, theme_);
+  connect(custom_dpi_entry_, &QLineEdit::returnPressed, this, [this] { _apply_label_size(); });
+  h->addWidget(custom_dpi_entry_);
+  custom_dpi_entry_->hide();  // shown only while the DPI list shows Custom
+  h->addWidget(
+      flat_btn(bar, QStringLiteral("✓ Apply"), {theme_.safe(), theme_.fg_inv()}, [this] { _apply_label_size(); }));
   sep();
   caption(QStringLiteral("Start from Printer:"));
-  _printer_from_cb = choice_list(bar, QStringLiteral("_printer_from_cb"), QStringList{SELECT_PRINTER} + _get_printers(),
-                                 _printer_from_var, [this] { _on_start_from_printer(); });
-  h->addWidget(_printer_from_cb);
+  start_printer_box_ =
+      choice_list(bar, QStringLiteral("_printer_from_cb"), QStringList{SELECT_PRINTER} + _get_printers(),
+                  start_printer_var_, [this] { _on_start_from_printer(); });
+  h->addWidget(start_printer_box_);
   h->addStretch(1);
   return bar;
 }
 
 QWidget* LabelBuilderTab::build_middle() {
-  auto* split = new QSplitter(Qt::Horizontal, frame);
+  auto* split = new QSplitter(Qt::Horizontal, frame_);
   split->setObjectName(QStringLiteral("middle_pane"));
   split->setHandleWidth(SASH_PX);
   split->setChildrenCollapsible(false);
@@ -253,9 +257,9 @@ QWidget* LabelBuilderTab::build_canvas_pane() {
   auto* v = new QVBoxLayout(pane);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  _canvas = new DesignCanvas(this, pane);
-  _canvas->setObjectName(QStringLiteral("_canvas"));
-  v->addWidget(_canvas, 1);
+  canvas_ = new DesignCanvas(this, pane);
+  canvas_->setObjectName(QStringLiteral("_canvas"));
+  v->addWidget(canvas_, 1);
   v->addWidget(build_zoom_bar());
   return pane;
 }
@@ -263,103 +267,108 @@ QWidget* LabelBuilderTab::build_canvas_pane() {
 QWidget* LabelBuilderTab::build_zoom_bar() {
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("zoom_bar"));
-  set_bg(bar, TM.bg_panel());
+  set_bg(bar, theme_.bg_panel());
   auto* h = row_layout(bar);
-  const BtnLook step{TM.bg_alt(), TM.fg(), HEADING_FONT_PT, true, 7, 0};
-  h->addWidget(flat_btn(bar, QStringLiteral("−"), step, [this] { _canvas->_do_zoom(ZOOM_STEP_OUT); }));
-  _zoom_label_var = new TextVar(QStringLiteral("100%"), this);
-  connect(_canvas, &DesignCanvas::zoom_changed, _zoom_label_var, &TextVar::set);
-  auto* pct = new ClickLabel(bar, [this] { _canvas->_zoom_fit_label(); });
+  const BtnLook step{theme_.bg_alt(), theme_.fg(), HEADING_FONT_PT, true, 7, 0};
+  h->addWidget(flat_btn(bar, QStringLiteral("−"), step, [this] { canvas_->_do_zoom(ZOOM_STEP_OUT); }));
+  zoom_label_var_ = new TextVar(QStringLiteral("100%"), this);
+  connect(canvas_, &DesignCanvas::zoom_changed, zoom_label_var_, &TextVar::set);
+  auto* pct = new ClickLabel(bar, [this] { canvas_->_zoom_fit_label(); });
   pct->setObjectName(QStringLiteral("_zoom_label"));
   pct->setTextFormat(Qt::PlainText);
   pct->setFont(ui_font(BAR_FONT_PT));
   pct->setCursor(Qt::PointingHandCursor);
-  pct->setText(_zoom_label_var->get());
-  pct->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(TM.fg()));
-  connect(_zoom_label_var, &TextVar::changed, pct, &QLabel::setText);
+  pct->setText(zoom_label_var_->get());
+  pct->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(theme_.fg()));
+  connect(zoom_label_var_, &TextVar::changed, pct, &QLabel::setText);
   new Tooltip(pct, QStringLiteral("Click to reset zoom to Fit Label"));
   h->addWidget(pct);
-  h->addWidget(flat_btn(bar, QStringLiteral("+"), step, [this] { _canvas->_do_zoom(ZOOM_STEP_IN); }));
+  h->addWidget(flat_btn(bar, QStringLiteral("+"), step, [this] { canvas_->_do_zoom(ZOOM_STEP_IN); }));
   h->addWidget(separator(bar, QFrame::VLine));
-  auto* fit = flat_btn(bar, QStringLiteral("Fit Label"), {TM.info(), TM.fg_inv()}, [this] { _canvas->_zoom_fit_label(); });
+  auto* fit = flat_btn(bar, QStringLiteral("Fit Label"), {theme_.info(), theme_.fg_inv()},
+                       [this] { canvas_->_zoom_fit_label(); });
   new Tooltip(fit, QStringLiteral("Zoom to fit the label in the canvas (resets pan)"));
   h->addWidget(fit);
-  auto* all = flat_btn(bar, QStringLiteral("Zoom All"), {TM.info(), TM.fg_inv()}, [this] { _canvas->_zoom_fit_all(); });
+  auto* all =
+      flat_btn(bar, QStringLiteral("Zoom All"), {theme_.info(), theme_.fg_inv()}, [this] { canvas_->_zoom_fit_all(); });
   new Tooltip(all, QStringLiteral("Zoom to fit all objects including those outside the label"));
   h->addWidget(all);
   h->addStretch(1);
-  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Ctrl+Scroll: zoom  |  Middle-drag: pan"), TM.fg_muted(), HINT_FONT_PT));
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Ctrl+Scroll: zoom  |  Middle-drag: pan"), theme_.fg_muted(),
+                                     HINT_FONT_PT));
   return bar;
 }
 
 QWidget* LabelBuilderTab::build_properties_pane() {
   auto* pane = new QWidget;
   pane->setObjectName(QStringLiteral("properties_pane"));
-  set_bg(pane, TM.bg_panel());
+  set_bg(pane, theme_.bg_panel());
   pane->setMinimumWidth(PROPS_MIN_WIDTH_PX);
   // The pane keeps its width whatever its rows ask for.
   pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* v = new QVBoxLayout(pane);
   v->setContentsMargins(4, 4, 0, 0);
-  auto* heading = dialog_parts::caption(pane, QStringLiteral("Properties"), TM.fg(), HEADING_FONT_PT, true);
+  auto* heading = dialog_parts::caption(pane, QStringLiteral("Properties"), theme_.fg(), HEADING_FONT_PT, true);
   heading->setObjectName(QStringLiteral("properties_heading"));
   v->addWidget(heading);
   v->addWidget(separator(pane, QFrame::HLine));
-  _prop_cv = new QScrollArea(pane);
-  _prop_cv->setObjectName(QStringLiteral("_prop_cv"));
-  _prop_cv->setFrameShape(QFrame::NoFrame);
-  _prop_cv->setWidgetResizable(true);  // the inner frame takes the area's width
-  _prop_cv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _prop_cv->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  _prop_inner_frame = new PropertiesPanel(*this);
-  _prop_cv->setWidget(_prop_inner_frame);
-  v->addWidget(_prop_cv, 1);
+  properties_scroll_ = new QScrollArea(pane);
+  properties_scroll_->setObjectName(QStringLiteral("_prop_cv"));
+  properties_scroll_->setFrameShape(QFrame::NoFrame);
+  properties_scroll_->setWidgetResizable(true);  // the inner frame takes the area's width
+  properties_scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  properties_scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  properties_panel_ = new PropertiesPanel(*this);
+  properties_scroll_->setWidget(properties_panel_);
+  v->addWidget(properties_scroll_, 1);
   return pane;
 }
 
 // The pane around the views takes the colours each view is built with, so a change of mode never
 // leaves a dark view inside a light frame.
 void LabelBuilderTab::colour_properties_pane() {
-  QWidget* pane = _prop_cv ? _prop_cv->parentWidget() : nullptr;
+  QWidget* pane = properties_scroll_ ? properties_scroll_->parentWidget() : nullptr;
   if (!pane) return;
-  set_bg(pane, TM.bg_panel());
+  set_bg(pane, theme_.bg_panel());
   if (auto* heading = pane->findChild<QLabel*>(QStringLiteral("properties_heading"), Qt::FindDirectChildrenOnly))
-    heading->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(TM.fg()));
+    heading->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme_.fg()));
 }
 
 QWidget* LabelBuilderTab::build_command_row() {
-  auto* bar = new QWidget(frame);
+  auto* bar = new QWidget(frame_);
   bar->setObjectName(QStringLiteral("command_row"));
-  set_bg(bar, TM.bg_panel());
+  set_bg(bar, theme_.bg_panel());
   auto* h = row_layout(bar);
-  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Name:"), TM.fg(), CAPTION_FONT_PT, true));
-  auto* name = bound_entry(bar, QStringLiteral("design_name_entry"), design_name, NAME_ENTRY_CHARS, TM);
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("Name:"), theme_.fg(), CAPTION_FONT_PT, true));
+  auto* name = bound_entry(bar, QStringLiteral("design_name_entry"), design_name_, NAME_ENTRY_CHARS, theme_);
   name->setFont(ui_font(CAPTION_FONT_PT));
   name_control(name, QStringLiteral("Name:"));
   h->addWidget(name);
   auto look = [](const QString& bg, const QString& fg) { return BtnLook{bg, fg, BAR_FONT_PT, false, 7, 4}; };
-  const QString inv = TM.fg_inv();
-  h->addWidget(flat_btn(bar, QStringLiteral("✚ New Label"), look(TM.warn(), inv), [this] { _cmd_new_label(); }));
-  h->addWidget(flat_btn(bar, QStringLiteral("💾 Save .tvlbl"), look(TM.info(), inv), [this] { _cmd_save_tvlbl(); }));
-  h->addWidget(flat_btn(bar, QStringLiteral("📂 Open .tvlbl"), look(TM.slate(), inv), [this] { _cmd_open_tvlbl(); }));
-  h->addWidget(flat_btn(bar, QStringLiteral("🖼 Save as Image"), look(TM.slate(), inv), [this] { _cmd_save_image(); }));
-  _save_to_sticker_btn = flat_btn(bar, QStringLiteral("📤 Load to Sticker Mgr"), look(TM.safe(), inv),
-                                  [this] { _cmd_load_to_sticker_mgr(); });
-  _save_to_sticker_btn->setObjectName(QStringLiteral("_save_to_sticker_btn"));
-  h->addWidget(_save_to_sticker_btn);
-  h->addWidget(flat_btn(bar, QStringLiteral("🖨 Print Test Label"), look(TM.accent(), inv),
+  const QString inv = theme_.fg_inv();
+  h->addWidget(flat_btn(bar, QStringLiteral("✚ New Label"), look(theme_.warn(), inv), [this] { _cmd_new_label(); }));
+  h->addWidget(flat_btn(bar, QStringLiteral("💾 Save .tvlbl"), look(theme_.info(), inv), [this] { _cmd_save_tvlbl(); }));
+  h->addWidget(
+      flat_btn(bar, QStringLiteral("📂 Open .tvlbl"), look(theme_.slate(), inv), [this] { _cmd_open_tvlbl(); }));
+  h->addWidget(
+      flat_btn(bar, QStringLiteral("🖼 Save as Image"), look(theme_.slate(), inv), [this] { _cmd_save_image(); }));
+  save_to_sticker_button_ = flat_btn(bar, QStringLiteral("📤 Load to Sticker Mgr"), look(theme_.safe(), inv),
+                                     [this] { _cmd_load_to_sticker_mgr(); });
+  save_to_sticker_button_->setObjectName(QStringLiteral("_save_to_sticker_btn"));
+  h->addWidget(save_to_sticker_button_);
+  h->addWidget(flat_btn(bar, QStringLiteral("🖨 Print Test Label"), look(theme_.accent(), inv),
                         [this] { _cmd_print_test_label(); }));
   h->addStretch(1);
   return bar;
 }
 
 QWidget* LabelBuilderTab::build_zpl_row() {
-  auto* bar = new QWidget(frame);
+  auto* bar = new QWidget(frame_);
   bar->setObjectName(QStringLiteral("zpl_row"));
-  set_bg(bar, TM.bg_panel());
+  set_bg(bar, theme_.bg_panel());
   auto* h = row_layout(bar);
-  h->addWidget(dialog_parts::caption(bar, QStringLiteral("ZPL:"), TM.fg(), CAPTION_FONT_PT, true));
-  const BtnLook look{TM.accent2(), TM.fg_inv(), BAR_FONT_PT, false, 5, 2};
+  h->addWidget(dialog_parts::caption(bar, QStringLiteral("ZPL:"), theme_.fg(), CAPTION_FONT_PT, true));
+  const BtnLook look{theme_.accent2(), theme_.fg_inv(), BAR_FONT_PT, false, 5, 2};
   h->addWidget(flat_btn(bar, QStringLiteral("↻ Refresh"), look, [this] {
     after_edit({DesignerRefresh::Pane::Keep, DesignerRefresh::Zpl::Rewrite, false});
   }));
@@ -369,18 +378,19 @@ QWidget* LabelBuilderTab::build_zpl_row() {
 }
 
 void LabelBuilderTab::build_zpl_box(QWidget* parent) {
-  _zpl_text = new QPlainTextEdit(parent);
-  _zpl_text->setObjectName(QStringLiteral("_zpl_text"));
-  name_control(_zpl_text, QStringLiteral("ZPL"));
-  _zpl_text->setReadOnly(true);
-  _zpl_text->setFont(mono_font(ZPL_FONT_PT));
-  _zpl_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  _zpl_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  _zpl_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _zpl_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; }").arg(TM.bg_input(), TM.fg()));
-  const int line = _zpl_text->fontMetrics().lineSpacing();
-  _zpl_text->setFixedHeight(line * ZPL_LINES + _zpl_text->horizontalScrollBar()->sizeHint().height() +
-                            2 * _zpl_text->frameWidth() + 8);
+  zpl_box_ = new QPlainTextEdit(parent);
+  zpl_box_->setObjectName(QStringLiteral("_zpl_text"));
+  name_control(zpl_box_, QStringLiteral("ZPL"));
+  zpl_box_->setReadOnly(true);
+  zpl_box_->setFont(mono_font(ZPL_FONT_PT));
+  zpl_box_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  zpl_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  zpl_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  zpl_box_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: %1; color: %2; }").arg(theme_.bg_input(), theme_.fg()));
+  const int line = zpl_box_->fontMetrics().lineSpacing();
+  zpl_box_->setFixedHeight(line * ZPL_LINES + zpl_box_->horizontalScrollBar()->sizeHint().height() +
+                           2 * zpl_box_->frameWidth() + 8);
 }
 
 }  // namespace tavorin

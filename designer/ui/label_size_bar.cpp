@@ -22,24 +22,26 @@ const QString NO_PRINTER = QStringLiteral("— select printer —");
 const QString CUSTOM_PRESET = QStringLiteral("Custom");
 }  // namespace
 
-std::optional<std::int64_t> LabelBuilderTab::_get_dpi() const { return tavorin::_get_dpi(_dpi_cb_var->get(), _custom_dpi_var->get()); }
+std::optional<std::int64_t> LabelBuilderTab::_get_dpi() const {
+  return tavorin::_get_dpi(resolution_var_->get(), custom_dpi_var_->get());
+}
 
 void LabelBuilderTab::_sync_uom_display() {
-  const SizeUnit u = size_unit(_uom_var->get());
-  _width_var->set(_uom_format(_dots_to_uom(session._label_w, session._label_dpi, u)));
-  _height_var->set(_uom_format(_dots_to_uom(session._label_h, session._label_dpi, u)));
-  size_bar_shows_ = session.doc.settings;
+  const SizeUnit u = size_unit(unit_var_->get());
+  width_var_->set(_uom_format(_dots_to_uom(session_._label_w, session_._label_dpi, u)));
+  height_var_->set(_uom_format(_dots_to_uom(session_._label_h, session_._label_dpi, u)));
+  size_bar_shows_ = session_.doc.settings;
 }
 
 void LabelBuilderTab::show_dpi_choice(std::int64_t dpi) {
   const QString box = dpi_box_text(dpi);
-  _dpi_cb_var->set(box);
-  if (box == DPI_CUSTOM) _custom_dpi_var->set(QString::number(dpi));
-  if (_custom_dpi_entry) _custom_dpi_entry->setVisible(box == DPI_CUSTOM);
+  resolution_var_->set(box);
+  if (box == DPI_CUSTOM) custom_dpi_var_->set(QString::number(dpi));
+  if (custom_dpi_entry_) custom_dpi_entry_->setVisible(box == DPI_CUSTOM);
 }
 
 void LabelBuilderTab::follow_label_settings() {
-  const LabelSettings& now = session.doc.settings;
+  const LabelSettings& now = session_.doc.settings;
   if (now.width_dots == size_bar_shows_.width_dots && now.height_dots == size_bar_shows_.height_dots &&
       now.dpi == size_bar_shows_.dpi)
     return;
@@ -58,81 +60,82 @@ void LabelBuilderTab::after_label_size_change(bool elements_rescaled) {
 }
 
 void LabelBuilderTab::_on_uom_changed() {
-  const SpinParams p = _uom_spinbox_params(size_unit(_uom_var->get()));
-  if (_width_spin) _width_spin->set_params(p);
-  if (_height_spin) _height_spin->set_params(p);
+  const SpinParams p = _uom_spinbox_params(size_unit(unit_var_->get()));
+  if (width_field_) width_field_->set_params(p);
+  if (height_field_) height_field_->set_params(p);
   _sync_uom_display();
 }
 
 void LabelBuilderTab::_on_dpi_cb_changed() {
-  if (_custom_dpi_entry) _custom_dpi_entry->setVisible(_dpi_cb_var->get() == DPI_CUSTOM);
+  if (custom_dpi_entry_) custom_dpi_entry_->setVisible(resolution_var_->get() == DPI_CUSTOM);
 }
 
 void LabelBuilderTab::_apply_label_size() {
   const SizeOrRefusal asked =
-      read_label_size(_width_var->get(), _height_var->get(), _get_dpi(), size_unit(_uom_var->get()));
-  if (const auto* no = std::get_if<SizeRefusal>(&asked)) return dialogs.error(no->title, no->text);
+      read_label_size(width_var_->get(), height_var_->get(), _get_dpi(), size_unit(unit_var_->get()));
+  if (const auto* no = std::get_if<SizeRefusal>(&asked)) return dialogs_.error(no->title, no->text);
   const LabelSettings& next = std::get<LabelSettings>(asked);
-  const bool rescaled = next.dpi != session._label_dpi;
-  if (const std::optional<SizeRefusal> no = change_label_settings(session, history, next))
-    return dialogs.error(no->title, no->text);
+  const bool rescaled = next.dpi != session_._label_dpi;
+  if (const std::optional<SizeRefusal> no = change_label_settings(session_, history_, next))
+    return dialogs_.error(no->title, no->text);
   after_label_size_change(rescaled);
 }
 
 // Leaving a field applies only what would apply without a message, so a half-typed field is harmless.
 void LabelBuilderTab::_try_apply_label_size() {
   const SizeOrRefusal asked =
-      read_label_size(_width_var->get(), _height_var->get(), _get_dpi(), size_unit(_uom_var->get()));
+      read_label_size(width_var_->get(), height_var_->get(), _get_dpi(), size_unit(unit_var_->get()));
   if (std::holds_alternative<LabelSettings>(asked)) _apply_label_size();
 }
 
 void LabelBuilderTab::_toggle_orientation() {
-  std::swap(session._label_w, session._label_h);
-  session.touch();
-  _orientation = _orientation == LANDSCAPE ? PORTRAIT : LANDSCAPE;
+  std::swap(session_._label_w, session_._label_h);
+  session_.touch();
+  orientation_ = orientation_ == LANDSCAPE ? PORTRAIT : LANDSCAPE;
   after_label_size_change(false);
 }
 
 void LabelBuilderTab::_update_orient_btn() {
-  if (!_orient_btn) return;
-  const bool landscape = _orientation == LANDSCAPE;
-  _orient_btn->setText(landscape ? QStringLiteral("↔ Landscape") : QStringLiteral("↕ Portrait"));
-  QString sheet = _orient_btn->styleSheet();
-  const QString bg = landscape ? TM.warn() : TM.info();
+  if (!orientation_button_) return;
+  const bool landscape = orientation_ == LANDSCAPE;
+  orientation_button_->setText(landscape ? QStringLiteral("↔ Landscape") : QStringLiteral("↕ Portrait"));
+  QString sheet = orientation_button_->styleSheet();
+  const QString bg = landscape ? theme_.warn() : theme_.info();
   sheet.replace(QRegularExpression(QStringLiteral("background: #[0-9A-Fa-f]{6}; color")), "background: " + bg + "; color");
-  _orient_btn->setStyleSheet(sheet);
+  orientation_button_->setStyleSheet(sheet);
 }
 
 void LabelBuilderTab::_on_preset_changed() {
-  const LabelPreset* p = find_preset(_preset_var->get());
+  const LabelPreset* p = find_preset(preset_var_->get());
   if (!p) return;
   // A preset sets the size as it stands: the elements keep their dots.
-  session.doc.settings = LabelSettings{p->width_dots, p->height_dots, p->dpi};
-  session.touch();
-  _orientation = PORTRAIT;
+  session_.doc.settings = LabelSettings{p->width_dots, p->height_dots, p->dpi};
+  session_.touch();
+  orientation_ = PORTRAIT;
   show_dpi_choice(p->dpi);
   after_label_size_change(false);
 }
 
 void LabelBuilderTab::_on_start_from_printer() {
-  const QString printer = _printer_from_var->get();
-  _printer_from_var->set(NO_PRINTER);  // the same printer can be chosen again
+  const QString printer = start_printer_var_->get();
+  start_printer_var_->set(NO_PRINTER);  // the same printer can be chosen again
   if (printer.isEmpty() || printer.startsWith(QStringLiteral("—"))) return;
   const SizeOrRefusal page = printer_label_settings(printer_port(), printer);
-  if (const auto* no = std::get_if<SizeRefusal>(&page)) return dialogs.error(no->title, no->text);
+  if (const auto* no = std::get_if<SizeRefusal>(&page)) return dialogs_.error(no->title, no->text);
   const LabelSettings& next = std::get<LabelSettings>(page);
-  const bool rescaled = next.dpi != session._label_dpi;
-  if (change_label_settings(session, history, next)) {
-    dialogs.error(QStringLiteral("Printer Error"), QStringLiteral("Printer \"%1\" returned unusable dimensions (%2×%3 @ %4 dpi).")
-                                                       .arg(printer)
-                                                       .arg(next.width_dots)
-                                                       .arg(next.height_dots)
-                                                       .arg(next.dpi));
+  const bool rescaled = next.dpi != session_._label_dpi;
+  if (change_label_settings(session_, history_, next)) {
+    dialogs_.error(QStringLiteral("Printer Error"),
+                   QStringLiteral("Printer \"%1\" returned unusable dimensions (%2×%3 @ %4 dpi).")
+                       .arg(printer)
+                       .arg(next.width_dots)
+                       .arg(next.height_dots)
+                       .arg(next.dpi));
     return;
   }
-  _orientation = PORTRAIT;
+  orientation_ = PORTRAIT;
   show_dpi_choice(next.dpi);
-  _preset_var->set(CUSTOM_PRESET);
+  preset_var_->set(CUSTOM_PRESET);
   after_label_size_change(rescaled);
   if (_load_test_printer().isEmpty()) _save_test_printer(printer);
 }

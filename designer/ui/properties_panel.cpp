@@ -21,8 +21,11 @@
 #include <cmath>
 
 #include "core/error_log.h"
+#include "core/observable_vars.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
+#include "designer/design_history.h"
+#include "designer/design_session.h"
 #include "designer/element_kinds.h"
 #include "designer/element_values.h"
 #include "designer/font_preset_choices.h"
@@ -30,10 +33,11 @@
 #include "designer/label_renderer.h"
 #include "designer/property_commands.h"
 #include "designer/property_view.h"
-#include "designer/units.h"
+#include "designer/ui/designer_dialogs.h"
+#include "designer/ui/designer_editor.h"
 #include "designer/ui/dialog_parts.h"
 #include "designer/ui/hover_tooltip.h"
-#include "designer/ui/label_builder_tab.h"
+#include "designer/units.h"
 
 namespace tavorin {
 
@@ -205,7 +209,7 @@ const AlignButton ALIGN_BUTTONS[2][3] = {{{"◄ Left", "left"}, {"↔ H Center",
 // view that still receives a focus change writes nothing.
 struct ViewBuilder {
   PropertiesPanel& panel;
-  LabelBuilderTab& tab;
+  DesignerEditor& editor;
   const ThemeManager& tm;
   QWidget* view;
   QVBoxLayout* v;
@@ -307,10 +311,9 @@ void ViewBuilder::build(const PropRow& r, const ojson& e) {
     case RowKind::Fill: return colour(r, e, true);
     case RowKind::Rotation: {
       const std::int64_t start = std::int64_t(std::trunc(geometry_num(e, "rotation", 0)));
-      QSlider* s = rotation(QStringLiteral("Rotation:"), start, [t = &tab](std::int64_t a) {
-        t->_apply_prop("rotation", a, true);
-      });
-      tab._prop_widgets[QStringLiteral("rotation")] = s;
+      QSlider* s = rotation(QStringLiteral("Rotation:"), start,
+                            [t = &editor](std::int64_t a) { t->_apply_prop("rotation", a, true); });
+      panel.rows_[QStringLiteral("rotation")] = s;
       return;
     }
     case RowKind::AlignBlock: return align_block();
@@ -325,15 +328,15 @@ void ViewBuilder::layer_bar() {
   struct Layer {
     const char* caption;
     const char* tip;
-    void (LabelBuilderTab::*command)();
+    DesignerCommand command;
   };
-  const Layer layers[] = {{"⤒", "Bring to Front", &LabelBuilderTab::_layer_bring_to_front},
-                          {"↑", "Bring Forward", &LabelBuilderTab::_layer_bring_forward},
-                          {"↓", "Send Backward", &LabelBuilderTab::_layer_send_backward},
-                          {"⤓", "Send to Back", &LabelBuilderTab::_layer_send_to_back}};
+  const Layer layers[] = {{"⤒", "Bring to Front", DesignerCommand::BringToFront},
+                          {"↑", "Bring Forward", DesignerCommand::BringForward},
+                          {"↓", "Send Backward", DesignerCommand::SendBackward},
+                          {"⤓", "Send to Back", DesignerCommand::SendToBack}};
   QHBoxLayout* h = row();
   for (const Layer& l : layers) {
-    QPushButton* b = button(QString::fromUtf8(l.caption), LAYER_PT, [t = &tab, c = l.command] { (t->*c)(); });
+    QPushButton* b = button(QString::fromUtf8(l.caption), LAYER_PT, [t = &editor, c = l.command] { t->run(c); });
     QFont f(LAYER_FONT);
     f.setPointSize(LAYER_PT);
     b->setFont(f);
@@ -346,18 +349,18 @@ void ViewBuilder::layer_bar() {
 
 void ViewBuilder::content(const PropRow& r, const ojson& e) {
   auto* var = new TextVar(text_key(e, "content", QString::fromUtf8(r.text_def)), view);
-  tab._prop_content_var = var;
+  panel.content_var_ = var;
   QHBoxLayout* h = row();
   h->addWidget(caption(QString::fromUtf8(r.caption)));
   QLineEdit* en = entry(0, var->get());
   en->setObjectName(QStringLiteral("content"));
   h->addWidget(en, 1);
-  tab._prop_widgets[QStringLiteral("content")] = en;
+  panel.rows_[QStringLiteral("content")] = en;
   QObject::connect(en, &QLineEdit::textEdited, var, &TextVar::set);
   QObject::connect(var, &TextVar::changed, en, [en](const QString& t) {
     if (en->text() != t) en->setText(t);
   });
-  QObject::connect(var, &TextVar::changed, var, guarded(live, [t = &tab](const QString& text) {
+  QObject::connect(var, &TextVar::changed, var, guarded(live, [t = &editor](const QString& text) {
                      t->_apply_prop("content", text.toStdString(), false);
                    }));
 }
@@ -380,12 +383,12 @@ void ViewBuilder::slider(const PropRow& r) {
   s->setValue(to_slider(start));
   s->setFocusPolicy(Qt::ClickFocus);
   v->addWidget(s);
-  tab._prop_widgets[QString::fromLatin1(r.key)] = en;
+  panel.rows_[QString::fromLatin1(r.key)] = en;
 
   // A commit moves the slider itself; that move must not apply a second time.
   auto busy = std::make_shared<bool>(false);
   const std::string key = r.key;
-  en->on_commit = guarded(live, [en, s, busy, range, key, t = &tab] {
+  en->on_commit = guarded(live, [en, s, busy, range, key, t = &editor] {
     const std::optional<double> n = parse_decimal(en->text());
     if (!n) {
       en->setText(panel_number(double(s->value())));
@@ -399,7 +402,7 @@ void ViewBuilder::slider(const PropRow& r) {
     en->setText(panel_number(clamped));
     t->_apply_prop(key, whole_number, true);
   });
-  QObject::connect(s, &QSlider::valueChanged, s, guarded(live, [en, busy, key, t = &tab](int value) {
+  QObject::connect(s, &QSlider::valueChanged, s, guarded(live, [en, busy, key, t = &editor](int value) {
                      if (*busy) return;
                      en->setText(panel_number(double(value)));
                      t->_apply_prop(key, value, true);
@@ -418,7 +421,7 @@ void ViewBuilder::font_box(const PropRow& r, const ojson& e) {
   show_item(cb, text_key(e, r.key, QString::fromUtf8(r.text_def)));
   h->addWidget(cb, 1);
   font_boxes[r.key] = cb;
-  QObject::connect(cb, &QComboBox::activated, cb, guarded(live, [cb, key = std::string(r.key), t = &tab](int) {
+  QObject::connect(cb, &QComboBox::activated, cb, guarded(live, [cb, key = std::string(r.key), t = &editor](int) {
                      t->_apply_prop(key, cb->currentText().toStdString(), false);
                    }));
 }
@@ -439,11 +442,11 @@ void ViewBuilder::toggles(const PropRow& r, const ojson& e) {
     b->setObjectName(QString::fromStdString(key));
     chars_wide(b, TOGGLE_CHARS);
     b->setProperty("look", *state ? "active" : "plain");
-    QObject::connect(b, &QPushButton::clicked, b, guarded(live, [b, state, key, t = &tab](bool) {
-      *state = !*state;
-      set_look(b, *state ? "active" : "plain");
-      t->_apply_prop(key, *state, false);
-    }));
+    QObject::connect(b, &QPushButton::clicked, b, guarded(live, [b, state, key, t = &editor](bool) {
+                       *state = !*state;
+                       set_look(b, *state ? "active" : "plain");
+                       t->_apply_prop(key, *state, false);
+                     }));
     h->addWidget(b);
   }
   h->addStretch(1);
@@ -455,12 +458,12 @@ void ViewBuilder::favorites(const PropRow& r) {
   head->setContentsMargins(8, 0, 0, 0);
   head->addWidget(label(QString::fromUtf8(r.caption), SMALL_PT));
   head->addStretch(1);
-  QPushButton* gear = button(QStringLiteral("⚙"), SMALL_PT, [t = &tab] { t->open_font_preset_settings(); });
+  QPushButton* gear = button(QStringLiteral("⚙"), SMALL_PT, [t = &editor] { t->open_font_preset_settings(); });
   new Tooltip(gear, QStringLiteral("Font Preset Settings…"));
   head->addWidget(gear);
 
   const bool barcode = r.barcode_presets;
-  const QStringList names = barcode ? tab._bc_font_presets : tab._font_presets;
+  const QStringList names = barcode ? editor.barcode_font_presets() : editor.font_presets();
   auto* grid = new QGridLayout;
   grid->setContentsMargins(8, 0, 0, 0);
   grid->setSpacing(2);
@@ -468,7 +471,7 @@ void ViewBuilder::favorites(const PropRow& r) {
   constexpr int PER_ROW = 3;
   for (qsizetype i = 0; i < names.size(); ++i) {
     const QString name = names[i];
-    QPushButton* b = button(preset_caption(name), SMALL_PT, [box, name, key = std::string(r.key), t = &tab] {
+    QPushButton* b = button(preset_caption(name), SMALL_PT, [box, name, key = std::string(r.key), t = &editor] {
       if (!box) return;
       show_item(box, name);
       t->_apply_prop(key, name.toStdString(), false);
@@ -477,20 +480,21 @@ void ViewBuilder::favorites(const PropRow& r) {
     new Tooltip(b, name);
     b->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(b, &QWidget::customContextMenuRequested, b,
-                     guarded(live, [b, i, barcode, key = std::string(r.key), id = id, t = &tab](const QPoint&) {
+                     guarded(live, [b, i, barcode, key = std::string(r.key), id = id, t = &editor](const QPoint&) {
                        auto* menu = new QMenu(b);
                        menu->setObjectName(QStringLiteral("preset_menu"));
                        menu->setAttribute(Qt::WA_DeleteOnClose);
-                       const ojson* el = t->session._get_elem(id);
+                       const ojson* el = t->session()._get_elem(id);
                        const QString cur = el ? text_key(*el, key.c_str(), QString()) : QString();
                        if (!cur.isEmpty()) {
-                         menu->addAction(QStringLiteral("Assign \"%1\" to this slot").arg(cur), menu, [t, i, barcode, cur] {
-                           QStringList& list = barcode ? t->_bc_font_presets : t->_font_presets;
-                           if (i >= list.size()) return;
-                           list[i] = cur;
-                           barcode ? _save_bc_font_presets(list) : _save_font_presets(list);
-                           t->_refresh_props();
-                         });
+                         menu->addAction(QStringLiteral("Assign \"%1\" to this slot").arg(cur), menu,
+                                         [t, i, barcode, cur] {
+                                           QStringList& list = barcode ? t->barcode_font_presets() : t->font_presets();
+                                           if (i >= list.size()) return;
+                                           list[i] = cur;
+                                           barcode ? _save_bc_font_presets(list) : _save_font_presets(list);
+                                           t->_refresh_props();
+                                         });
                          menu->addSeparator();
                        }
                        menu->addAction(QStringLiteral("Font Preset Settings…"), menu,
@@ -511,9 +515,8 @@ void ViewBuilder::check(const PropRow& r, const ojson& e) {
   h->addStretch(1);
   // toggled, not clicked: an assistive tool's Toggle changes the box without a click. The value is
   // loaded above, before the connection, and nothing in the panel sets the box again.
-  QObject::connect(cb, &QCheckBox::toggled, cb, guarded(live, [key = std::string(r.key), t = &tab](bool on) {
-                     t->_apply_prop(key, on, false);
-                   }));
+  QObject::connect(cb, &QCheckBox::toggled, cb,
+                   guarded(live, [key = std::string(r.key), t = &editor](bool on) { t->_apply_prop(key, on, false); }));
 }
 
 void ViewBuilder::choice3(const PropRow& r, const ojson& e) {
@@ -535,9 +538,10 @@ void ViewBuilder::choice3(const PropRow& r, const ojson& e) {
   for (std::size_t i = 0; i < buttons->size(); ++i) {
     QObject::connect((*buttons)[i], &QPushButton::clicked, view,
                      guarded(live, [buttons, i, key = std::string(r.key), value = std::string(r.choices[i].value),
-                                    t = &tab](bool) {
+                                    t = &editor](bool) {
                        t->_apply_prop(key, value, false);
-                       for (std::size_t j = 0; j < buttons->size(); ++j) set_look((*buttons)[j], j == i ? "active" : "plain");
+                       for (std::size_t j = 0; j < buttons->size(); ++j)
+                         set_look((*buttons)[j], j == i ? "active" : "plain");
                      }));
   }
   h->addStretch(1);
@@ -558,8 +562,8 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
 
   const std::string key = r.key;
   // The element's colour now: the fill may be none; a colour that is absent or empty is black.
-  auto current = [t = &tab, id = id, key, fill]() -> std::optional<QString> {
-    const ojson* el = t->session._get_elem(id);
+  auto current = [t = &editor, id = id, key, fill]() -> std::optional<QString> {
+    const ojson* el = t->session()._get_elem(id);
     if (!el) return std::nullopt;
     if (!fill) return elem_color_text(*el).toUpper();
     const QString f = text_key(*el, key.c_str(), QString());
@@ -572,24 +576,26 @@ void ViewBuilder::colour(const PropRow& r, const ojson& e, bool fill) {
     swatch->setStyleSheet(swatch_sheet(c && parse_hex_color(*c) ? *c : panel_bg));
   };
   show(current());
-  QObject::connect(cb, &QComboBox::activated, cb, guarded(live, [p = &panel, t = &tab, cb, current, show, key, fill, id = id](int) {
-    const QString choice = cb->currentText();
-    std::optional<QString> next;
-    if (choice == CUSTOM_COLOUR) {
-      const std::optional<QString> now = current();
-      const QString preset = now.value_or(fill ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
-      const std::optional<QColor> picked =
-          p->choose_color(fill ? QStringLiteral("Pick Fill Color") : QStringLiteral("Pick Color"),
-                             parse_hex_color(preset) ? std::optional<QColor>(QColor(preset)) : std::nullopt);
-      if (!picked || !picked->isValid()) return show(now);
-      next = picked->name(QColor::HexRgb).toUpper();
-    } else if (choice != NO_FILL) {
-      next = GRAY_BY_NAME(choice).toUpper();
-    }
-    show(next);
-    t->session.set_property(id, key, next ? ojson(next->toStdString()) : ojson(nullptr));
-    t->after_edit();
-  }));
+  QObject::connect(cb, &QComboBox::activated, cb,
+                   guarded(live, [p = &panel, t = &editor, cb, current, show, key, fill, id = id](int) {
+                     const QString choice = cb->currentText();
+                     std::optional<QString> next;
+                     if (choice == CUSTOM_COLOUR) {
+                       const std::optional<QString> now = current();
+                       const QString preset =
+                           now.value_or(fill ? QStringLiteral("#FFFFFF") : QStringLiteral("#000000"));
+                       const std::optional<QColor> picked = p->choose_color(
+                           fill ? QStringLiteral("Pick Fill Color") : QStringLiteral("Pick Color"),
+                           parse_hex_color(preset) ? std::optional<QColor>(QColor(preset)) : std::nullopt);
+                       if (!picked || !picked->isValid()) return show(now);
+                       next = picked->name(QColor::HexRgb).toUpper();
+                     } else if (choice != NO_FILL) {
+                       next = GRAY_BY_NAME(choice).toUpper();
+                     }
+                     show(next);
+                     t->session().set_property(id, key, next ? ojson(next->toStdString()) : ojson(nullptr));
+                     t->after_edit();
+                   }));
 }
 
 QSlider* ViewBuilder::rotation(const QString& heading_text, std::int64_t start, std::function<void(std::int64_t)> apply) {
@@ -650,7 +656,7 @@ void ViewBuilder::align_block() {
     QHBoxLayout* h = row();
     for (const AlignButton& a : line)
       h->addWidget(sharing(button(QString::fromUtf8(a.caption), SMALL_PT,
-                                  [t = &tab, d = QString::fromLatin1(a.direction)] { t->_align_to_label(d); })),
+                                  [t = &editor, d = QString::fromLatin1(a.direction)] { t->_align_to_label(d); })),
                    1);
   }
 }
@@ -658,17 +664,18 @@ void ViewBuilder::align_block() {
 void ViewBuilder::style_copy_paste(const ojson&) {
   QHBoxLayout* h = row();
   QPushButton* copy = button(QStringLiteral("🖌 Copy Style"), CAPTION_PT, {});
-  QPushButton* paste = button(QStringLiteral("📋 Paste Style"), CAPTION_PT, [t = &tab] { t->_paste_text_style(); });
+  QPushButton* paste =
+      button(QStringLiteral("📋 Paste Style"), CAPTION_PT, [t = &editor] { t->run(DesignerCommand::PasteTextStyle); });
   auto enable_paste = [paste](bool on) {
     paste->setEnabled(on);
     paste->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
     set_look(paste, on ? "active" : "off");
   };
-  enable_paste(!LabelBuilderTab::_lb_text_style.empty());
-  QObject::connect(copy, &QPushButton::clicked, copy, guarded(live, [enable_paste, id = id, t = &tab](bool) {
-    if (const ojson* el = t->session._get_elem(id)) t->_copy_text_style(*el);
-    enable_paste(true);
-  }));
+  enable_paste(editor.has_text_style());
+  QObject::connect(copy, &QPushButton::clicked, copy, guarded(live, [enable_paste, id = id, t = &editor](bool) {
+                     if (const ojson* el = t->session()._get_elem(id)) t->_copy_text_style(*el);
+                     enable_paste(true);
+                   }));
   h->addWidget(copy, 1);
   h->addWidget(paste, 1);
 }
@@ -680,21 +687,22 @@ void ViewBuilder::image_file(const ojson& e) {
   en->setObjectName(QStringLiteral("file_path"));
   en->setFont(ui_font(SMALL_PT));
   h->addWidget(en);
-  h->addWidget(button(QStringLiteral("…"), CAPTION_PT, [en, id = id, t = &tab] {
+  h->addWidget(button(QStringLiteral("…"), CAPTION_PT, [en, id = id, t = &editor] {
     const QString path =
-        t->dialogs.open_file ? t->dialogs.open_file(QStringLiteral("Open Image File"),
-                                                    {QStringLiteral("Image files (*.png *.jpg *.jpeg *.bmp *.gif *.tiff "
-                                                                    "*.tif *.webp *.ico)"),
-                                                     QStringLiteral("All files (*)")})
-                             : QString();
+        t->dialogs().open_file
+            ? t->dialogs().open_file(QStringLiteral("Open Image File"),
+                                     {QStringLiteral("Image files (*.png *.jpg *.jpeg *.bmp *.gif *.tiff "
+                                                     "*.tif *.webp *.ico)"),
+                                      QStringLiteral("All files (*)")})
+            : QString();
     if (path.isEmpty()) return;
     const PictureSize picture = picture_natural_size(path);
     if (!picture.size.isValid()) {
-      t->dialogs.error(QStringLiteral("Image Error"), QStringLiteral("Could not open image:\n") + picture.error);
+      t->dialogs().error(QStringLiteral("Image Error"), QStringLiteral("Could not open image:\n") + picture.error);
       return;
     }
     t->_push_history();
-    t->session.set_property(id, "file_path", path.toStdString());
+    t->session().set_property(id, "file_path", path.toStdString());
     en->setText(path);
     t->after_edit();
   }));
@@ -709,12 +717,12 @@ void ViewBuilder::check_line(const ojson& e) {
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   v->addWidget(l);
   const bool upca = elem_type(e) == "upca";
-  tab._prop_widgets[upca ? QStringLiteral("upc_warn_var") : QStringLiteral("bc_warn_var")] = l;
+  panel.rows_[upca ? QStringLiteral("upc_warn_var") : QStringLiteral("bc_warn_var")] = l;
   QPointer<QLabel> target(l);
-  panel.check_refresh_ = [target, id = id, t = &tab] {
-    const ojson* el = t->session._get_elem(id);
+  panel.check_refresh_ = [target, id = id, t = &editor] {
+    const ojson* el = t->session()._get_elem(id);
     if (!target || !el) return;
-    const CheckLine c = barcode_check_line(*el, t->session._label_dpi);
+    const CheckLine c = barcode_check_line(*el, t->session()._label_dpi);
     target->setText(c.text);
     target->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(c.color));
   };
@@ -722,24 +730,25 @@ void ViewBuilder::check_line(const ojson& e) {
 }
 
 void ViewBuilder::delete_button(const QString& caption_text) {
-  QPushButton* b = button(caption_text, CAPTION_PT, [t = &tab] { t->_delete_selected(); }, true);
+  QPushButton* b = button(
+      caption_text, CAPTION_PT, [t = &editor] { t->run(DesignerCommand::Delete); }, true);
   b->setProperty("look", "danger");
   v->addWidget(b);
 }
 
 // The panel.
 
-PropertiesPanel::PropertiesPanel(LabelBuilderTab& tab) : tab_(tab) {
+PropertiesPanel::PropertiesPanel(DesignerEditor& editor) : editor_(editor) {
   setObjectName(QStringLiteral("_prop_inner_frame"));
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(tab.TM.bg_panel()));
+  pal.setColor(QPalette::Window, QColor(editor.theme().bg_panel()));
   setPalette(pal);
   setAutoFillBackground(true);
   layout_ = new QVBoxLayout(this);
   layout_->setAlignment(Qt::AlignTop);
   layout_->setContentsMargins(4, 4, 6, 4);
   choose_color = [this](const QString& title, const std::optional<QColor>& initial) -> std::optional<QColor> {
-    const QColor c = QColorDialog::getColor(initial.value_or(QColor()), tab_.frame, title);
+    const QColor c = QColorDialog::getColor(initial.value_or(QColor()), editor_.frame(), title);
     return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
   };
 }
@@ -754,17 +763,17 @@ void PropertiesPanel::clear() {
   elem_id_.clear();
   check_refresh_ = nullptr;
   rotation_entry_ = nullptr;
-  tab_._prop_widgets.clear();
-  tab_._prop_content_var = nullptr;
+  rows_.clear();
+  content_var_ = nullptr;
 }
 
 QWidget* PropertiesPanel::begin_view(const char* name) {
   clear();
   // The panel's own background and the pane around it follow TM like the views built into them.
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(tab_.TM.bg_panel()));
+  pal.setColor(QPalette::Window, QColor(editor_.theme().bg_panel()));
   setPalette(pal);
-  tab_.colour_properties_pane();
+  editor_.colour_properties_pane();
   live_ = std::make_shared<bool>(true);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("prop_view"));
@@ -772,7 +781,7 @@ QWidget* PropertiesPanel::begin_view(const char* name) {
   // it build its list popup at once.
   view_->setFont(ui_font(CAPTION_PT));
   view_->setProperty("view", QString::fromLatin1(name));
-  view_->setStyleSheet(view_sheet(tab_.TM));
+  view_->setStyleSheet(view_sheet(editor_.theme()));
   auto* v = new QVBoxLayout(view_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(3);
@@ -780,7 +789,8 @@ QWidget* PropertiesPanel::begin_view(const char* name) {
 }
 
 void PropertiesPanel::to_top() {
-  if (tab_._prop_cv) tab_._prop_cv->verticalScrollBar()->setValue(0);
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) return area->verticalScrollBar()->setValue(0);
 }
 
 void PropertiesPanel::end_view() {
@@ -808,9 +818,16 @@ void PropertiesPanel::show_element(const ojson& elem) {
   elem_id_ = elem_id(e);
   // Another element's view starts at its top; the same element's rebuilt view stays where it was.
   if (elem_id_ != previous) to_top();
-  ViewBuilder b{*this, tab_, tab_.TM, w, static_cast<QVBoxLayout*>(w->layout()), live_, elem_id_,
-                RowContext{tab_.session._label_w, tab_.session._label_h, &e},
-                QFontMetrics(ui_font(CAPTION_PT)).horizontalAdvance(QLatin1Char('0')), {}};
+  ViewBuilder b{*this,
+                editor_,
+                editor_.theme(),
+                w,
+                static_cast<QVBoxLayout*>(w->layout()),
+                live_,
+                elem_id_,
+                RowContext{editor_.session()._label_w, editor_.session()._label_h, &e},
+                QFontMetrics(ui_font(CAPTION_PT)).horizontalAdvance(QLatin1Char('0')),
+                {}};
   for (const PropRow& r : property_view_rows(elem_type(e))) b.build(r, e);
   end_view();
 }
@@ -820,8 +837,16 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
   for (const ojson* e : elems) ids.push_back(elem_id(*e));
   QWidget* w = begin_view("several");
   to_top();
-  ViewBuilder b{*this, tab_, tab_.TM, w, static_cast<QVBoxLayout*>(w->layout()), live_, QString(), RowContext{},
-                QFontMetrics(ui_font(CAPTION_PT)).horizontalAdvance(QLatin1Char('0')), {}};
+  ViewBuilder b{*this,
+                editor_,
+                editor_.theme(),
+                w,
+                static_cast<QVBoxLayout*>(w->layout()),
+                live_,
+                QString(),
+                RowContext{},
+                QFontMetrics(ui_font(CAPTION_PT)).horizontalAdvance(QLatin1Char('0')),
+                {}};
   QLabel* title = b.label(QStringLiteral("%1 items selected").arg(ids.size()), TITLE_PT, true, "accent");
   title->setObjectName(QStringLiteral("multi_select_title"));
   b.v->addWidget(title);
@@ -850,14 +875,14 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
       if (colour.isEmpty()) colour = QStringLiteral("#000000");
     }
     swatch->setStyleSheet(swatch_sheet(colour));
-    set_on_elements(tab_.session, tab_.history, ids, "color", colour.toStdString());
-    tab_.after_edit();
+    set_on_elements(editor_.session(), editor_.history(), ids, "color", colour.toStdString());
+    editor_.after_edit();
   }));
   b.separator();
 
   b.rotation(QStringLiteral("Set rotation:"), 0, [this, ids](std::int64_t a) {
-    set_on_elements(tab_.session, tab_.history, ids, "rotation", a);
-    tab_.after_edit();
+    set_on_elements(editor_.session(), editor_.history(), ids, "rotation", a);
+    editor_.after_edit();
   });
   b.separator();
 
@@ -868,8 +893,8 @@ void PropertiesPanel::show_several(const std::vector<const ojson*>& elems) {
   h->addWidget(pct);
   h->addWidget(b.label(QStringLiteral("%"), CAPTION_PT));
   QPushButton* apply = b.button(QStringLiteral("Apply"), CAPTION_PT, [this, pct, ids] {
-    if (!scale_all(tab_.session, tab_.history, ids, pct->text())) return;
-    tab_.after_edit();
+    if (!scale_all(editor_.session(), editor_.history(), ids, pct->text())) return;
+    editor_.after_edit();
   });
   apply->setProperty("look", "apply");
   h->addWidget(apply);
@@ -899,9 +924,9 @@ void show_number(std::map<QString, QPointer<QWidget>>& rows, const char* key, co
 }  // namespace
 
 void PropertiesPanel::update_from_elem(const ojson& elem) {
-  for (const char* key : REFRESHED_NUMBER_KEYS) show_number(tab_._prop_widgets, key, elem);
-  auto it = tab_._prop_widgets.find(QStringLiteral("rotation"));
-  if (it == tab_._prop_widgets.end() || !it->second) return;
+  for (const char* key : REFRESHED_NUMBER_KEYS) show_number(rows_, key, elem);
+  auto it = rows_.find(QStringLiteral("rotation"));
+  if (it == rows_.end() || !it->second) return;
   auto* slider = qobject_cast<QSlider*>(it->second.data());
   if (!slider) return;
   const std::int64_t a = std::int64_t(std::trunc(geometry_num(elem, "rotation", 0)));
@@ -911,17 +936,17 @@ void PropertiesPanel::update_from_elem(const ojson& elem) {
     slider->setValue(to_slider(a));
   }
   if (rotation_entry_) rotation_entry_->setText(QString::number(a));
-  tab_._apply_prop("rotation", a, true);
+  editor_._apply_prop("rotation", a, true);
 }
 
 void PropertiesPanel::show_position(const ojson& elem) {
-  show_number(tab_._prop_widgets, "x", elem);
-  show_number(tab_._prop_widgets, "y", elem);
+  show_number(rows_, "x", elem);
+  show_number(rows_, "y", elem);
 }
 
 void PropertiesPanel::show_rotation(const ojson& elem) {
-  auto it = tab_._prop_widgets.find(QStringLiteral("rotation"));
-  if (it == tab_._prop_widgets.end() || !it->second) return;
+  auto it = rows_.find(QStringLiteral("rotation"));
+  if (it == rows_.end() || !it->second) return;
   if (auto* slider = qobject_cast<QSlider*>(it->second.data())) {
     const std::int64_t a = std::int64_t(std::trunc(geometry_num(elem, "rotation", 0)));
     const QSignalBlocker quiet(slider);
@@ -930,59 +955,13 @@ void PropertiesPanel::show_rotation(const ojson& elem) {
   }
 }
 
+QWidget* PropertiesPanel::row(const QString& key) const {
+  const auto it = rows_.find(key);
+  return it == rows_.end() ? nullptr : it->second.data();
+}
+
 void PropertiesPanel::refresh_check_line() {
   if (check_refresh_) check_refresh_();
-}
-
-// The tab's pane operations: the panel does the work.
-
-void LabelBuilderTab::_clear_props() {
-  if (_prop_inner_frame) _prop_inner_frame->clear();
-}
-
-void LabelBuilderTab::_show_no_selection() {
-  if (_prop_inner_frame) _prop_inner_frame->show_no_selection();
-}
-
-void LabelBuilderTab::_show_properties(const ojson& elem) {
-  if (_prop_inner_frame) _prop_inner_frame->show_element(elem);
-}
-
-void LabelBuilderTab::_show_multi_select_properties(const std::vector<const ojson*>& elems) {
-  if (_prop_inner_frame) _prop_inner_frame->show_several(elems);
-}
-
-void LabelBuilderTab::_update_selection_panel() {
-  if (session._sel_ids.size() > 1) return _show_multi_select_properties(session.selected());
-  if (const ojson* e = session.primary()) return _show_properties(*e);
-  _show_no_selection();
-}
-
-void LabelBuilderTab::_refresh_props() { _update_selection_panel(); }
-
-void LabelBuilderTab::_update_props_from_elem(const ojson& elem) {
-  if (_prop_inner_frame) _prop_inner_frame->update_from_elem(ojson(elem));
-}
-
-void LabelBuilderTab::show_position_in_panel(const ojson& elem) {
-  if (_prop_inner_frame) _prop_inner_frame->show_position(elem);
-}
-
-void LabelBuilderTab::show_rotation_in_panel(const ojson& elem) {
-  if (_prop_inner_frame) _prop_inner_frame->show_rotation(elem);
-}
-
-void LabelBuilderTab::_apply_prop(const std::string& key, const ojson& raw, bool num) {
-  if (session._sel_id) apply_prop_to(*session._sel_id, key, raw, num);
-}
-
-void LabelBuilderTab::apply_prop_to(const QString& id, const std::string& key, const ojson& raw, bool num) {
-  const PropWrite w = apply_property(session, history, id, key, raw, num);
-  if (!w.written) return;
-  // The inline entry lies over the element: the canvas keeps its picture until the edit ends.
-  const bool under_entry = id == inline_edit_elem_id();
-  after_edit({under_entry ? DesignerRefresh::Pane::Keep : DesignerRefresh::Pane::CheckLine,
-              DesignerRefresh::Zpl::Revision, !under_entry, id});
 }
 
 }  // namespace tavorin

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,12 +23,13 @@ class QVBoxLayout;
 
 namespace tavorin {
 
-class LabelBuilderTab;
+class DesignerEditor;
+class TextVar;
 
 class PropertiesPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit PropertiesPanel(LabelBuilderTab& tab);
+  explicit PropertiesPanel(DesignerEditor& editor);
 
   void clear();
   void show_no_selection();
@@ -45,13 +47,20 @@ class PropertiesPanel : public QWidget {
   QWidget* view() const { return view_; }
   // The element of the one-element view on screen; empty in the other views.
   QString shown_element() const { return elem_id_; }
+  // The one-element view's rows by property key (empty in the other views), and its content
+  // variable (none in the other views and for elements without content).
+  const std::map<QString, QPointer<QWidget>>& rows() const { return rows_; }
+  QWidget* row(const QString& key) const;
+  TextVar* content_var() const { return content_var_; }
 
   // The colour chooser: the chosen colour, or nothing when cancelled. Replaced in tests.
   std::function<std::optional<QColor>(const QString& title, const std::optional<QColor>& initial)> choose_color;
 
  private:
   friend struct ViewBuilder;
-  LabelBuilderTab& tab_;
+  DesignerEditor& editor_;
+  std::map<QString, QPointer<QWidget>> rows_;
+  QPointer<TextVar> content_var_;
   QVBoxLayout* layout_;
   QPointer<QWidget> view_;
   std::shared_ptr<bool> live_ = std::make_shared<bool>(false);

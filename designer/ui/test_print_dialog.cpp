@@ -117,27 +117,27 @@ void TestPrintDialog::print_now() {
 
 // The "🖨 Print Test Label" command of the designer tab.
 void LabelBuilderTab::_cmd_print_test_label() {
-  if (session.elements.empty()) {
-    dialogs.warning(QStringLiteral("Empty Label"), QStringLiteral("Add at least one element before printing."));
+  if (session_.elements.empty()) {
+    dialogs_.warning(QStringLiteral("Empty Label"), QStringLiteral("Add at least one element before printing."));
     return;
   }
   TestPrintLabel label;
   try {
-    label.image = render_to_pil(session.doc, QString(), &_render_elem_cache());
+    label.image = render_to_pil(session_.doc, QString(), &_render_elem_cache());
   } catch (const std::exception& e) {
-    dialogs.error(QStringLiteral("Render Error"), QString::fromUtf8(e.what()));
+    dialogs_.error(QStringLiteral("Render Error"), QString::fromUtf8(e.what()));
     return;
   } catch (...) {
-    dialogs.error(QStringLiteral("Render Error"), QStringLiteral("unknown error"));
+    dialogs_.error(QStringLiteral("Render Error"), QStringLiteral("unknown error"));
     return;
   }
-  label.sticker_id = _editing_sticker_id;
-  label.design_name = design_name->get();
+  label.sticker_id = editing_sticker_id_;
+  label.design_name = design_name_->get();
   const QStringList printers = _get_printers();
-  auto* dlg = new TestPrintDialog(frame, TM, std::move(label), session.doc.settings, printers,
-                                  initial_test_printer(printers, _load_test_printer()), dialogs);
+  auto* dlg = new TestPrintDialog(frame_, theme_, std::move(label), session_.doc.settings, printers,
+                                  initial_test_printer(printers, _load_test_printer()), dialogs_);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
-  dlg->place_over(frame);
+  dlg->place_over(frame_);
   dlg->open();
 }
 

@@ -141,13 +141,13 @@ TEST_F(DbSwitchTest, TheKitFormAndTheDesignersLinkLetGoToo) {
   QTest::qWait(50);
   ASSERT_EQ(app->current_kit_id, 3);
   ASSERT_TRUE(designer->load_design_json(R"({"label_settings": {}, "elements": []})", 3, QString("A3")));
-  ASSERT_EQ(designer->_editing_sticker_id, 3);
+  ASSERT_EQ(designer->editing_sticker_id(), 3);
 
   join(db_b);
   ASSERT_EQ(paths().DB_PATH, db_b);
   EXPECT_FALSE(app->current_kit_id.has_value());
   EXPECT_TRUE(app->kit_items.empty());
-  EXPECT_FALSE(designer->_editing_sticker_id.has_value());
+  EXPECT_FALSE(designer->editing_sticker_id().has_value());
   app->kit_name_entry->setText("Akit3 edited");
   kits->save_kit();
   QTest::qWait(50);

@@ -41,7 +41,7 @@ class DesignerDialogsInTheWindow : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     designer = window.findChild<LabelBuilderTab*>();
     ASSERT_TRUE(designer);
-    designer->refresh_props_hook = [this] { ++rebuilds; };
+    designer->set_refresh_props_hook([this] { ++rebuilds; });
   }
   void TearDown() override {
     delete app;
@@ -80,15 +80,15 @@ TEST_F(DesignerDialogsInTheWindow, TheSettingsMenuOpensTheFontPresetsOverTheMain
   dlg->findChild<QPushButton*>("Save")->click();
   QTest::qWait(20);
   EXPECT_FALSE(dlg);
-  EXPECT_EQ(designer->_font_presets, (QStringList{"DejaVu Sans", "Roboto", "Roboto Condensed", "Anton"}));
-  EXPECT_EQ(_load_font_presets(), designer->_font_presets);
+  EXPECT_EQ(designer->font_presets(), (QStringList{"DejaVu Sans", "Roboto", "Roboto Condensed", "Anton"}));
+  EXPECT_EQ(_load_font_presets(), designer->font_presets());
   EXPECT_EQ(rebuilds, 1) << "the designer's pane is rebuilt, whatever tab shows";
 }
 
 TEST_F(DesignerDialogsInTheWindow, TheTestPrintListsTheSpoolersPrintersAndRecordsInTheSharedHistory) {
   app->notebook->setCurrentWidget(app->tab_label_builder);
   designer->_add_element("qrcode");
-  designer->session.elements[0]["content"] = "LOT-9";
+  designer->session().elements[0]["content"] = "LOT-9";
   window.findChild<QPushButton*>("🖨 Print Test Label")->click();
   QCoreApplication::processEvents();
   QPointer<TestPrintDialog> dlg = window.findChild<TestPrintDialog*>();

@@ -60,9 +60,8 @@ class DesignerHandoffTest : public ::testing::Test {
     designer = window.findChild<LabelBuilderTab*>();
     stickers = window.findChild<StickerManagerTab*>();
     ASSERT_TRUE(designer && stickers);
-    designer->dialogs.info = designer->dialogs.warning = designer->dialogs.error = [this](const QString& t, const QString& x) {
-      shown.push_back({t, x});
-    };
+    DesignerDialogs& boxes = designer->dialogs();
+    boxes.info = boxes.warning = boxes.error = [this](const QString& t, const QString& x) { shown.push_back({t, x}); };
     // Message boxes of the sticker form are real: note each and close it.
     connect_closer();
     QTest::qWait(300);
@@ -83,19 +82,19 @@ class DesignerHandoffTest : public ::testing::Test {
   }
   // A label with a Code 128 and a QR code, named, handed off with the designer's own button.
   void design_label(const QString& name) {
-    designer->session.elements = ojson::array();
+    designer->session().elements = ojson::array();
     designer->_add_element("barcode128");
     designer->_add_element("qrcode");
-    designer->session.elements[0]["content"] = "TV-4711";
-    designer->session.elements[0]["x"] = 60;
-    designer->session.elements[0]["y"] = 80;
-    designer->session.elements[1]["content"] = "https://example.com/lot/9";
-    designer->session.elements[1]["x"] = 420;
-    designer->session.elements[1]["y"] = 700;
-    designer->design_name->set(name);
+    designer->session().elements[0]["content"] = "TV-4711";
+    designer->session().elements[0]["x"] = 60;
+    designer->session().elements[0]["y"] = 80;
+    designer->session().elements[1]["content"] = "https://example.com/lot/9";
+    designer->session().elements[1]["x"] = 420;
+    designer->session().elements[1]["y"] = 700;
+    designer->design_name()->set(name);
   }
   void hand_off() {
-    designer->_save_to_sticker_btn->click();
+    designer->save_to_sticker_button()->click();
     QTest::qWait(150);  // the fill runs on the next turn of the event loop
   }
   QString sql(const QString& q) { return sqlite3_cli(env.db_path(), q); }
@@ -133,21 +132,21 @@ TEST_F(DesignerHandoffTest, ANewLabelWaitsForAPrinterThenStoresItsDesignAndUpdat
   EXPECT_TRUE(png.startsWith(env.data_dir() + "/label_builder_images/Lot_9_shelf_")) << png.toStdString();
   const QString stored = sql("SELECT label_builder_data FROM stickers");
   const ojson design = ojson::parse(stored.toStdString());
-  EXPECT_EQ(design["elements"], designer->session.elements);
+  EXPECT_EQ(design["elements"], designer->session().elements);
   stickers->select_key("s_" + id);
   QTest::qWait(50);
   EXPECT_TRUE(stickers->pencil()->isVisibleTo(app->tab_stickers)) << "a loaded sticker with a design shows the pencil";
 
   // The pencil reopens the design linked to its sticker; the next hand-off updates that row.
-  designer->session.elements = ojson::array();
+  designer->session().elements = ojson::array();
   stickers->_edit_in_label_builder([this](const QString& j, std::optional<std::int64_t> sid, std::optional<QString> n) {
     return designer->load_design_json(j, sid, n);
   });
   EXPECT_EQ(app->notebook->currentWidget(), app->tab_label_builder);
-  EXPECT_EQ(designer->session.elements, design["elements"]);
-  EXPECT_EQ(designer->_editing_sticker_id, id.toLongLong());
-  EXPECT_EQ(designer->_save_to_sticker_btn->text(), "\U0001F4BE Update Sticker");
-  designer->session.elements[0]["content"] = "TV-4712";
+  EXPECT_EQ(designer->session().elements, design["elements"]);
+  EXPECT_EQ(designer->editing_sticker_id(), id.toLongLong());
+  EXPECT_EQ(designer->save_to_sticker_button()->text(), "\U0001F4BE Update Sticker");
+  designer->session().elements[0]["content"] = "TV-4712";
   hand_off();
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "1");
   EXPECT_EQ(sql("SELECT id FROM stickers"), id) << "an update keeps the sticker id";

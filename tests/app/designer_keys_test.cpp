@@ -25,7 +25,7 @@ class DesignerKeysInTheWindow : public ::testing::Test {
   void SetUp() override {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     window.resize(1400, 900);
     app = new StickerApp(&window, subsystem_operations());
     window.show();
@@ -34,19 +34,19 @@ class DesignerKeysInTheWindow : public ::testing::Test {
     QTest::qWait(200);  // the start-up focus and tree collapse
     designer = window.findChild<LabelBuilderTab*>();
     ASSERT_NE(designer, nullptr);
-    designer->dialogs.info = designer->dialogs.warning =
-        designer->dialogs.error = [this](const QString& t, const QString&) { shown << t; };
+    designer->dialogs().info = designer->dialogs().warning =
+        designer->dialogs().error = [this](const QString& t, const QString&) { shown << t; };
   }
   void TearDown() override {
     delete app;
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     reset_TM();
   }
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
     QTest::keyClick(window.windowHandle(), k, m);
     QCoreApplication::processEvents();
   }
-  double x_of(std::size_t i) { return designer->session.elements[i]["x"].get<double>(); }
+  double x_of(std::size_t i) { return designer->session().elements[i]["x"].get<double>(); }
 
   test::TestEnv env;
   QMainWindow window;
@@ -59,12 +59,12 @@ TEST_F(DesignerKeysInTheWindow, KeysActOnTheDesignOnlyWhileItsTabShows) {
   app->notebook->setCurrentWidget(app->tab_label_builder);
   QCoreApplication::processEvents();
   app->tab_label_builder->findChild<QPushButton*>(QStringLiteral("□ Box"))->click();
-  ASSERT_EQ(designer->session.elements.size(), 1u);
-  designer->_canvas->setFocus();
+  ASSERT_EQ(designer->session().elements.size(), 1u);
+  designer->canvas()->setFocus();
   key(Qt::Key_Right, Qt::ShiftModifier);
   key(Qt::Key_C, Qt::ControlModifier);
   key(Qt::Key_V, Qt::ControlModifier);
-  ASSERT_EQ(designer->session.elements.size(), 2u);
+  ASSERT_EQ(designer->session().elements.size(), 2u);
   EXPECT_EQ(x_of(0), 416);
   EXPECT_EQ(x_of(1), 436);
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("__lb_elements__"));
@@ -72,8 +72,8 @@ TEST_F(DesignerKeysInTheWindow, KeysActOnTheDesignOnlyWhileItsTabShows) {
   // On the Sticker Manager tab the same keys leave the design alone.
   app->notebook->setCurrentWidget(app->tab_stickers);
   QCoreApplication::processEvents();
-  const ojson before = designer->session.elements;
-  const std::size_t steps = designer->history._history.size();
+  const ojson before = designer->session().elements;
+  const std::size_t steps = designer->history()._history.size();
   // The sticker tree has the focus: no text field, only the tab guard stands in the way.
   auto* tree = app->tab_stickers->findChild<QTreeView*>();
   ASSERT_NE(tree, nullptr);
@@ -82,15 +82,15 @@ TEST_F(DesignerKeysInTheWindow, KeysActOnTheDesignOnlyWhileItsTabShows) {
   ASSERT_EQ(QApplication::focusWidget(), tree);
   for (Qt::Key k : {Qt::Key_Left, Qt::Key_Delete, Qt::Key_Backspace}) key(k);
   for (Qt::Key k : {Qt::Key_Z, Qt::Key_Y, Qt::Key_C}) key(k, Qt::ControlModifier);
-  EXPECT_EQ(designer->session.elements, before);
-  EXPECT_EQ(designer->history._history.size(), steps);
+  EXPECT_EQ(designer->session().elements, before);
+  EXPECT_EQ(designer->history()._history.size(), steps);
 
   // Back on the designer, undo takes the paste back and then the nudge.
   app->notebook->setCurrentWidget(app->tab_label_builder);
   QCoreApplication::processEvents();
-  designer->_canvas->setFocus();
+  designer->canvas()->setFocus();
   key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(designer->session.elements.size(), 1u);
+  EXPECT_EQ(designer->session().elements.size(), 1u);
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(x_of(0), 406);
   EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();

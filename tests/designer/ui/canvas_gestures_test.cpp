@@ -31,10 +31,10 @@ class CanvasGestures : public ::testing::Test {
     set_designer_bridge(nullptr);
     frame.resize(1400, 900);
     tab = std::make_unique<LabelBuilderTab>(&frame, nullptr, nullptr, TM(), env.dir());
-    tab->dialogs.info = tab->dialogs.warning = tab->dialogs.error = [](const QString&, const QString&) {};
+    tab->dialogs().info = tab->dialogs().warning = tab->dialogs().error = [](const QString&, const QString&) {};
     frame.show();
     QCoreApplication::processEvents();
-    canvas = tab->_canvas;
+    canvas = tab->canvas();
     // Three boxes, filled black so the canvas shows where they are, and one text.
     const ojson design = {
         {"label_settings", {{"width_dots", 812}, {"height_dots", 1218}, {"dpi", 203}}},
@@ -53,10 +53,10 @@ class CanvasGestures : public ::testing::Test {
   static ojson box(const char* id, int x, int y, int w, int h) {
     return {{"id", id}, {"type", "box"}, {"x", x}, {"y", y}, {"width", w}, {"height", h}, {"fill_color", "#000000"}};
   }
-  ojson& el(const char* id) { return *tab->session._get_elem(id); }
+  ojson& el(const char* id) { return *tab->session()._get_elem(id); }
   double num(const char* id, const char* key) { return el(id)[key].get<double>(); }
   QPoint px(double dx, double dy) { return canvas->_d2p(dx, dy); }
-  PxBox hit_box(const char* id) { return CanvasGeometry{tab->session, canvas->view}._bbox_px(el(id)); }
+  PxBox hit_box(const char* id) { return CanvasGeometry{tab->session(), canvas->view}._bbox_px(el(id)); }
   void settle() {
     QCoreApplication::processEvents();
     canvas->repaint();
@@ -93,7 +93,7 @@ TEST_F(CanvasGestures, AMoveSnapsRepaintsAndIsOneUndoStep) {
   press(grab_at);
   const QPoint first = grab_at + QPoint(2, 2);
   move(first);
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
   // Aim the left edge 3 dots right of the label's centre line: it snaps onto it.
   const QPoint target = first + (px(409, 320) - tl);
   for (int i = 1; i <= 5; ++i) move(first + (target - first) * i / 5);
@@ -108,8 +108,8 @@ TEST_F(CanvasGestures, AMoveSnapsRepaintsAndIsOneUndoStep) {
   EXPECT_GT(canvas->label_bitmap.renders(), renders);
   EXPECT_TRUE(dark_at(px(500, 360)));
   EXPECT_FALSE(dark_at(px(150, 150)));
-  EXPECT_EQ(tab->history._history.size(), 1u);
-  EXPECT_EQ(tab->session._sel_id, QString("e_a"));
+  EXPECT_EQ(tab->history()._history.size(), 1u);
+  EXPECT_EQ(tab->session()._sel_id, QString("e_a"));
 }
 
 TEST_F(CanvasGestures, ShiftHoldsTheMoveOnOneAxis) {
@@ -124,29 +124,29 @@ TEST_F(CanvasGestures, ShiftHoldsTheMoveOnOneAxis) {
 
 TEST_F(CanvasGestures, AnAltDragLeavesTheOriginalAndMovesACopy) {
   drag(px(550, 730), px(550, 730) + QPoint(80, 80), Qt::AltModifier);
-  ASSERT_EQ(tab->session.elements.size(), 5u);
-  const ojson& copy = tab->session.elements.back();
+  ASSERT_EQ(tab->session().elements.size(), 5u);
+  const ojson& copy = tab->session().elements.back();
   EXPECT_NE(copy["id"], "e_b");
   EXPECT_GT(copy["x"].get<double>(), 540);
   EXPECT_EQ(num("e_b", "x"), 500);
-  EXPECT_EQ(tab->session._sel_ids, QSet<QString>{elem_id(copy)});
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->session()._sel_ids, QSet<QString>{elem_id(copy)});
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 }
 
 TEST_F(CanvasGestures, ControlClicksAddAndRemoveFromTheSelection) {
   QTest::mouseClick(canvas, Qt::LeftButton, {}, px(550, 730));
   QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, px(560, 240));
   settle();
-  EXPECT_EQ(tab->session._sel_ids, (QSet<QString>{"e_b", "e_c"}));
+  EXPECT_EQ(tab->session()._sel_ids, (QSet<QString>{"e_b", "e_c"}));
   EXPECT_EQ(chrome_count("group_box"), 1u);
   ASSERT_NE(frame.findChild<QLabel*>("multi_select_title"), nullptr);
   EXPECT_EQ(frame.findChild<QLabel*>("multi_select_title")->text(), "2 items selected");
   QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, px(560, 240));
   QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, px(550, 730));
   settle();
-  EXPECT_TRUE(tab->session._sel_ids.isEmpty());
+  EXPECT_TRUE(tab->session()._sel_ids.isEmpty());
   EXPECT_NE(frame.findChild<QLabel*>("no_selection_text"), nullptr);
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_TRUE(tab->history()._history.empty());
 }
 
 TEST_F(CanvasGestures, ResizingFromACornerWithAndWithoutControl) {
@@ -158,7 +158,7 @@ TEST_F(CanvasGestures, ResizingFromACornerWithAndWithoutControl) {
   EXPECT_NEAR(num("e_a", "width"), 200 + 60 / s, 3);
   EXPECT_NEAR(num("e_a", "height"), 100 + 10 / s, 3);
   EXPECT_EQ(num("e_a", "x"), 100);
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
   // With Control the box keeps its new proportions, from the larger pull.
   const double ratio = num("e_a", "width") / num("e_a", "height"), w1 = num("e_a", "width");
   const PxBox c = hit_box("e_a");
@@ -171,15 +171,15 @@ TEST_F(CanvasGestures, ResizingFromACornerWithAndWithoutControl) {
   drag(QPoint(d.x1, d.y1), QPoint(d.x1 + 30, d.y1 + 20));
   EXPECT_NEAR(num("e_a", "x") + num("e_a", "width"), right, 2);
   EXPECT_NEAR(num("e_a", "y") + num("e_a", "height"), bottom, 2);
-  EXPECT_EQ(tab->history._history.size(), 3u);
+  EXPECT_EQ(tab->history()._history.size(), 3u);
 }
 
 TEST_F(CanvasGestures, AGroupResizeScalesEveryMemberAboutTheAnchor) {
   // Select e_b and e_c with a rectangle dragged to the right around both.
   drag(px(480, 180), px(640, 800));
-  ASSERT_EQ(tab->session._sel_ids, (QSet<QString>{"e_b", "e_c"}));
+  ASSERT_EQ(tab->session()._sel_ids, (QSet<QString>{"e_b", "e_c"}));
   // Group (500, 200) to (600, 760): pull its se handle, 6 pixels outside, down by about 50 %.
-  const PxBox g = *CanvasGeometry{tab->session, canvas->view}.group_box_px();
+  const PxBox g = *CanvasGeometry{tab->session(), canvas->view}.group_box_px();
   const double s = canvas->view._scale;
   drag(QPoint(g.x2, g.y2), QPoint(g.x2, g.y2 + int(280 * s)));
   const double fy = (num("e_b", "y") - 200) / 500.0;
@@ -190,7 +190,7 @@ TEST_F(CanvasGestures, AGroupResizeScalesEveryMemberAboutTheAnchor) {
   EXPECT_EQ(num("e_c", "y"), 200);
   EXPECT_EQ(num("e_b", "x"), 500);
   EXPECT_GT(num("e_c", "x"), 520);  // the handle lies 6 pixels out, so the width grew a little too
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 }
 
 TEST_F(CanvasGestures, TheGripTurnsTheElementWithDetentsInOneUndoStep) {
@@ -208,7 +208,7 @@ TEST_F(CanvasGestures, TheGripTurnsTheElementWithDetentsInOneUndoStep) {
   EXPECT_EQ(el("e_a")["rotation"], 90);
   EXPECT_EQ(chrome_count("arc"), 1u);
   release(mid + QPoint(int(r), 0));
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
   for (const ChromeItem& i : canvas->chrome())
     if (i.tag == "angle") {
       EXPECT_EQ(i.text, QString::fromUtf8("↻90°"));
@@ -219,7 +219,7 @@ TEST_F(CanvasGestures, TheGripTurnsTheElementWithDetentsInOneUndoStep) {
 TEST_F(CanvasGestures, SelectionRectangleWindowToTheRightCrossingToTheLeft) {
   // Around e_c only, to the right: e_c alone.
   drag(px(510, 190), px(610, 290));
-  EXPECT_EQ(tab->session._sel_ids, QSet<QString>{"e_c"});
+  EXPECT_EQ(tab->session()._sel_ids, QSet<QString>{"e_c"});
   // The same area dragged to the left, reaching into e_a's right part: both.
   press(px(650, 320));
   move(px(560, 240));
@@ -227,9 +227,9 @@ TEST_F(CanvasGestures, SelectionRectangleWindowToTheRightCrossingToTheLeft) {
   settle();
   EXPECT_EQ(chrome_count("rubber_band"), 1u);
   release(px(280, 150));
-  EXPECT_EQ(tab->session._sel_ids, (QSet<QString>{"e_a", "e_c"}));
+  EXPECT_EQ(tab->session()._sel_ids, (QSet<QString>{"e_a", "e_c"}));
   EXPECT_EQ(chrome_count("rubber_band"), 0u);
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_TRUE(tab->history()._history.empty());
 }
 
 TEST_F(CanvasGestures, MiddleDragPansWithoutRenderingTheLabelAgain) {
@@ -272,7 +272,7 @@ TEST_F(CanvasGestures, ControlWheelZoomsAboutThePointerPlainWheelDoesNothing) {
   EXPECT_EQ(canvas->label_bitmap.renders(), renders);
   // Zoom All and Fit Label from the zoom bar.
   el("e_c")["x"] = 3000;
-  tab->session.touch();
+  tab->session().touch();
   frame.findChild<QPushButton*>("Zoom All")->click();
   EXPECT_LT(canvas->view._zoom_level, 0.9);
   EXPECT_GE(px(3080, 280).x(), 0);
@@ -285,7 +285,7 @@ TEST_F(CanvasGestures, ControlWheelZoomsAboutThePointerPlainWheelDoesNothing) {
 TEST_F(CanvasGestures, TheRightButtonSelectsAndOffersTheElementMenu) {
   QTest::mouseClick(canvas, Qt::LeftButton, {}, px(150, 150));
   press(px(550, 730), {}, Qt::RightButton);
-  EXPECT_EQ(tab->session._sel_ids, QSet<QString>{"e_b"});
+  EXPECT_EQ(tab->session()._sel_ids, QSet<QString>{"e_b"});
   ASSERT_NE(canvas->context_menu, nullptr);
   QStringList texts, keys;
   QList<bool> enabled;
@@ -301,7 +301,7 @@ TEST_F(CanvasGestures, TheRightButtonSelectsAndOffersTheElementMenu) {
   QCoreApplication::processEvents();
   // On empty canvas the selection stays, and the menu still offers what acts on it.
   press(px(780, 1180), {}, Qt::RightButton);
-  EXPECT_EQ(tab->session._sel_ids, QSet<QString>{"e_b"});
+  EXPECT_EQ(tab->session()._sel_ids, QSet<QString>{"e_b"});
   ASSERT_NE(canvas->context_menu, nullptr);
   EXPECT_TRUE(canvas->context_menu->actions().at(0)->isEnabled());
   canvas->context_menu->close();

@@ -1,6 +1,8 @@
 // New Label, Save .tvlbl and Open .tvlbl through the tab's buttons: the file read back by python3,
 // the "Saved" popup and its setting read with the sqlite3 CLI, and what each command does to the
 // sticker link and the undo history.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -9,7 +11,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "core/theme_manager.h"
 #include "designer/designer_test_util.h"
@@ -18,6 +19,7 @@
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/label_builder_tab.h"
 #include "designer/ui/save_confirm_dialog.h"
+#include "designer/ui/tab_probe.h"
 #include "support/test_env.h"
 
 namespace tavorin::test {
@@ -64,25 +66,25 @@ class DesignFileCommands : public ::testing::Test {
 
   void SetUp() override {
     set_designer_bridge(core_designer_bridge());
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     frame.resize(1400, 900);
     tab = std::make_unique<LabelBuilderTab>(&frame, nullptr, nullptr, TM(), env.dir());
     auto rec = [this](const char* kind) {
       return [this, kind](const QString& t, const QString& x) { boxes.push_back({kind, t, x}); };
     };
-    tab->dialogs.info = rec("info");
-    tab->dialogs.warning = rec("warning");
-    tab->dialogs.error = rec("error");
-    tab->dialogs.ask_yes_no = [this](const QString& t, const QString& x) {
+    tab->dialogs().info = rec("info");
+    tab->dialogs().warning = rec("warning");
+    tab->dialogs().error = rec("error");
+    tab->dialogs().ask_yes_no = [this](const QString& t, const QString& x) {
       questions.push_back(t + "|" + x);
       return answer_yes;
     };
-    tab->dialogs.save_file = [this](const QString& title, const QString& name, const QString& suffix,
-                                    const QStringList& filters) {
+    tab->dialogs().save_file = [this](const QString& title, const QString& name, const QString& suffix,
+                                      const QStringList& filters) {
       save_request = QStringList{title, name, suffix} + filters;
       return save_answer;
     };
-    tab->dialogs.open_file = [this](const QString&, const QStringList&) { return open_answer; };
+    tab->dialogs().open_file = [this](const QString&, const QStringList&) { return open_answer; };
     watcher.setInterval(20);
     QObject::connect(&watcher, &QTimer::timeout, [this] {
       auto* dlg = qobject_cast<SaveConfirmDialog*>(QApplication::activeModalWidget());
@@ -98,7 +100,7 @@ class DesignFileCommands : public ::testing::Test {
   void TearDown() override {
     watcher.stop();
     tab.reset();
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     set_designer_bridge(core_designer_bridge());
   }
 
@@ -129,13 +131,13 @@ class DesignFileCommands : public ::testing::Test {
 // Behind the popup the canvas shows the whole label, not only the selected element.
 TEST_F(DesignFileCommands, TheCanvasShowsEveryElementWhileThePopupIsOpen) {
   load_shelf_label();
-  tab->session.select_exactly({"e_txt"});
+  tab->session().select_exactly({"e_txt"});
   tab->after_edit();
   QCoreApplication::processEvents();
   save_answer = env.path("shelf.tvlbl");
   auto ink = [this](double x1, double y1, double x2, double y2) {
-    const QImage shot = tab->_canvas->grab().toImage();
-    const QPoint a = tab->_canvas->_d2p(x1, y1), b = tab->_canvas->_d2p(x2, y2);
+    const QImage shot = tab->canvas()->grab().toImage();
+    const QPoint a = tab->canvas()->_d2p(x1, y1), b = tab->canvas()->_d2p(x2, y2);
     int n = 0;
     for (int y = a.y(); y <= b.y(); ++y)
       for (int x = a.x(); x <= b.x(); ++x) n += shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 60;
@@ -208,12 +210,12 @@ TEST_F(DesignFileCommands, SaveWritesAPictureAndTheDesignAndThePopupCanBeTurnedO
 TEST_F(DesignFileCommands, OpenLoadsWhatSaveWroteAndForgetsTheLinkOnlyOnSuccess) {
   _lb_save_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("0"));
   load_shelf_label(42);
-  const ojson saved_elements = tab->session.elements;
+  const ojson saved_elements = tab->session().elements;
   save_answer = env.path("shelf.tvlbl");
   click("💾 Save .tvlbl");
   ASSERT_TRUE(boxes.empty());
   EXPECT_TRUE(popups.empty());
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");  // saving keeps the link
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "💾 Update Sticker");  // saving keeps the link
 
   // Failed opens keep the design and the link.
   QFile junk(env.path("junk.tvlbl"));
@@ -232,24 +234,24 @@ TEST_F(DesignFileCommands, OpenLoadsWhatSaveWroteAndForgetsTheLinkOnlyOnSuccess)
     EXPECT_EQ(boxes[0].title, "Open Error");
     EXPECT_FALSE(boxes[0].text.isEmpty());
   }
-  EXPECT_EQ(tab->session.elements, saved_elements);
-  EXPECT_EQ(tab->_editing_sticker_id, 42);
+  EXPECT_EQ(tab->session().elements, saved_elements);
+  EXPECT_EQ(tab->editing_sticker_id(), 42);
 
   // A design opened from the file: the same elements, name and size; no undo back to before.
   click("✚ New Label");
-  ASSERT_TRUE(tab->session.elements.empty());
+  ASSERT_TRUE(tab->session().elements.empty());
   tab->_add_element("qrcode");
   boxes.clear();
   open_answer = save_answer;
   click("📂 Open .tvlbl");
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(tab->session.elements, saved_elements);
-  EXPECT_EQ(tab->design_name->get(), "Étiquette ✓");
-  EXPECT_EQ(tab->session._label_w, 406);
-  EXPECT_TRUE(tab->history._history.empty());
-  EXPECT_FALSE(tab->_editing_sticker_id.has_value());
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "📤 Load to Sticker Mgr");
-  EXPECT_TRUE(tab->_zpl_text->toPlainText().startsWith("^XA\n^PW406\n^LL203\n^MNN\n^FO0,0^GB200,200,200,B,0^FS"));
+  EXPECT_EQ(tab->session().elements, saved_elements);
+  EXPECT_EQ(tab->design_name()->get(), "Étiquette ✓");
+  EXPECT_EQ(tab->session()._label_w, 406);
+  EXPECT_TRUE(tab->history()._history.empty());
+  EXPECT_FALSE(tab->editing_sticker_id().has_value());
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "📤 Load to Sticker Mgr");
+  EXPECT_TRUE(tab->zpl_box()->toPlainText().startsWith("^XA\n^PW406\n^LL203\n^MNN\n^FO0,0^GB200,200,200,B,0^FS"));
 
   // A legacy file of the JSON alone opens too.
   QFile legacy(env.path("legacy.tvlbl"));
@@ -259,56 +261,56 @@ TEST_F(DesignFileCommands, OpenLoadsWhatSaveWroteAndForgetsTheLinkOnlyOnSuccess)
   open_answer = legacy.fileName();
   click("📂 Open .tvlbl");
   EXPECT_TRUE(boxes.empty());
-  ASSERT_EQ(tab->session.elements.size(), 1u);
-  EXPECT_EQ(tab->design_name->get(), "Old");
+  ASSERT_EQ(tab->session().elements.size(), 1u);
+  EXPECT_EQ(tab->design_name()->get(), "Old");
 }
 
 TEST_F(DesignFileCommands, NewLabelAsksOnlyWhenThereIsADesignAndCannotBeUndone) {
   load_shelf_label(7);
-  tab->_canvas->_do_zoom(1.25);
-  const double zoom = tab->_canvas->view._zoom_level;
-  tab->session.select_exactly({"e_box", "e_txt"});
+  tab->canvas()->_do_zoom(1.25);
+  const double zoom = tab->canvas()->view._zoom_level;
+  tab->session().select_exactly({"e_box", "e_txt"});
   tab->_copy_selected();
   tab->_duplicate_selected();
 
   answer_yes = false;
   click("✚ New Label");
   ASSERT_EQ(questions, std::vector<QString>{"New Label|Discard the current design and start a new label?"});
-  EXPECT_EQ(tab->session.elements.size(), 4u);
-  EXPECT_EQ(tab->_editing_sticker_id, 7);
+  EXPECT_EQ(tab->session().elements.size(), 4u);
+  EXPECT_EQ(tab->editing_sticker_id(), 7);
 
   answer_yes = true;
   click("✚ New Label");
-  EXPECT_TRUE(tab->session.elements.empty());
-  EXPECT_TRUE(tab->session._sel_ids.isEmpty());
-  EXPECT_EQ(tab->design_name->get(), "Untitled Label");
-  EXPECT_FALSE(tab->_editing_sticker_id.has_value());
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "📤 Load to Sticker Mgr");
-  EXPECT_TRUE(tab->history._history.empty());
-  EXPECT_TRUE(tab->history._redo_stack.empty());
-  EXPECT_EQ(tab->session._label_w, 406);  // size, resolution and zoom stay
-  EXPECT_EQ(tab->session._label_h, 203);
-  EXPECT_EQ(tab->_canvas->view._zoom_level, zoom);
-  EXPECT_EQ(tab->_zpl_text->toPlainText(), "^XA\n^PW406\n^LL203\n^MNN\n^XZ");
+  EXPECT_TRUE(tab->session().elements.empty());
+  EXPECT_TRUE(tab->session()._sel_ids.isEmpty());
+  EXPECT_EQ(tab->design_name()->get(), "Untitled Label");
+  EXPECT_FALSE(tab->editing_sticker_id().has_value());
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "📤 Load to Sticker Mgr");
+  EXPECT_TRUE(tab->history()._history.empty());
+  EXPECT_TRUE(tab->history()._redo_stack.empty());
+  EXPECT_EQ(tab->session()._label_w, 406);  // size, resolution and zoom stay
+  EXPECT_EQ(tab->session()._label_h, 203);
+  EXPECT_EQ(tab->canvas()->view._zoom_level, zoom);
+  EXPECT_EQ(tab->zpl_box()->toPlainText(), "^XA\n^PW406\n^LL203\n^MNN\n^XZ");
   tab->_undo();
-  EXPECT_TRUE(tab->session.elements.empty());
+  EXPECT_TRUE(tab->session().elements.empty());
 
   // The copied elements survive New and come back 20 dots down and right.
   tab->_paste_elements();
-  ASSERT_EQ(tab->session.elements.size(), 2u);
-  EXPECT_EQ(tab->session.elements[0]["x"], 20);
-  EXPECT_EQ(tab->session.elements[1]["x"], 240);
-  EXPECT_EQ(tab->session.elements[1]["plugin"]["kept"], true);
+  ASSERT_EQ(tab->session().elements.size(), 2u);
+  EXPECT_EQ(tab->session().elements[0]["x"], 20);
+  EXPECT_EQ(tab->session().elements[1]["x"], 240);
+  EXPECT_EQ(tab->session().elements[1]["plugin"]["kept"], true);
 
   // An empty design is reset without a question, the name and the link with it.
-  tab->session.elements = ojson::array();
-  tab->design_name->set("Typed");
-  tab->_editing_sticker_id = 9;
+  tab->session().elements = ojson::array();
+  tab->design_name()->set("Typed");
+  TabProbe::link_sticker(*tab, 9);
   questions.clear();
   click("✚ New Label");
   EXPECT_TRUE(questions.empty());
-  EXPECT_EQ(tab->design_name->get(), "Untitled Label");
-  EXPECT_FALSE(tab->_editing_sticker_id.has_value());
+  EXPECT_EQ(tab->design_name()->get(), "Untitled Label");
+  EXPECT_FALSE(tab->editing_sticker_id().has_value());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The designer tab's commands as a user reaches them: keys typed into the window with the focus on
 // the canvas, the Name field or another control, the canvas menu, the ZPL box and its Copy button,
 // and undo over runs of real edits.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,7 +13,6 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/theme_manager.h"
 #include "designer/element_values.h"
@@ -20,6 +21,7 @@
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/label_builder_tab.h"
 #include "designer/ui/properties_panel.h"
+#include "designer/ui/tab_probe.h"
 #include "designer/ui/test_print_dialog.h"
 #include "support/test_env.h"
 
@@ -44,14 +46,14 @@ class DesignerCommands : public ::testing::Test {
 
   void SetUp() override {
     set_designer_bridge(nullptr);
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     QGuiApplication::clipboard()->clear();
     other_button->setFocusPolicy(Qt::StrongFocus);
     window.addTab(frame, "Label Builder");
     window.addTab(other_page, "Other");
     window.resize(1400, 900);
     tab = std::make_unique<LabelBuilderTab>(frame, nullptr, nullptr, TM(), env.dir());
-    tab->dialogs.info = tab->dialogs.warning = tab->dialogs.error = [this](const QString& t, const QString& x) {
+    tab->dialogs().info = tab->dialogs().warning = tab->dialogs().error = [this](const QString& t, const QString& x) {
       boxes.push_back({t, x});
     };
     const ojson design = {
@@ -69,16 +71,16 @@ class DesignerCommands : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<QDialog*>(w)) w->close();
     tab.reset();
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     set_designer_bridge(core_designer_bridge());
   }
 
   QLineEdit* name_entry() { return frame->findChild<QLineEdit*>("design_name_entry"); }
-  ojson& el(const char* id) { return *tab->session._get_elem(id); }
+  ojson& el(const char* id) { return *tab->session()._get_elem(id); }
   double num(const char* id, const char* key) { return el(id)[key].get<double>(); }
   void select(const char* id) {
-    QTest::mouseClick(tab->_canvas, Qt::LeftButton, {}, tab->_canvas->_d2p(num(id, "x") + 5, num(id, "y") + 5));
-    ASSERT_EQ(tab->session._sel_id, QString(id));
+    QTest::mouseClick(tab->canvas(), Qt::LeftButton, {}, tab->canvas()->_d2p(num(id, "x") + 5, num(id, "y") + 5));
+    ASSERT_EQ(tab->session()._sel_id, QString(id));
   }
   void focus(QWidget* w) {
     if (!window.isActiveWindow()) {  // a menu that was open took the activation
@@ -94,7 +96,7 @@ class DesignerCommands : public ::testing::Test {
     QTest::keyClick(window.windowHandle(), k, m);
     QCoreApplication::processEvents();
   }
-  QString zpl() { return tab->_zpl_text->toPlainText(); }
+  QString zpl() { return tab->zpl_box()->toPlainText(); }
   TestPrintDialog* print_dialog() { return frame->findChild<TestPrintDialog*>(); }
   void close_print_dialog() {
     if (TestPrintDialog* d = print_dialog()) {
@@ -106,7 +108,7 @@ class DesignerCommands : public ::testing::Test {
 
 TEST_F(DesignerCommands, ArrowsNudgeOnTheCanvasAndOneUndoTakesTheRunBack) {
   select("e_a");
-  focus(tab->_canvas);
+  focus(tab->canvas());
   for (int i = 0; i < 30; ++i) key(Qt::Key_Right);
   key(Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(num("e_a", "x"), 130);
@@ -125,7 +127,7 @@ TEST_F(DesignerCommands, ArrowsNudgeOnTheCanvasAndOneUndoTakesTheRunBack) {
 
 TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste) {
   select("e_a");
-  focus(tab->_canvas);
+  focus(tab->canvas());
   key(Qt::Key_Right);
   ASSERT_EQ(num("e_a", "x"), 101);
 
@@ -136,17 +138,17 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
   key(Qt::Key_Backspace);
   EXPECT_EQ(name_entry()->text(), "Untitled Labe");
   EXPECT_EQ(num("e_a", "x"), 101);
-  EXPECT_EQ(tab->session.elements.size(), 2u);
+  EXPECT_EQ(tab->session().elements.size(), 2u);
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(num("e_a", "x"), 100);
   EXPECT_EQ(name_entry()->text(), "Untitled Labe");  // the field did not undo its own edit
   key(Qt::Key_C, Qt::ControlModifier);
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("__lb_elements__[{\"id\": \"e_a\""));
-  ASSERT_EQ(LabelBuilderTab::_lb_elem_clipboard.size(), 1u);
+  ASSERT_EQ(LabelBuilderTab::element_clipboard().size(), 1u);
   key(Qt::Key_V, Qt::ControlModifier);
-  ASSERT_EQ(tab->session.elements.size(), 3u);
-  const QString pasted = elem_id(tab->session.elements[2]);
-  EXPECT_EQ(tab->session._sel_id, pasted);
+  ASSERT_EQ(tab->session().elements.size(), 3u);
+  const QString pasted = elem_id(tab->session().elements[2]);
+  EXPECT_EQ(tab->session()._sel_id, pasted);
   EXPECT_EQ(num(pasted.toUtf8().constData(), "x"), 120);
   EXPECT_EQ(name_entry()->text(), "Untitled Labe");
   key(Qt::Key_P, Qt::ControlModifier);
@@ -154,25 +156,24 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
 
   // A control of the tab that takes no text (as the panel's check boxes): the window's nudge, delete
   // and print act.
-  auto* check = new QCheckBox("Wrap", tab->_prop_inner_frame.data());
+  auto* check = new QCheckBox("Wrap", tab->properties_panel());
   check->show();
   focus(check);
   key(Qt::Key_Up, Qt::ShiftModifier);
   EXPECT_EQ(num(pasted.toUtf8().constData(), "y"), 110);
   key(Qt::Key_Delete);
-  EXPECT_EQ(tab->session.elements.size(), 2u);
-  EXPECT_TRUE(tab->session._sel_ids.isEmpty());
+  EXPECT_EQ(tab->session().elements.size(), 2u);
+  EXPECT_TRUE(tab->session()._sel_ids.isEmpty());
   key(Qt::Key_P, Qt::ControlModifier);
   EXPECT_NE(print_dialog(), nullptr);
   close_print_dialog();
 
   // While the inline editor is open its entry keeps the arrows, Delete, copy and paste.
   select("e_b");
-  auto* entry = new QLineEdit("Lot 4711", tab->_canvas);
+  auto* entry = new QLineEdit("Lot 4711", tab->canvas());
   entry->show();
-  tab->_inline_edit_entry = entry;
-  tab->_inline_edit_elem = QStringLiteral("e_b");
-  const ojson elements_before = tab->session.elements;
+  TabProbe::put_inline_entry(*tab, entry, QStringLiteral("e_b"));
+  const ojson elements_before = tab->session().elements;
   focus(entry);
   key(Qt::Key_Home);
   key(Qt::Key_Right, Qt::ShiftModifier);
@@ -182,23 +183,22 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
   key(Qt::Key_End);
   key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(entry->text(), "ot 4711L");
-  EXPECT_EQ(tab->session.elements, elements_before);
-  ASSERT_EQ(LabelBuilderTab::_lb_elem_clipboard.size(), 1u);
-  EXPECT_EQ(LabelBuilderTab::_lb_elem_clipboard[0]["id"], "e_a");
-  tab->_inline_edit_entry = nullptr;
-  tab->_inline_edit_elem.clear();
+  EXPECT_EQ(tab->session().elements, elements_before);
+  ASSERT_EQ(LabelBuilderTab::element_clipboard().size(), 1u);
+  EXPECT_EQ(LabelBuilderTab::element_clipboard()[0]["id"], "e_a");
+  TabProbe::put_inline_entry(*tab, nullptr, QString());
   delete entry;
 
   // On another page of the window none of these keys touches the design.
   select("e_b");
-  const ojson before = tab->session.elements;
-  const std::size_t steps = tab->history._history.size();
+  const ojson before = tab->session().elements;
+  const std::size_t steps = tab->history()._history.size();
   window.setCurrentIndex(1);
   focus(other_button);
   for (Qt::Key k : {Qt::Key_Right, Qt::Key_Delete, Qt::Key_Backspace}) key(k);
   for (Qt::Key k : {Qt::Key_Z, Qt::Key_Y, Qt::Key_V, Qt::Key_P}) key(k, Qt::ControlModifier);
-  EXPECT_EQ(tab->session.elements, before);
-  EXPECT_EQ(tab->history._history.size(), steps);
+  EXPECT_EQ(tab->session().elements, before);
+  EXPECT_EQ(tab->history()._history.size(), steps);
   EXPECT_EQ(print_dialog(), nullptr);
   EXPECT_TRUE(boxes.empty());
 }
@@ -206,24 +206,24 @@ TEST_F(DesignerCommands, WindowKeysStepAsideForTextFieldsExceptUndoCopyAndPaste)
 TEST_F(DesignerCommands, SixtyEditsThenFiftyUndosAndNoFurther) {
   select("e_a");
   for (int i = 0; i < 60; ++i) tab->_duplicate_selected();
-  ASSERT_EQ(tab->session.elements.size(), 62u);
-  EXPECT_EQ(num(elem_id(tab->session.elements.back()).toUtf8().constData(), "x"), 100 + 60 * 20);
-  focus(tab->_canvas);
+  ASSERT_EQ(tab->session().elements.size(), 62u);
+  EXPECT_EQ(num(elem_id(tab->session().elements.back()).toUtf8().constData(), "x"), 100 + 60 * 20);
+  focus(tab->canvas());
   for (int i = 0; i < 51; ++i) key(Qt::Key_Z, Qt::ControlModifier);
   // Back to the state before the 11th edit, with its selection.
-  ASSERT_EQ(tab->session.elements.size(), 12u);
-  EXPECT_EQ(tab->session._sel_id, elem_id(tab->session.elements.back()));
+  ASSERT_EQ(tab->session().elements.size(), 12u);
+  EXPECT_EQ(tab->session()._sel_id, elem_id(tab->session().elements.back()));
   EXPECT_EQ(zpl().count("^GB200,100,"), 11);
   key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   key(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(tab->session.elements.size(), 14u);
+  EXPECT_EQ(tab->session().elements.size(), 14u);
   EXPECT_EQ(zpl().count("^GB200,100,"), 13);
 }
 
 TEST_F(DesignerCommands, TheCanvasMenuAndTheDeleteKeyAct) {
   auto menu_item = [&](const char* id, const QString& text) {
-    QTest::mousePress(tab->_canvas, Qt::RightButton, {}, tab->_canvas->_d2p(num(id, "x") + 5, num(id, "y") + 5));
-    QMenu* menu = tab->_canvas->context_menu;
+    QTest::mousePress(tab->canvas(), Qt::RightButton, {}, tab->canvas()->_d2p(num(id, "x") + 5, num(id, "y") + 5));
+    QMenu* menu = tab->canvas()->context_menu;
     ASSERT_NE(menu, nullptr);
     for (QAction* a : menu->actions())
       if (a->text() == text) {
@@ -234,45 +234,45 @@ TEST_F(DesignerCommands, TheCanvasMenuAndTheDeleteKeyAct) {
     QCoreApplication::processEvents();
   };
   menu_item("e_a", "Copy");
-  ASSERT_EQ(LabelBuilderTab::_lb_elem_clipboard.size(), 1u);
+  ASSERT_EQ(LabelBuilderTab::element_clipboard().size(), 1u);
   menu_item("e_b", "Paste");
-  ASSERT_EQ(tab->session.elements.size(), 3u);
-  const std::string copy_id = elem_id(tab->session.elements[2]).toStdString();
+  ASSERT_EQ(tab->session().elements.size(), 3u);
+  const std::string copy_id = elem_id(tab->session().elements[2]).toStdString();
   EXPECT_EQ(num(copy_id.c_str(), "x"), 120);
-  EXPECT_EQ(tab->session._sel_id, QString::fromStdString(copy_id));
+  EXPECT_EQ(tab->session()._sel_id, QString::fromStdString(copy_id));
   menu_item(copy_id.c_str(), "Duplicate");
-  ASSERT_EQ(tab->session.elements.size(), 4u);
-  EXPECT_EQ(tab->session.elements[3]["x"], 140);
+  ASSERT_EQ(tab->session().elements.size(), 4u);
+  EXPECT_EQ(tab->session().elements[3]["x"], 140);
   EXPECT_EQ(zpl().count("^GB200,100,"), 3);
   menu_item(copy_id.c_str(), "Delete");
-  EXPECT_EQ(tab->session.elements.size(), 3u);
-  EXPECT_EQ(tab->session._get_elem(QString::fromStdString(copy_id)), nullptr);
+  EXPECT_EQ(tab->session().elements.size(), 3u);
+  EXPECT_EQ(tab->session()._get_elem(QString::fromStdString(copy_id)), nullptr);
   EXPECT_EQ(zpl().count("^GB200,100,"), 2);
 
   // Delete and BackSpace on the canvas.
   select("e_b");
-  focus(tab->_canvas);
+  focus(tab->canvas());
   key(Qt::Key_Delete);
-  EXPECT_EQ(tab->session._get_elem("e_b"), nullptr);
+  EXPECT_EQ(tab->session()._get_elem("e_b"), nullptr);
   select("e_a");
   key(Qt::Key_Backspace);
-  EXPECT_EQ(tab->session.elements.size(), 1u);
+  EXPECT_EQ(tab->session().elements.size(), 1u);
   EXPECT_TRUE(frame->findChild<QWidget*>("no_selection_text") != nullptr);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DesignerCommands, TheSystemClipboardPastesOnlyTaggedTextAndOnlyWhenTheTabHasNone) {
   select("e_a");
-  focus(tab->_canvas);
+  focus(tab->canvas());
   QGuiApplication::clipboard()->setText("hello from another program");
   key(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(tab->session.elements.size(), 2u);
+  EXPECT_EQ(tab->session().elements.size(), 2u);
   QGuiApplication::clipboard()->setText(
       QStringLiteral("__lb_elements__[{\"id\": \"e_x\", \"type\": \"circle\", \"x\": 500, "
                      "\"y\": 700, \"note\": \"\\u00e9\"}]"));
   key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-  ASSERT_EQ(tab->session.elements.size(), 3u);
-  const ojson& c = tab->session.elements[2];
+  ASSERT_EQ(tab->session().elements.size(), 3u);
+  const ojson& c = tab->session().elements[2];
   EXPECT_EQ(c["type"], "circle");
   EXPECT_EQ(c["x"], 520);
   EXPECT_EQ(c["y"], 720);
@@ -283,14 +283,14 @@ TEST_F(DesignerCommands, TheSystemClipboardPastesOnlyTaggedTextAndOnlyWhenTheTab
   key(Qt::Key_C, Qt::ControlModifier);
   QGuiApplication::clipboard()->setText(QStringLiteral("__lb_elements__[{\"type\": \"grid\"}]"));
   key(Qt::Key_V, Qt::ControlModifier);
-  ASSERT_EQ(tab->session.elements.size(), 4u);
-  EXPECT_EQ(tab->session.elements[3]["type"], "box");
+  ASSERT_EQ(tab->session().elements.size(), 4u);
+  EXPECT_EQ(tab->session().elements[3]["type"], "box");
 }
 
 // Every command leaves the ZPL box showing the design as it now is; a layer move alone keeps the
 // old field order until the next edit or the Refresh button.
 TEST_F(DesignerCommands, TheZplBoxFollowsEveryCommand) {
-  auto current = [this] { return QString::fromStdString(generate_zpl(tab->session.doc)); };
+  auto current = [this] { return QString::fromStdString(generate_zpl(tab->session().doc)); };
   ASSERT_EQ(zpl(), current());
   select("e_a");
   const QString old_order = zpl();
@@ -321,15 +321,16 @@ TEST_F(DesignerCommands, TheZplBoxFollowsEveryCommand) {
       {"orientation", [this] { tab->_toggle_orientation(); }},
       {"undo of the orientation", [this] { tab->_undo(); }},
       {"add", [this] { tab->_add_element("line_h"); }},
-      {"drag", [this] {
-         const QPoint from = tab->_canvas->_d2p(num("e_b", "x") + 5, num("e_b", "y") + 5);
-         QTest::mousePress(tab->_canvas, Qt::LeftButton, {}, from);
-         QTest::mouseMove(tab->_canvas, from + QPoint(25, 10));
-         QTest::mouseRelease(tab->_canvas, Qt::LeftButton, {}, from + QPoint(25, 10));
+      {"drag",
+       [this] {
+         const QPoint from = tab->canvas()->_d2p(num("e_b", "x") + 5, num("e_b", "y") + 5);
+         QTest::mousePress(tab->canvas(), Qt::LeftButton, {}, from);
+         QTest::mouseMove(tab->canvas(), from + QPoint(25, 10));
+         QTest::mouseRelease(tab->canvas(), Qt::LeftButton, {}, from + QPoint(25, 10));
        }},
       {"new", [this] { tab->_cmd_new_label(); }},
   };
-  tab->dialogs.ask_yes_no = [](const QString&, const QString&) { return true; };
+  tab->dialogs().ask_yes_no = [](const QString&, const QString&) { return true; };
   for (const auto& c : commands) {
     const QString before = zpl();
     c.command();
@@ -341,11 +342,11 @@ TEST_F(DesignerCommands, TheZplBoxFollowsEveryCommand) {
 }
 
 TEST_F(DesignerCommands, CopyZplTakesTheBoxTextAndRefreshRebuildsIt) {
-  tab->_zpl_text->setPlainText("stale");
+  tab->zpl_box()->setPlainText("stale");
   frame->findChild<QPushButton*>("↻ Refresh")->click();
   EXPECT_TRUE(zpl().startsWith("^XA\n^PW812\n^LL1218\n^MNN\n^FO100,100^GB200,100,"));
   EXPECT_TRUE(zpl().endsWith("^FS\n^XZ"));
-  tab->_zpl_text->setPlainText("  \n" + zpl() + "\n\n");
+  tab->zpl_box()->setPlainText("  \n" + zpl() + "\n\n");
   frame->findChild<QPushButton*>("📋 Copy ZPL")->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), zpl().trimmed());
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("^XA"));

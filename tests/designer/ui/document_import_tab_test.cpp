@@ -54,10 +54,10 @@ class DocumentImportTab : public ::testing::Test {
     set_designer_bridge(nullptr);
     frame.resize(1400, 900);
     tab = std::make_unique<LabelBuilderTab>(&frame, nullptr, nullptr, TM(), env.dir());
-    tab->dialogs.info = tab->dialogs.warning = tab->dialogs.error = [this](const QString& t, const QString& x) {
+    tab->dialogs().info = tab->dialogs().warning = tab->dialogs().error = [this](const QString& t, const QString& x) {
       boxes.push_back({t, x});
     };
-    tab->dialogs.open_file = [this](const QString&, const QStringList&) { return open_answer; };
+    tab->dialogs().open_file = [this](const QString&, const QStringList&) { return open_answer; };
     frame.show();
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
@@ -73,11 +73,11 @@ class DocumentImportTab : public ::testing::Test {
     QCoreApplication::processEvents();
   }
   void undo_key() {
-    tab->_canvas->setFocus();
+    tab->canvas()->setFocus();
     QTest::keyClick(frame.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QCoreApplication::processEvents();
   }
-  QString zpl() { return tab->_zpl_text->toPlainText(); }
+  QString zpl() { return tab->zpl_box()->toPlainText(); }
 };
 
 TEST_F(DocumentImportTab, APhotoshopFileBecomesItsPictureAndItsTextAsOneStep) {
@@ -96,9 +96,9 @@ TEST_F(DocumentImportTab, APhotoshopFileBecomesItsPictureAndItsTextAsOneStep) {
 
   choose(path);
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-  ASSERT_EQ(tab->session.elements.size(), 3u);
-  const ojson pic = tab->session.elements[1];
-  const ojson text = tab->session.elements[2];
+  ASSERT_EQ(tab->session().elements.size(), 3u);
+  const ojson pic = tab->session().elements[1];
+  const ojson text = tab->session().elements[2];
   EXPECT_EQ(pic["type"], "image");
   EXPECT_EQ(pic["width"], 812);
   EXPECT_EQ(pic["height"], 406);
@@ -108,13 +108,13 @@ TEST_F(DocumentImportTab, APhotoshopFileBecomesItsPictureAndItsTextAsOneStep) {
   EXPECT_EQ(text["content"], "Shelf 12");
   EXPECT_EQ(text["x"], 406);
   EXPECT_EQ(text["y"], 203);
-  EXPECT_EQ(tab->session._sel_ids, QSet<QString>{elem_id(text)});  // the last element alone
+  EXPECT_EQ(tab->session()._sel_ids, QSet<QString>{elem_id(text)});  // the last element alone
   EXPECT_TRUE(zpl().contains("^FO0,0^GFA,"));
   EXPECT_TRUE(zpl().contains("^FDShelf 12^FS"));
-  EXPECT_EQ(tab->history._history.size(), 2u);
+  EXPECT_EQ(tab->history()._history.size(), 2u);
 
   undo_key();
-  EXPECT_EQ(tab->session.elements.size(), 1u);
+  EXPECT_EQ(tab->session().elements.size(), 1u);
   EXPECT_FALSE(zpl().contains("^GFA"));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(pic["file_path"])));  // the picture stays on disk
 }
@@ -128,9 +128,9 @@ TEST_F(DocumentImportTab, AWordDocumentStacksItsParagraphsAndOneUndoRemovesThem)
 
   choose(path);
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-  ASSERT_EQ(tab->session.elements.size(), 3u);
-  const ojson& title = tab->session.elements[1];
-  const ojson& body = tab->session.elements[2];
+  ASSERT_EQ(tab->session().elements.size(), 3u);
+  const ojson& title = tab->session().elements[1];
+  const ojson& body = tab->session().elements[2];
   EXPECT_EQ(title["content"], "Title");
   EXPECT_EQ(title["font"], "Oswald");
   EXPECT_EQ(title["font_size"], 56);
@@ -139,15 +139,15 @@ TEST_F(DocumentImportTab, AWordDocumentStacksItsParagraphsAndOneUndoRemovesThem)
   EXPECT_EQ(body["content"], "Body text");
   EXPECT_EQ(body["y"], 68);
   EXPECT_EQ(body["width"], 812);
-  EXPECT_EQ(tab->session._sel_id, elem_id(body));
+  EXPECT_EQ(tab->session()._sel_id, elem_id(body));
 
   undo_key();
-  EXPECT_EQ(tab->session.elements.size(), 1u);
-  EXPECT_EQ(tab->session.elements[0]["type"], "box");
+  EXPECT_EQ(tab->session().elements.size(), 1u);
+  EXPECT_EQ(tab->session().elements[0]["type"], "box");
 }
 
 TEST_F(DocumentImportTab, RefusedDocumentsLeaveTheDesignAsItWas) {
-  const ojson before = tab->session.elements;
+  const ojson before = tab->session().elements;
   QFile doc(env.path("LABEL.DOC"));
   ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
   doc.write("legacy");
@@ -164,8 +164,8 @@ TEST_F(DocumentImportTab, RefusedDocumentsLeaveTheDesignAsItWas) {
             "Legacy .doc files are not supported.\nOpen the file in Word and save it as .docx, then try again.");
   EXPECT_EQ(boxes[1].title, "Import Error");
   EXPECT_TRUE(boxes[1].text.startsWith("Unexpected error:\n")) << boxes[1].text.toStdString();
-  EXPECT_EQ(tab->session.elements, before);
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->session().elements, before);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class FontPresetDialogTest : public ::testing::Test {
     frame.resize(1200, 800);
     frame.move(100, 80);
     tab = std::make_unique<LabelBuilderTab>(&frame, nullptr, LabelBuilderLoadCb{}, TM(), env.dir());
-    tab->refresh_props_hook = [this] { ++rebuilds; };
+    tab->set_refresh_props_hook([this] { ++rebuilds; });
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   }
@@ -94,8 +94,8 @@ TEST_F(FontPresetDialogTest, ShowsEverySlotAndResetThenCancelChangesNothing) {
   EXPECT_EQ(dlg->pos(), frame.mapToGlobal(QPoint(0, 0)) + QPoint(60, 60));
   ASSERT_EQ(dlg->text_slots.size(), 5u);
   ASSERT_EQ(dlg->bc_slots.size(), 4u);
-  EXPECT_EQ(shown(dlg->text_slots), tab->_font_presets) << "a name no installed family has is still shown";
-  EXPECT_EQ(shown(dlg->bc_slots), tab->_bc_font_presets);
+  EXPECT_EQ(shown(dlg->text_slots), tab->font_presets()) << "a name no installed family has is still shown";
+  EXPECT_EQ(shown(dlg->bc_slots), tab->barcode_font_presets());
   QStringList captions;
   for (auto* l : dlg->findChildren<QLabel*>())
     if (l->text().startsWith("Slot ")) captions << l->text();
@@ -107,7 +107,8 @@ TEST_F(FontPresetDialogTest, ShowsEverySlotAndResetThenCancelChangesNothing) {
   EXPECT_EQ(shown(dlg->bc_slots), (QStringList{"Open Sans", "Roboto", "Helvetica", "Libre Barcode 128"}));
   click(dlg, "Cancel");
   EXPECT_FALSE(dlg);
-  EXPECT_EQ(tab->_font_presets, (QStringList{"DejaVu Serif", "Liberation Mono", "No Such Font 123", "Courier", "Arial"}));
+  EXPECT_EQ(tab->font_presets(),
+            (QStringList{"DejaVu Serif", "Liberation Mono", "No Such Font 123", "Courier", "Arial"}));
   EXPECT_EQ(read_file(PREFS_PATH()), STORED);
   EXPECT_EQ(rebuilds, 0);
 }
@@ -127,8 +128,8 @@ TEST_F(FontPresetDialogTest, SaveWritesBothListsKeepsTheOtherKeysAndSurvivesARes
   EXPECT_FALSE(dlg);
   const QStringList text{"DejaVu Serif", "Liberation Mono", "No Such Font 123", "Courier", "Arial"};
   const QStringList bc{"Open Sans", "DejaVu Serif", "Helvetica", "Libre Barcode 128"};
-  EXPECT_EQ(tab->_font_presets, text);
-  EXPECT_EQ(tab->_bc_font_presets, bc);
+  EXPECT_EQ(tab->font_presets(), text);
+  EXPECT_EQ(tab->barcode_font_presets(), bc);
   EXPECT_EQ(rebuilds, 1) << "the properties pane is rebuilt with the new names";
   EXPECT_EQ(prefs_json("font_presets"),
             R"(["DejaVu Serif", "Liberation Mono", "No Such Font 123", "Courier", "Arial"])");
@@ -137,8 +138,8 @@ TEST_F(FontPresetDialogTest, SaveWritesBothListsKeepsTheOtherKeysAndSurvivesARes
   EXPECT_EQ(prefs_json("window"), R"({"x": 1})");
 
   LabelBuilderTab restarted(&frame, nullptr, LabelBuilderLoadCb{}, TM(), env.dir());
-  EXPECT_EQ(restarted._font_presets, text);
-  EXPECT_EQ(restarted._bc_font_presets, bc);
+  EXPECT_EQ(restarted.font_presets(), text);
+  EXPECT_EQ(restarted.barcode_font_presets(), bc);
 }
 
 TEST_F(FontPresetDialogTest, OpensOverTheParentItIsGiven) {

@@ -100,18 +100,18 @@ class HostileDesignsTab : public ::testing::Test {
   void SetUp() override {
     set_designer_bridge(core_designer_bridge());
     _lb_save_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("0"));
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
     frame.resize(1400, 900);
     tab = std::make_unique<LabelBuilderTab>(&frame, nullptr, nullptr, TM(), env.dir());
     auto rec = [this](const char* kind) {
       return [this, kind](const QString& t, const QString& x) { boxes.push_back({kind, t, x}); };
     };
-    tab->dialogs.info = rec("info");
-    tab->dialogs.warning = rec("warning");
-    tab->dialogs.error = rec("error");
-    tab->dialogs.ask_yes_no = [](const QString&, const QString&) { return true; };
-    tab->dialogs.open_file = [this](const QString&, const QStringList&) { return open_answer; };
-    tab->dialogs.save_file = [this](const QString&, const QString&, const QString&, const QStringList&) {
+    tab->dialogs().info = rec("info");
+    tab->dialogs().warning = rec("warning");
+    tab->dialogs().error = rec("error");
+    tab->dialogs().ask_yes_no = [](const QString&, const QString&) { return true; };
+    tab->dialogs().open_file = [this](const QString&, const QStringList&) { return open_answer; };
+    tab->dialogs().save_file = [this](const QString&, const QString&, const QString&, const QStringList&) {
       return save_answer;
     };
     frame.show();
@@ -119,7 +119,7 @@ class HostileDesignsTab : public ::testing::Test {
   }
   void TearDown() override {
     tab.reset();
-    LabelBuilderTab::_lb_elem_clipboard = ojson::array();
+    LabelBuilderTab::element_clipboard() = ojson::array();
   }
   void click(const QString& caption) {
     QPushButton* b = frame.findChild<QPushButton*>(caption);
@@ -137,7 +137,7 @@ class HostileDesignsTab : public ::testing::Test {
     LabelDesign d;
     d.elements = boxes_json(n);
     tab->_from_dict(_to_dict(d));
-    tab->session.select_only("b_0");
+    tab->session().select_only("b_0");
   }
   void python(const char* script, const QStringList& args) {
     QProcess py;
@@ -150,27 +150,27 @@ class HostileDesignsTab : public ::testing::Test {
 // Two pastes of 10,000 boxes: the second is refused with a box before anything changes, and what
 // is left saves and opens again.
 TEST_F(HostileDesignsTab, TheSecondPasteOfTenThousandIsRefusedAndTheDesignOpensAgain) {
-  LabelBuilderTab::_lb_elem_clipboard = boxes_json(10000);
+  LabelBuilderTab::element_clipboard() = boxes_json(10000);
   {
     const Watchdog w(HANG_SECONDS);
     tab->_paste_elements();
   }
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-  ASSERT_EQ(tab->session.elements.size(), 10000u);
-  const std::uint64_t rev = tab->session.revision();
-  const std::size_t steps = tab->history._history.size();
+  ASSERT_EQ(tab->session().elements.size(), 10000u);
+  const std::uint64_t rev = tab->session().revision();
+  const std::size_t steps = tab->history()._history.size();
   tab->_paste_elements();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, "warning");
   EXPECT_EQ(boxes[0].title, "Too Many Elements");
   EXPECT_TRUE(boxes[0].text.contains("at most 10000 elements")) << boxes[0].text.toStdString();
-  EXPECT_EQ(tab->session.elements.size(), 10000u);
-  EXPECT_EQ(tab->session.revision(), rev);
-  EXPECT_EQ(tab->history._history.size(), steps);
+  EXPECT_EQ(tab->session().elements.size(), 10000u);
+  EXPECT_EQ(tab->session().revision(), rev);
+  EXPECT_EQ(tab->history()._history.size(), steps);
 
   // Every other road that adds refuses the same way.
   boxes.clear();
-  tab->session.select_only(QString::fromStdString(tab->session.elements[0]["id"].get<std::string>()));
+  tab->session().select_only(QString::fromStdString(tab->session().elements[0]["id"].get<std::string>()));
   tab->_duplicate_selected();
   click(QStringLiteral("□ Box"));
   tab->_add_element("text");
@@ -179,8 +179,8 @@ TEST_F(HostileDesignsTab, TheSecondPasteOfTenThousandIsRefusedAndTheDesignOpensA
   tab->_add_element("image");
   ASSERT_EQ(boxes.size(), 4u);
   for (const Box& b : boxes) EXPECT_EQ(b.title, "Too Many Elements") << b.text.toStdString();
-  EXPECT_EQ(tab->session.elements.size(), 10000u);
-  EXPECT_EQ(tab->session.revision(), rev);
+  EXPECT_EQ(tab->session().elements.size(), 10000u);
+  EXPECT_EQ(tab->session().revision(), rev);
 
   boxes.clear();
   save_answer = env.path("ten-thousand.tvlbl");
@@ -190,14 +190,14 @@ TEST_F(HostileDesignsTab, TheSecondPasteOfTenThousandIsRefusedAndTheDesignOpensA
   open_answer = save_answer;
   tab->_cmd_open_tvlbl();
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-  EXPECT_EQ(tab->session.elements.size(), 10000u);
+  EXPECT_EQ(tab->session().elements.size(), 10000u);
 }
 
 TEST_F(HostileDesignsTab, SaveRefusesADesignThatOpenWouldRefuse) {
   fill_design(3);
   // Past the bound by a road that asks nobody (a hand-made list): Save says so and writes nothing.
-  tab->session.elements = boxes_json(MAX_ELEMENTS + 1);
-  tab->session.touch();
+  tab->session().elements = boxes_json(MAX_ELEMENTS + 1);
+  tab->session().touch();
   save_answer = env.path("past.tvlbl");
   tab->_cmd_save_tvlbl();
   ASSERT_EQ(boxes.size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(HostileDesignsTab, AMillionEmptyElementsAreRefusedAtOnceAsAFileAndAsAPast
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Open Error");
   EXPECT_TRUE(boxes[0].text.contains("too many elements")) << boxes[0].text.toStdString();
-  EXPECT_EQ(tab->session.elements.size(), 2u);
+  EXPECT_EQ(tab->session().elements.size(), 2u);
 
   const QString clip = env.path("clip.txt");
   python("import json, sys\nopen(sys.argv[1], 'w').write(sys.argv[2] + json.dumps(eval(sys.argv[3])))",
@@ -231,7 +231,7 @@ TEST_F(HostileDesignsTab, AMillionEmptyElementsAreRefusedAtOnceAsAFileAndAsAPast
     const Watchdog w(HANG_SECONDS);
     tab->_paste_elements();
   }
-  EXPECT_EQ(tab->session.elements.size(), 2u);
+  EXPECT_EQ(tab->session().elements.size(), 2u);
 }
 
 TEST_F(HostileDesignsTab, APhotoshopFileWithMoreTextLayersThanTheBoundIsRefused) {
@@ -255,8 +255,8 @@ TEST_F(HostileDesignsTab, APhotoshopFileWithMoreTextLayersThanTheBoundIsRefused)
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Import Error");
   EXPECT_TRUE(boxes[0].text.contains("10001 more would not fit")) << boxes[0].text.toStdString();
-  EXPECT_EQ(tab->session.elements.size(), 1u);
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_EQ(tab->session().elements.size(), 1u);
+  EXPECT_TRUE(tab->history()._history.empty());
 }
 
 TEST_F(HostileDesignsTab, PipesGivenToOpenAndToTheImportAreRefusedWithoutWaiting) {
@@ -274,7 +274,7 @@ TEST_F(HostileDesignsTab, PipesGivenToOpenAndToTheImportAreRefusedWithoutWaiting
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "error");
-    EXPECT_EQ(tab->session.elements.size(), 1u);
+    EXPECT_EQ(tab->session().elements.size(), 1u);
   }
 }
 
@@ -284,12 +284,12 @@ TEST_F(HostileDesignsTab, AnIllustratorPageThatDrawsTooLongEndsAtTheTimeLimitWhi
   const QString path = env.path("fills.ai");
   python(FILL_PDF, {path, "20000000"});
   fill_design(1);
-  tab->import_options.ai.timeout_ms = 1500;
+  tab->import_options().ai.timeout_ms = 1500;
   int ticks = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     ++ticks;
-    tab->_canvas->repaint();
+    tab->canvas()->repaint();
   });
   ticker.start(50);
   open_answer = path;
@@ -305,7 +305,7 @@ TEST_F(HostileDesignsTab, AnIllustratorPageThatDrawsTooLongEndsAtTheTimeLimitWhi
   EXPECT_EQ(boxes[0].text, ai_timed_out_text(1500));
   EXPECT_GE(took, 1500);
   EXPECT_GT(ticks, 5);  // the event loop ran during the import
-  EXPECT_EQ(tab->session.elements.size(), 1u);
+  EXPECT_EQ(tab->session().elements.size(), 1u);
   QDir imports(env.dir() + "/" + IMPORT_DIR_NAME);
   EXPECT_TRUE(imports.entryList(QDir::Files).isEmpty());
 }

@@ -13,7 +13,7 @@ namespace {
 
 class InlineEdit : public PanelFixture {
  protected:
-  DesignCanvas* canvas() { return tab->_canvas; }
+  DesignCanvas* canvas() { return tab->canvas(); }
   QPoint at(double x, double y) { return canvas()->_d2p(x, y); }
   void double_click(QPoint p) {
     QTest::qWait(QApplication::doubleClickInterval() + 20);  // no double-click with an earlier click
@@ -24,7 +24,7 @@ class InlineEdit : public PanelFixture {
     QTest::mouseRelease(canvas(), Qt::LeftButton, {}, p);
     settle();
   }
-  InlineEntry* entry() { return qobject_cast<InlineEntry*>(tab->_inline_edit_entry.data()); }
+  InlineEntry* entry() { return qobject_cast<InlineEntry*>(tab->inline_entry()); }
   void paint() {
     settle();
     canvas()->repaint();
@@ -38,7 +38,7 @@ TEST_F(InlineEdit, TypingGoesThroughThePaneEscapeRestoresReturnKeeps) {
   EXPECT_EQ(tab->inline_edit_elem_id(), "e_t");
   EXPECT_TRUE(entry()->hasSelectedText());
   EXPECT_EQ(entry()->text(), "Old");
-  const PxBox b = CanvasGeometry{tab->session, canvas()->view}._bbox_px(el("e_t"));
+  const PxBox b = CanvasGeometry{tab->session(), canvas()->view}._bbox_px(el("e_t"));
   EXPECT_EQ(entry()->pos(), QPoint(b.x1, b.y1));
   EXPECT_GE(entry()->width(), std::max(60, b.x2 - b.x1));
   EXPECT_FALSE(entry()->own_text);
@@ -50,14 +50,14 @@ TEST_F(InlineEdit, TypingGoesThroughThePaneEscapeRestoresReturnKeeps) {
   EXPECT_EQ(el("e_t")["content"], "New");
   EXPECT_EQ(row<QLineEdit>("content")->text(), "New");
   EXPECT_EQ(canvas()->label_bitmap.renders(), renders);  // the canvas waits for the end of the edit
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
   // Typing in the pane's row shows in the entry too.
   QTest::keyClicks(row<QLineEdit>("content"), "er");
   EXPECT_EQ(entry()->text(), "Newer");
 
   QTest::keyClick(entry(), Qt::Key_Escape);
   settle();
-  EXPECT_EQ(tab->_inline_edit_entry, nullptr);
+  EXPECT_EQ(tab->inline_entry(), nullptr);
   EXPECT_EQ(el("e_t")["content"], "Old");
   EXPECT_EQ(row<QLineEdit>("content")->text(), "Old");
 
@@ -66,7 +66,7 @@ TEST_F(InlineEdit, TypingGoesThroughThePaneEscapeRestoresReturnKeeps) {
   QTest::keyClicks(entry(), "Kept");
   QTest::keyClick(entry(), Qt::Key_Return);
   paint();
-  EXPECT_EQ(tab->_inline_edit_entry, nullptr);
+  EXPECT_EQ(tab->inline_entry(), nullptr);
   EXPECT_EQ(el("e_t")["content"], "Kept");
   EXPECT_GT(canvas()->label_bitmap.renders(), renders);
   EXPECT_TRUE(canvas()->hasFocus());
@@ -86,7 +86,7 @@ TEST_F(InlineEdit, ArrowsNeverMoveTheElementWhileTheEntryIsOpen) {
     double_click(at(before["x"].get<double>() + 10, before["y"].get<double>() + 10));
     ASSERT_NE(entry(), nullptr) << id;
     ASSERT_EQ(tab->inline_edit_elem_id(), id);
-    const std::size_t steps = tab->history._history.size();
+    const std::size_t steps = tab->history()._history.size();
     for (auto [k, m] : keys)
       for (QWidget* to : {static_cast<QWidget*>(entry()), static_cast<QWidget*>(canvas())}) {
         QTest::keyClick(to, k, m);
@@ -94,7 +94,7 @@ TEST_F(InlineEdit, ArrowsNeverMoveTheElementWhileTheEntryIsOpen) {
         EXPECT_EQ(el(id)["x"], before["x"]) << id << " key " << k << " to " << to->objectName().toStdString();
         EXPECT_EQ(el(id)["y"], before["y"]) << id << " key " << k << " to " << to->objectName().toStdString();
       }
-    EXPECT_EQ(tab->history._history.size(), steps) << id;
+    EXPECT_EQ(tab->history()._history.size(), steps) << id;
     EXPECT_EQ(entry()->text(), QString::fromStdString(before["content"].get<std::string>()));
     QTest::keyClick(entry(), Qt::Key_Return);
     settle();
@@ -151,13 +151,13 @@ TEST_F(InlineEdit, OnlyTextCode128AndQrAreEditedInline) {
 TEST_F(InlineEdit, WithSeveralSelectedTheEntryKeepsItsOwnTextUntilReturn) {
   load({elem("e_a", "text", {{"content", "A"}, {"x", 100}, {"y", 100}}),
         elem("e_b", "text", {{"content", "B"}, {"x", 100}, {"y", 400}})});
-  tab->session.select_exactly({"e_a", "e_b"});
+  tab->session().select_exactly({"e_a", "e_b"});
   tab->_update_selection_panel();
   settle();
   double_click(at(110, 410));
   ASSERT_NE(entry(), nullptr);
-  EXPECT_EQ(tab->session._sel_ids.size(), 2u);
-  EXPECT_EQ(tab->session._sel_id, QString("e_b"));
+  EXPECT_EQ(tab->session()._sel_ids.size(), 2u);
+  EXPECT_EQ(tab->session()._sel_id, QString("e_b"));
   entry()->selectAll();
   QTest::keyClicks(entry(), "Typed");
   if (entry()->own_text) {
@@ -176,20 +176,20 @@ TEST_F(InlineEdit, AnOpenEditIsCommittedBeforeUndoAndGoneWhenItsElementIs) {
   QTest::keyClicks(entry(), "New");
   tab->finish_inline_edit();
   settle();
-  EXPECT_EQ(tab->_inline_edit_entry, nullptr);
+  EXPECT_EQ(tab->inline_entry(), nullptr);
   EXPECT_EQ(el("e_t")["content"], "New");
-  ASSERT_TRUE(tab->history._undo(tab->session));
+  ASSERT_TRUE(tab->history()._undo(tab->session()));
   EXPECT_EQ(el("e_t")["content"], "Old");
   tab->finish_inline_edit();  // nothing open: nothing happens
 
   // An element that goes away under an open entry ends the edit quietly at the next redraw.
   double_click(at(120, 120));
   ASSERT_NE(entry(), nullptr);
-  tab->session.elements = ojson::array();
-  tab->session.touch();
+  tab->session().elements = ojson::array();
+  tab->session().touch();
   tab->after_edit();
   settle();
-  EXPECT_EQ(tab->_inline_edit_entry, nullptr);
+  EXPECT_EQ(tab->inline_entry(), nullptr);
   EXPECT_TRUE(tab->inline_edit_elem_id().isEmpty());
 }
 
@@ -199,7 +199,7 @@ TEST_F(InlineEdit, ARedrawPutsTheEntryBackOverItsElement) {
   ASSERT_NE(entry(), nullptr);
   canvas()->_do_zoom(1.25, QPointF(300, 300));
   settle();
-  const PxBox b = CanvasGeometry{tab->session, canvas()->view}._bbox_px(el("e_t"));
+  const PxBox b = CanvasGeometry{tab->session(), canvas()->view}._bbox_px(el("e_t"));
   EXPECT_EQ(entry()->pos(), QPoint(b.x1, b.y1));
   EXPECT_TRUE(entry()->hasFocus());
 }

@@ -58,11 +58,13 @@ class TabFixture : public ::testing::Test {
     auto rec = [this](const char* kind) {
       return [this, kind](const QString& t, const QString& x) { boxes.push_back({kind, t, x}); };
     };
-    tab->dialogs.info = rec("info");
-    tab->dialogs.warning = rec("warning");
-    tab->dialogs.error = rec("error");
-    tab->dialogs.save_file = [this](const QString&, const QString&, const QString&, const QStringList&) { return save_answer; };
-    tab->dialogs.open_file = [this](const QString&, const QStringList&) { return open_answer; };
+    tab->dialogs().info = rec("info");
+    tab->dialogs().warning = rec("warning");
+    tab->dialogs().error = rec("error");
+    tab->dialogs().save_file = [this](const QString&, const QString&, const QString&, const QStringList&) {
+      return save_answer;
+    };
+    tab->dialogs().open_file = [this](const QString&, const QStringList&) { return open_answer; };
     frame.show();
     QCoreApplication::processEvents();
   }
@@ -81,11 +83,11 @@ class TabFixture : public ::testing::Test {
     b->click();
     QCoreApplication::processEvents();
   }
-  QImage canvas_image() { return tab->_canvas->grab().toImage(); }
+  QImage canvas_image() { return tab->canvas()->grab().toImage(); }
   // How many pixels inside the drawn label are dark.
   int dark_pixels_in_label() {
     const QImage img = canvas_image();
-    const QRect r = tab->_canvas->label_rect().adjusted(3, 3, -3, -3);
+    const QRect r = tab->canvas()->label_rect().adjusted(3, 3, -3, -3);
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x) n += qGray(img.pixel(x, y)) < 100;
@@ -115,57 +117,58 @@ TEST_F(TabFixture, FreshTabHasEveryControlAndTheStartState) {
   EXPECT_EQ(named<QComboBox>("_printer_from_cb")->currentText(), "— select printer —");
   EXPECT_FALSE(named("_custom_dpi_entry")->isVisible());
   EXPECT_EQ(named<QLabel>("_uom_label")->text(), "in");
-  EXPECT_EQ(tab->_orient_btn->text(), "↕ Portrait");
+  EXPECT_EQ(tab->orientation_button()->text(), "↕ Portrait");
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "100%");
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "📤 Load to Sticker Mgr");
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "📤 Load to Sticker Mgr");
   EXPECT_EQ(named<QLabel>("no_selection_text")->text(),
             "No element selected.\n\nClick an element on the\ncanvas to edit it,\nor add one above.");
-  EXPECT_TRUE(tab->_zpl_text->toPlainText().isEmpty());
-  EXPECT_TRUE(tab->_zpl_text->isReadOnly());
+  EXPECT_TRUE(tab->zpl_box()->toPlainText().isEmpty());
+  EXPECT_TRUE(tab->zpl_box()->isReadOnly());
   EXPECT_GE(named("properties_pane")->width(), 250);
-  EXPECT_EQ(tab->session._label_w, 812);
-  EXPECT_EQ(tab->session._label_h, 1218);
-  EXPECT_EQ(tab->session._label_dpi, 203);
-  EXPECT_TRUE(tab->session.elements.empty());
+  EXPECT_EQ(tab->session()._label_w, 812);
+  EXPECT_EQ(tab->session()._label_h, 1218);
+  EXPECT_EQ(tab->session()._label_dpi, 203);
+  EXPECT_TRUE(tab->session().elements.empty());
 }
 
 TEST_F(TabFixture, CanvasShowsTheLabelAtTheFitScale) {
-  const QSize c = tab->_canvas->size();
+  const QSize c = tab->canvas()->size();
   const double fit = std::min((c.width() - 20) / 812.0, (c.height() - 20) / 1218.0);
-  EXPECT_DOUBLE_EQ(tab->_canvas->view._fit_scale, std::max(0.05, fit));
-  const QRect r = tab->_canvas->label_rect();
-  EXPECT_EQ(r.width(), int(812 * tab->_canvas->view._scale));
-  EXPECT_EQ(r.height(), int(1218 * tab->_canvas->view._scale));
+  EXPECT_DOUBLE_EQ(tab->canvas()->view._fit_scale, std::max(0.05, fit));
+  const QRect r = tab->canvas()->label_rect();
+  EXPECT_EQ(r.width(), int(812 * tab->canvas()->view._scale));
+  EXPECT_EQ(r.height(), int(1218 * tab->canvas()->view._scale));
   EXPECT_NEAR(r.center().x(), c.width() / 2, 2);  // a label smaller than the canvas is centred
   EXPECT_EQ(dark_pixels_in_label(), 0);
 
   // The view arithmetic on the canvas size of the example.
-  tab->_canvas->resize(600, 820);
+  tab->canvas()->resize(600, 820);
   QCoreApplication::processEvents();
-  EXPECT_NEAR(tab->_canvas->view._fit_scale, 0.6568, 1e-4);
-  EXPECT_EQ(tab->_canvas->view._cx_off, 33);
-  EXPECT_EQ(tab->_canvas->view._cy_off, 10);
+  EXPECT_NEAR(tab->canvas()->view._fit_scale, 0.6568, 1e-4);
+  EXPECT_EQ(tab->canvas()->view._cx_off, 33);
+  EXPECT_EQ(tab->canvas()->view._cy_off, 10);
 }
 
 TEST_F(TabFixture, AddBarElementIsRenderedOnTheCanvas) {
   click("◼ QR Code");
-  ASSERT_EQ(tab->session.elements.size(), 1u);
-  EXPECT_EQ(tab->session.elements[0]["type"], "qrcode");
-  EXPECT_EQ(tab->session._sel_id, QString::fromStdString(tab->session.elements[0]["id"].get<std::string>()));
+  ASSERT_EQ(tab->session().elements.size(), 1u);
+  EXPECT_EQ(tab->session().elements[0]["type"], "qrcode");
+  EXPECT_EQ(tab->session()._sel_id, QString::fromStdString(tab->session().elements[0]["id"].get<std::string>()));
   EXPECT_GT(dark_pixels_in_label(), 100);
   // Zoomed in about the symbol, the canvas shows the QR code of the new element under the pointer.
   for (int i = 0; i < 3; ++i) {
-    const QPoint centre = tab->_canvas->_d2p(466, 669);
-    tab->_canvas->_do_zoom(1.25, QPointF(centre));
-    const QPoint moved = tab->_canvas->_d2p(466, 669) - centre;
+    const QPoint centre = tab->canvas()->_d2p(466, 669);
+    tab->canvas()->_do_zoom(1.25, QPointF(centre));
+    const QPoint moved = tab->canvas()->_d2p(466, 669) - centre;
     EXPECT_LE(std::max(std::abs(moved.x()), std::abs(moved.y())), 1);
   }
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "195%");
   EXPECT_EQ(zbar_decode(canvas_image()), "https://example.com");
   click("Fit Label");
   EXPECT_EQ(named<QLabel>("_zoom_label")->text(), "100%");
-  EXPECT_EQ(tab->history._history.size(), 1u);
-  EXPECT_EQ(tab->_zpl_text->toPlainText(), "^XA\n^PW812\n^LL1218\n^MNN\n^FO406,609^BQN,2,3^FDMA,https://example.com^FS\n^XZ");
+  EXPECT_EQ(tab->history()._history.size(), 1u);
+  EXPECT_EQ(tab->zpl_box()->toPlainText(),
+            "^XA\n^PW812\n^LL1218\n^MNN\n^FO406,609^BQN,2,3^FDMA,https://example.com^FS\n^XZ");
   ASSERT_NE(named<QLabel>("prop_heading"), nullptr);
   EXPECT_EQ(named<QLabel>("prop_heading")->text(), "QR Code");
 }
@@ -176,30 +179,30 @@ TEST_F(TabFixture, EveryAddButtonAddsItsType) {
       {"─ H-Line", "line_h"}, {"│ V-Line", "line_v"}, {"□ Box", "box"}, {"○ Circle", "circle"}, {"⊞ Grid", "grid"}};
   for (const auto& [caption, type] : buttons) {
     click(QString::fromUtf8(caption));
-    EXPECT_EQ(tab->session.elements.back()["type"], type) << caption;
+    EXPECT_EQ(tab->session().elements.back()["type"], type) << caption;
   }
-  EXPECT_EQ(tab->session.elements[0]["x"], 406);
-  EXPECT_EQ(tab->session.elements[0]["y"], 609);
+  EXPECT_EQ(tab->session().elements[0]["x"], 406);
+  EXPECT_EQ(tab->session().elements[0]["y"], 609);
   EXPECT_TRUE(boxes.empty());
 
   // The image button asks for a file; Cancel adds nothing, a picture is fitted, a non-picture refused.
   click("🖼 Image");
-  EXPECT_EQ(tab->session.elements.size(), buttons.size());
+  EXPECT_EQ(tab->session().elements.size(), buttons.size());
   QImage pic(800, 200, QImage::Format_RGB32);
   pic.fill(Qt::black);
   open_answer = env.path("pic.png");
   ASSERT_TRUE(pic.save(open_answer));
   click("🖼 Image");
-  ASSERT_EQ(tab->session.elements.size(), buttons.size() + 1);
-  EXPECT_EQ(tab->session.elements.back()["width"], 400);
-  EXPECT_EQ(tab->session.elements.back()["height"], 100);
+  ASSERT_EQ(tab->session().elements.size(), buttons.size() + 1);
+  EXPECT_EQ(tab->session().elements.back()["width"], 400);
+  EXPECT_EQ(tab->session().elements.back()["height"], 100);
   open_answer = env.path("notes.txt");
   QFile f(open_answer);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("not a picture");
   f.close();
   click("🖼 Image");
-  EXPECT_EQ(tab->session.elements.size(), buttons.size() + 1);
+  EXPECT_EQ(tab->session().elements.size(), buttons.size() + 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Image Error");
   EXPECT_TRUE(boxes[0].text.startsWith("Could not open image:\n"));
@@ -213,10 +216,10 @@ TEST_F(TabFixture, AnIcoPictureIsAddedAndDrawn) {
             "");
   click("🖼 Image");
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-  ASSERT_EQ(tab->session.elements.size(), 1u);
-  EXPECT_EQ(tab->session.elements[0]["width"], 48);
-  EXPECT_EQ(tab->session.elements[0]["height"], 32);
-  const QImage img = render_to_pil(tab->session.doc);
+  ASSERT_EQ(tab->session().elements.size(), 1u);
+  EXPECT_EQ(tab->session().elements[0]["width"], 48);
+  EXPECT_EQ(tab->session().elements[0]["height"], 32);
+  const QImage img = render_to_pil(tab->session().doc);
   EXPECT_EQ(rgb_at(img, 406 + 24, 609 + 16), 0xc80000u);
 }
 
@@ -225,9 +228,9 @@ TEST_F(TabFixture, HandOffDeliversPngJsonNameAndNoId) {
   QTest::keyClicks(named<QLineEdit>("design_name_entry"), "Shelf tag: A/B ");
   click("◼ QR Code");
   click("▥ Barcode");
-  tab->session.elements[1]["y"] = 100;  // beside the QR code, not on it
+  tab->session().elements[1]["y"] = 100;  // beside the QR code, not on it
   boxes.clear();
-  tab->_save_to_sticker_btn->click();
+  tab->save_to_sticker_button()->click();
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_TRUE(boxes.empty());
   const Delivery& d = deliveries[0];
@@ -244,7 +247,7 @@ TEST_F(TabFixture, HandOffDeliversPngJsonNameAndNoId) {
   EXPECT_EQ(python_redump(json), json);
   const ojson back = ojson::parse(d.json.toStdString());
   EXPECT_EQ(back["meta"]["name"], "Shelf tag: A/B ");  // as typed
-  EXPECT_EQ(back["elements"], tab->session.elements);
+  EXPECT_EQ(back["elements"], tab->session().elements);
   EXPECT_EQ(back["label_settings"]["dpi"], 203);
 }
 
@@ -260,11 +263,11 @@ TEST_F(TabFixture, HandOffIsRefusedWithoutNameOrWithProblems) {
        "Please fix these issues:\n\n• A qrcode element has no data content.\n• A barcode128 element has no data content."},
   };
   for (const auto& c : cases) {
-    tab->session.elements = ojson::array();
+    tab->session().elements = ojson::array();
     for (const auto& t : c.add) tab->_add_element(t);
-    for (auto& e : tab->session.elements)
+    for (auto& e : tab->session().elements)
       if (e["type"] != "text") e["content"] = " ";
-    tab->design_name->set(c.name);
+    tab->design_name()->set(c.name);
     boxes.clear();
     tab->_cmd_load_to_sticker_mgr();
     ASSERT_EQ(boxes.size(), 1u) << c.title.toStdString();
@@ -311,10 +314,10 @@ TEST_F(TabFixture, ReopenedDesignRoundTripsAndLinksTheSticker) {
   const QString json = every_type_json(env.path("pic.png"));
   ASSERT_TRUE(tab->load_design_json(json, 42, QString("Stored name")));
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");
-  EXPECT_EQ(tab->design_name->get(), "Every element");
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "💾 Update Sticker");
+  EXPECT_EQ(tab->design_name()->get(), "Every element");
   EXPECT_EQ(named<QLineEdit>("design_name_entry")->text(), "Every element");
-  EXPECT_EQ(tab->session.elements, ojson::parse(json.toStdString())["elements"]);
+  EXPECT_EQ(tab->session().elements, ojson::parse(json.toStdString())["elements"]);
   EXPECT_GT(dark_pixels_in_label(), 2000);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(frame.findChildren<QLabel*>("no_selection_text").size(), 1);
@@ -327,8 +330,8 @@ TEST_F(TabFixture, ReopenedDesignRoundTripsAndLinksTheSticker) {
   EXPECT_EQ(deliveries[0].id, 42);
   EXPECT_EQ(deliveries[0].name, "Stored name");
   EXPECT_TRUE(QFileInfo(deliveries[0].png).fileName().startsWith("Stored_name_"));
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "📤 Load to Sticker Mgr");
-  EXPECT_FALSE(tab->_editing_sticker_id.has_value());
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "📤 Load to Sticker Mgr");
+  EXPECT_FALSE(tab->editing_sticker_id().has_value());
   const ojson sent = ojson::parse(deliveries[0].json.toStdString());
   EXPECT_EQ(sent["meta"]["extra"], "kept");
   EXPECT_EQ(sent["elements"], ojson::parse(json.toStdString())["elements"]);
@@ -344,7 +347,7 @@ TEST_F(TabFixture, ReopenedDesignRoundTripsAndLinksTheSticker) {
 
 TEST_F(TabFixture, HostileDesignIsRefusedAndTheTabStaysAsItWas) {
   ASSERT_TRUE(tab->load_design_json(every_type_json(""), 7, QString("Seven")));
-  const ojson before = tab->session.elements;
+  const ojson before = tab->session().elements;
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   const QString cases[] = {
       "not json",
@@ -365,24 +368,24 @@ TEST_F(TabFixture, HostileDesignIsRefusedAndTheTabStaysAsItWas) {
     EXPECT_EQ(boxes[0].title, "Load Error");
     EXPECT_TRUE(boxes[0].text.startsWith("Could not load label design:\n"));
   }
-  EXPECT_EQ(tab->session.elements, before);
-  EXPECT_EQ(tab->design_name->get(), "Every element");
-  EXPECT_EQ(tab->_editing_sticker_id, 7);
+  EXPECT_EQ(tab->session().elements, before);
+  EXPECT_EQ(tab->design_name()->get(), "Every element");
+  EXPECT_EQ(tab->editing_sticker_id(), 7);
   EXPECT_EQ(tab->editing_sticker_name(), QString("Seven"));
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "💾 Update Sticker");
 
   // A design the sticker's row could not give back is not handed off.
-  tab->session.elements = ojson::array();
+  tab->session().elements = ojson::array();
   for (std::size_t i = 0; i <= MAX_ELEMENTS; ++i)
-    tab->session.elements.push_back({{"id", "b_" + std::to_string(i)}, {"type", "box"}, {"x", 10}, {"y", 10}});
-  tab->session.touch();
+    tab->session().elements.push_back({{"id", "b_" + std::to_string(i)}, {"type", "box"}, {"x", 10}, {"y", 10}});
+  tab->session().touch();
   boxes.clear();
   tab->_cmd_load_to_sticker_mgr();
   EXPECT_TRUE(deliveries.empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_TRUE(boxes[0].text.contains("too many elements")) << boxes[0].text.toStdString();
-  EXPECT_EQ(tab->_editing_sticker_id, 7);
+  EXPECT_EQ(tab->editing_sticker_id(), 7);
 }
 
 TEST_F(TabFixture, FailingReceiverKeepsTheLink) {
@@ -392,15 +395,16 @@ TEST_F(TabFixture, FailingReceiverKeepsTheLink) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_EQ(boxes[0].text, "Could not prepare label:\nthe form is busy");
-  EXPECT_EQ(tab->_editing_sticker_id, 5);
-  EXPECT_EQ(tab->_save_to_sticker_btn->text(), "💾 Update Sticker");
+  EXPECT_EQ(tab->editing_sticker_id(), 5);
+  EXPECT_EQ(tab->save_to_sticker_button()->text(), "💾 Update Sticker");
 }
 
 TEST_F(TabFixture, SaveAsImageWritesTheChosenFormat) {
   click("○ Circle");
-  tab->design_name->set("Shelf tag: A/B");
+  tab->design_name()->set("Shelf tag: A/B");
   QString suggested;
-  tab->dialogs.save_file = [&](const QString& title, const QString& name, const QString& suffix, const QStringList& filters) {
+  tab->dialogs().save_file = [&](const QString& title, const QString& name, const QString& suffix,
+                                 const QStringList& filters) {
     EXPECT_EQ(title, "Export Label as Image");
     EXPECT_EQ(suffix, "jpg");
     EXPECT_EQ(filters.size(), 3);

@@ -33,10 +33,10 @@ class PanelFixture : public ::testing::Test {
     set_designer_bridge(nullptr);
     frame.resize(1400, 900);
     tab = std::make_unique<LabelBuilderTab>(&frame, nullptr, nullptr, TM(), env.dir());
-    tab->dialogs.info = tab->dialogs.warning = tab->dialogs.error = [this](const QString& t, const QString& x) {
+    tab->dialogs().info = tab->dialogs().warning = tab->dialogs().error = [this](const QString& t, const QString& x) {
       boxes.push_back({t, x});
     };
-    tab->_prop_inner_frame->choose_color = [this](const QString& title, const std::optional<QColor>&) {
+    tab->properties_panel()->choose_color = [this](const QString& title, const std::optional<QColor>&) {
       colour_titles.push_back(title);
       return colour_answer;
     };
@@ -60,12 +60,12 @@ class PanelFixture : public ::testing::Test {
   }
   // Selects one element as a click on the canvas would.
   void select(const QString& id) {
-    tab->session.select_only(id);
+    tab->session().select_only(id);
     tab->_update_selection_panel();
     settle();
   }
-  ojson& el(const QString& id) { return *tab->session._get_elem(id); }
-  QWidget* view() { return tab->_prop_inner_frame->view(); }
+  ojson& el(const QString& id) { return *tab->session()._get_elem(id); }
+  QWidget* view() { return tab->properties_panel()->view(); }
   template <class T = QWidget>
   T* row(const QString& name) {
     return view() ? view()->findChild<T*>(name) : nullptr;

@@ -47,7 +47,7 @@ TEST_F(PanelFixture, EveryViewFitsThePaneAndIsSeenInBothModes) {
     if (QString(mode) != TM().mode()) TM().toggle();
     for (const char* t : types) {
       select(QString("e_") + t);
-      QScrollArea* area = tab->_prop_cv;
+      QScrollArea* area = tab->properties_scroll();
       EXPECT_LE(view()->minimumSizeHint().width(), area->viewport()->width()) << t;
       if (!shots.isEmpty()) {
         for (int page = 0; page * area->viewport()->height() < view()->height(); ++page) {
@@ -66,7 +66,7 @@ TEST_F(PanelFixture, EveryViewFitsThePaneAndIsSeenInBothModes) {
 // (its heading and margins) show the same colours.
 TEST_F(PanelFixture, ThePaneAndItsViewShareOneSchemeInEitherMode) {
   load({elem("e_b", "box")});
-  QWidget* pane = tab->frame->findChild<QWidget*>("properties_pane");
+  QWidget* pane = tab->frame()->findChild<QWidget*>("properties_pane");
   ASSERT_NE(pane, nullptr);
   auto* heading = pane->findChild<QLabel*>("properties_heading");
   ASSERT_NE(heading, nullptr);
@@ -76,7 +76,7 @@ TEST_F(PanelFixture, ThePaneAndItsViewShareOneSchemeInEitherMode) {
     settle();
     const QRgb bg = QColor(TM().bg_panel()).rgb() & 0xffffff;
     EXPECT_EQ(pane->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the pane's margin";
-    EXPECT_EQ(tab->_prop_inner_frame->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the view's margin";
+    EXPECT_EQ(tab->properties_panel()->grab().toImage().pixel(1, 1) & 0xffffff, bg) << mode << ": the view's margin";
     EXPECT_TRUE(heading->styleSheet().contains(TM().fg(), Qt::CaseInsensitive)) << mode << ": " << heading->styleSheet().toStdString();
   }
   if (TM().mode() != "light") TM().toggle();
@@ -118,7 +118,7 @@ TEST_F(PanelFixture, EachTypeShowsItsRowsInOrder) {
 
 TEST_F(PanelFixture, TheViewFollowsTheSelectionOnTheCanvas) {
   load({elem("e_a", "box", {{"x", 100}, {"y", 100}}), elem("e_b", "box", {{"x", 500}, {"y", 700}})});
-  DesignCanvas* c = tab->_canvas;
+  DesignCanvas* c = tab->canvas();
   auto click = [&](QPointF dots, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseClick(c, Qt::LeftButton, mods, c->_d2p(dots.x(), dots.y()));
     settle();
@@ -131,22 +131,22 @@ TEST_F(PanelFixture, TheViewFollowsTheSelectionOnTheCanvas) {
   ASSERT_NE(row<QLabel>("multi_select_title"), nullptr);
   EXPECT_EQ(row<QLabel>("multi_select_title")->text(), "2 items selected");
   EXPECT_NE(button("🗑 Delete 2 Elements"), nullptr);
-  EXPECT_EQ(tab->_prop_widgets.size(), 0u);
+  EXPECT_EQ(tab->properties_panel()->rows().size(), 0u);
   click({550, 750}, Qt::ControlModifier);  // e_b leaves the selection: e_a alone
   ASSERT_NE(row<QLabel>("prop_heading"), nullptr);
   EXPECT_EQ(row<QLabel>("prop_heading")->text(), "Box / Border");
-  EXPECT_EQ(tab->_prop_inner_frame->shown_element(), "e_a");
+  EXPECT_EQ(tab->properties_panel()->shown_element(), "e_a");
   click({780, 40});
   EXPECT_NE(row<QLabel>("no_selection_text"), nullptr);
-  EXPECT_EQ(tab->_prop_content_var, nullptr);
+  EXPECT_EQ(tab->properties_panel()->content_var(), nullptr);
   // Only the view on screen is left in the pane.
-  EXPECT_EQ(tab->_prop_inner_frame->findChildren<QWidget*>("prop_view", Qt::FindDirectChildrenOnly).size(), 1);
+  EXPECT_EQ(tab->properties_panel()->findChildren<QWidget*>("prop_view", Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(PanelFixture, AnotherElementsViewStartsAtItsTopARebuiltOneStaysWhereItWas) {
   load({elem("e_t", "text"), elem("e_b", "barcode128", {{"y", 500}})});
   select("e_t");
-  QScrollBar* bar = tab->_prop_cv->verticalScrollBar();
+  QScrollBar* bar = tab->properties_scroll()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum());
   tab->_refresh_props();
@@ -183,17 +183,17 @@ TEST_F(PanelFixture, ASliderRowCommitsClampedAndRoundedAndADragIsOneUndoStep) {
   EXPECT_EQ(row<QSlider>("thickness_slider")->value(), 1);
 
   // A drag of the slider applies every step and is one undo step.
-  tab->history.clear();
+  tab->history().clear();
   auto* w = row<QSlider>("width_slider");
   for (int v = 201; v <= 260; ++v) w->setValue(v);
   EXPECT_EQ(el("e_b")["width"], 260);
   EXPECT_EQ(row<QLineEdit>("width")->text(), "260.0");
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
   // Leaving an entry commits too, even without a change: X (focused last) and then Height.
   row<QLineEdit>("height")->setFocus();
   row<QLineEdit>("width")->setFocus();
   settle();
-  EXPECT_EQ(tab->history._history.size(), 3u);
+  EXPECT_EQ(tab->history()._history.size(), 3u);
   EXPECT_EQ(el("e_b")["height"], 100);
   // Scrolling over a slider scrolls the pane; it never edits the element.
   QWheelEvent wheel(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
@@ -209,14 +209,14 @@ TEST_F(PanelFixture, ARetiredViewWritesNothingIntoTheNextElement) {
   x->selectAll();
   QTest::keyClicks(x, "333");
   // Choosing another element takes the focus from the half-typed entry: it commits to its own element.
-  QTest::mouseClick(tab->_canvas, Qt::LeftButton, {}, tab->_canvas->_d2p(550, 750));
+  QTest::mouseClick(tab->canvas(), Qt::LeftButton, {}, tab->canvas()->_d2p(550, 750));
   settle();
   EXPECT_EQ(el("e_a")["x"], 333);
   EXPECT_EQ(el("e_b")["x"], 500);
   // A view rebuilt while one of its entries has the focus writes nothing anywhere.
   row<QLineEdit>("y")->setFocus();
   QTest::keyClicks(row<QLineEdit>("y"), "9");
-  tab->session.select_only("e_a");
+  tab->session().select_only("e_a");
   tab->_update_selection_panel();
   settle();
   EXPECT_EQ(el("e_b")["y"], 700);
@@ -228,7 +228,7 @@ TEST_F(PanelFixture, ColourAndFillRowsWriteUpperCaseWithoutAnUndoStepOfTheirOwn)
   select("e_b");
   auto* colour = row<QComboBox>("color");
   EXPECT_EQ(colour->currentText(), "Light Gray");
-  tab->history.clear();
+  tab->history().clear();
   choose(colour, "Charcoal");
   EXPECT_EQ(el("e_b")["color"], "#494949");
   colour_answer = QColor("#a1b2c3");
@@ -240,7 +240,7 @@ TEST_F(PanelFixture, ColourAndFillRowsWriteUpperCaseWithoutAnUndoStepOfTheirOwn)
   choose(colour, "Custom...");  // cancelled
   EXPECT_EQ(el("e_b")["color"], "#FFFFFF");
   EXPECT_EQ(colour->currentText(), "White");
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_TRUE(tab->history()._history.empty());
 
   auto* fill = row<QComboBox>("fill_color");
   EXPECT_EQ(fill->currentText(), "No fill");
@@ -260,7 +260,7 @@ TEST_F(PanelFixture, ColourAndFillRowsWriteUpperCaseWithoutAnUndoStepOfTheirOwn)
 }
 
 TEST_F(PanelFixture, TextRowsStyleFontAndPresets) {
-  tab->_font_presets = {"Oswald", "Roboto Condensed", "Anton"};
+  tab->font_presets() = {"Oswald", "Roboto Condensed", "Anton"};
   load({elem("e_t", "text", {{"font", "Anton"}, {"font_bold", true}})});
   select("e_t");
   auto* font = row<QComboBox>("font");
@@ -310,7 +310,7 @@ TEST_F(PanelFixture, TextRowsStyleFontAndPresets) {
   EXPECT_EQ(menu->actions().back()->text(), "Font Preset Settings…");
   menu->actions()[0]->trigger();
   settle();
-  EXPECT_EQ(tab->_font_presets.value(0), "Anton");
+  EXPECT_EQ(tab->font_presets().value(0), "Anton");
   EXPECT_EQ(_load_font_presets().value(0), "Anton");
   EXPECT_EQ(row<QPushButton>("preset_0")->text(), "Anton");
 }
@@ -320,7 +320,7 @@ TEST_F(PanelFixture, TextRowsStyleFontAndPresets) {
 TEST_F(PanelFixture, WrapIsWrittenByEveryRoadThatTicksTheBox) {
   load({elem("e_t", "text", {{"content", "Hello"}, {"wrap", false}})});
   select("e_t");
-  const std::size_t steps = tab->history._history.size();
+  const std::size_t steps = tab->history()._history.size();
   auto* wrap = row<QCheckBox>("wrap");
   ASSERT_FALSE(wrap->isChecked());
   QAccessible::setActive(true);
@@ -343,11 +343,11 @@ TEST_F(PanelFixture, WrapIsWrittenByEveryRoadThatTicksTheBox) {
     EXPECT_EQ(wrap->isChecked(), expected);
     EXPECT_EQ(el("e_t")["wrap"], expected);
   }
-  EXPECT_EQ(tab->history._history.size(), steps + 1) << "one property, one undo step";
+  EXPECT_EQ(tab->history()._history.size(), steps + 1) << "one property, one undo step";
   // A view built for the element shows its value and writes nothing back.
   select("e_t");
   EXPECT_EQ(row<QCheckBox>("wrap")->isChecked(), expected);
-  EXPECT_EQ(tab->history._history.size(), steps + 1);
+  EXPECT_EQ(tab->history()._history.size(), steps + 1);
 }
 
 TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
@@ -374,7 +374,7 @@ TEST_F(PanelFixture, TheCheckLineFollowsEveryEditOfTheBarcode) {
   load({elem("e_u", "upca", {{"content", "01234567890"}})});
   select("e_u");
   EXPECT_TRUE(row<QLabel>("check_line")->text().contains("check=5"));
-  ASSERT_NE(tab->_prop_widgets["upc_warn_var"], nullptr);
+  ASSERT_NE(tab->properties_panel()->row("upc_warn_var"), nullptr);
 }
 
 // The symbol bitmaps are kept by every input they are drawn from: after edits of every kind the
@@ -383,8 +383,8 @@ TEST_F(PanelFixture, EditedSymbolsAreNeverDrawnFromAStaleBitmap) {
   load({elem("e_c", "barcode128", {{"content", "TV-1"}, {"y", 50}}), elem("e_u", "upca", {{"y", 400}}),
         elem("e_q", "qrcode", {{"y", 800}})});
   const auto same_as_fresh = [&] {
-    tab->_canvas->repaint();
-    return render_to_pil(tab->session.doc, {}, &tab->_render_elem_cache()) == render_to_pil(tab->session.doc);
+    tab->canvas()->repaint();
+    return render_to_pil(tab->session().doc, {}, &tab->_render_elem_cache()) == render_to_pil(tab->session().doc);
   };
   EXPECT_TRUE(same_as_fresh());
   select("e_c");
@@ -412,7 +412,7 @@ TEST_F(PanelFixture, ANewImageFileKeepsTheBoxAndIsOneUndoStep) {
   select("e_i");
   QString answer;
   QStringList filters;
-  tab->dialogs.open_file = [&](const QString& title, const QStringList& f) {
+  tab->dialogs().open_file = [&](const QString& title, const QStringList& f) {
     EXPECT_EQ(title, "Open Image File");
     filters = f;
     return answer;
@@ -429,14 +429,14 @@ TEST_F(PanelFixture, ANewImageFileKeepsTheBoxAndIsOneUndoStep) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Image Error");
   EXPECT_TRUE(boxes[0].text.startsWith("Could not open image:\n"));
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_TRUE(tab->history()._history.empty());
   answer = env.path("new.png");
   button("…")->click();
   EXPECT_EQ(el("e_i")["file_path"], answer.toStdString());
   EXPECT_EQ(row<QLineEdit>("file_path")->text(), answer);
   EXPECT_EQ(el("e_i")["width"], 300);
   EXPECT_EQ(el("e_i")["height"], 150);
-  ASSERT_TRUE(tab->history._undo(tab->session));
+  ASSERT_TRUE(tab->history()._undo(tab->session()));
   EXPECT_EQ(el("e_i")["file_path"], "old.png");
 }
 
@@ -464,10 +464,10 @@ TEST_F(PanelFixture, TheRotationRowAppliesEveryWriteOfItsValue) {
 
 TEST_F(PanelFixture, AfterAResizeTheEntriesShowTheNewNumbersAndTheSlidersStay) {
   load({elem("e_b", "box", {{"x", 100}, {"y", 100}, {"width", 200}, {"height", 100}})});
-  DesignCanvas* c = tab->_canvas;
+  DesignCanvas* c = tab->canvas();
   QTest::mouseClick(c, Qt::LeftButton, {}, c->_d2p(150, 150));
   settle();
-  const PxBox b = CanvasGeometry{tab->session, c->view}._bbox_px(el("e_b"));
+  const PxBox b = CanvasGeometry{tab->session(), c->view}._bbox_px(el("e_b"));
   const QPoint se(b.x2, b.y2);
   QTest::mousePress(c, Qt::LeftButton, {}, se);
   for (int i = 1; i <= 5; ++i) {
@@ -481,30 +481,30 @@ TEST_F(PanelFixture, AfterAResizeTheEntriesShowTheNewNumbersAndTheSlidersStay) {
   ASSERT_GT(w, 200);
   EXPECT_EQ(row<QLineEdit>("width")->text(), QString::number(w, 'f', 1));
   EXPECT_EQ(row<QSlider>("width_slider")->value(), 200);
-  EXPECT_EQ(tab->history._history.size(), 1u);  // the gesture's own, no other
+  EXPECT_EQ(tab->history()._history.size(), 1u);  // the gesture's own, no other
 }
 
 TEST_F(PanelFixture, SeveralSelectedSetColourRotationAndScaleAll) {
   load({elem("e_a", "box", {{"x", 100}, {"y", 100}, {"width", 200}, {"thickness", 1}}),
         elem("e_b", "grid", {{"x", 300}, {"y", 200}, {"width", 200}, {"rows", 3}})});
-  tab->session.select_exactly({"e_a", "e_b"});
+  tab->session().select_exactly({"e_a", "e_b"});
   tab->_update_selection_panel();
   settle();
   EXPECT_EQ(row<QComboBox>("color")->currentText(), "Black");
   colour_answer.reset();
   choose(row<QComboBox>("color"), "Custom...");
   EXPECT_FALSE(el("e_a").contains("color"));
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_TRUE(tab->history()._history.empty());
   choose(row<QComboBox>("color"), "Black");  // the name shown already applies too
   EXPECT_EQ(el("e_a")["color"], "#000000");
   EXPECT_EQ(el("e_b")["color"], "#000000");
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 
-  tab->history.clear();
+  tab->history().clear();
   button("90°")->click();
   EXPECT_EQ(el("e_a")["rotation"], 90);
   EXPECT_EQ(el("e_b")["rotation"], 90);
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 
   auto* pct = row<QLineEdit>("scale_all");
   for (const char* bad : {"0", "-20", "abc"}) {
@@ -512,7 +512,7 @@ TEST_F(PanelFixture, SeveralSelectedSetColourRotationAndScaleAll) {
     button("Apply")->click();
   }
   EXPECT_EQ(el("e_b")["x"], 300);
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
   pct->setText("50");
   button("Apply")->click();
   EXPECT_EQ(el("e_a")["x"], 100);
@@ -522,7 +522,7 @@ TEST_F(PanelFixture, SeveralSelectedSetColourRotationAndScaleAll) {
   EXPECT_EQ(el("e_a")["thickness"], 1);
   EXPECT_EQ(el("e_b")["rows"], 3);
   EXPECT_EQ(pct->text(), "50");
-  EXPECT_EQ(tab->history._history.size(), 2u);
+  EXPECT_EQ(tab->history()._history.size(), 2u);
 }
 
 TEST_F(PanelFixture, AlignAndLayerButtonsActOnTheSelection) {
@@ -531,20 +531,20 @@ TEST_F(PanelFixture, AlignAndLayerButtonsActOnTheSelection) {
   button("▼ Bottom")->click();
   EXPECT_EQ(el("e_a")["y"], 1118);
   EXPECT_EQ(row<QLineEdit>("y")->text(), "1118.0");
-  const int renders = tab->_canvas->label_bitmap.renders();
+  const int renders = tab->canvas()->label_bitmap.renders();
   button("⤒")->click();
   settle();
-  tab->_canvas->repaint();
-  EXPECT_EQ(tab->session.elements.back()["id"], "e_a");
-  EXPECT_GT(tab->_canvas->label_bitmap.renders(), renders);
-  EXPECT_EQ(tab->_prop_inner_frame->shown_element(), "e_a");  // the pane stays
-  const std::size_t steps = tab->history._history.size();
+  tab->canvas()->repaint();
+  EXPECT_EQ(tab->session().elements.back()["id"], "e_a");
+  EXPECT_GT(tab->canvas()->label_bitmap.renders(), renders);
+  EXPECT_EQ(tab->properties_panel()->shown_element(), "e_a");  // the pane stays
+  const std::size_t steps = tab->history()._history.size();
   button("⤒")->click();  // already on top
-  EXPECT_EQ(tab->history._history.size(), steps);
+  EXPECT_EQ(tab->history()._history.size(), steps);
   button("⤓")->click();
-  EXPECT_EQ(tab->session.elements.front()["id"], "e_a");
+  EXPECT_EQ(tab->session().elements.front()["id"], "e_a");
   button("↑")->click();
-  EXPECT_EQ(tab->session.elements[1]["id"], "e_a");
+  EXPECT_EQ(tab->session().elements[1]["id"], "e_a");
 }
 }  // namespace
 }  // namespace tavorin::test

@@ -32,7 +32,7 @@ class SizeBar : public PanelFixture {
     settle();
   }
   std::tuple<std::int64_t, std::int64_t, std::int64_t> dots() {
-    return {tab->session._label_w, tab->session._label_h, tab->session._label_dpi};
+    return {tab->session()._label_w, tab->session()._label_h, tab->session()._label_dpi};
   }
 };
 
@@ -50,18 +50,18 @@ TEST_F(SizeBar, AResolutionChangeRescalesAndOneUndoBringsTheOldResolutionBack) {
   EXPECT_EQ(el("e_b")["thickness"], 1);
   EXPECT_EQ(w_text(), "4.0000");
   EXPECT_EQ(row<QLineEdit>("x")->text(), "300.0");  // the rows show the rescaled numbers
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 
   // The undo of the commands (and the redraw after it) brings back the dots and the resolution.
-  tab->history._undo(tab->session);
+  tab->history()._undo(tab->session());
   tab->after_edit();
   settle();
   EXPECT_EQ(dots(), std::make_tuple(812, 1218, 203));
   EXPECT_EQ(el("e_b")["width"], 100);
   EXPECT_EQ(bar<QComboBox>("_dpi_cb")->currentText(), "203");
   EXPECT_EQ(w_text(), "4.0000");
-  EXPECT_EQ(tab->_canvas->view.label_w, 812);
-  tab->history._redo(tab->session);
+  EXPECT_EQ(tab->canvas()->view.label_w, 812);
+  tab->history()._redo(tab->session());
   tab->after_edit();
   EXPECT_EQ(dots(), std::make_tuple(1200, 1800, 300));
   EXPECT_EQ(bar<QComboBox>("_dpi_cb")->currentText(), "300");
@@ -82,7 +82,7 @@ TEST_F(SizeBar, UnitsChangeTheDisplayNeverTheDots) {
   EXPECT_EQ(w_text(), "10.1600");
   type_field("_width_spin", "5.08");
   EXPECT_EQ(dots(), std::make_tuple(406, 1218, 203));
-  EXPECT_TRUE(tab->history._history.empty());  // a size alone is no undo step
+  EXPECT_TRUE(tab->history()._history.empty());  // a size alone is no undo step
 }
 
 TEST_F(SizeBar, WhateverIsTypedReachesItsMessageAndChangesNothing) {
@@ -128,23 +128,23 @@ TEST_F(SizeBar, WhateverIsTypedReachesItsMessageAndChangesNothing) {
 
 TEST_F(SizeBar, OrientationAndPresets) {
   load({elem("e_b", "box", {{"x", 203}})});
-  tab->_orient_btn->click();
+  tab->orientation_button()->click();
   EXPECT_EQ(dots(), std::make_tuple(1218, 812, 203));
-  EXPECT_EQ(tab->_orient_btn->text(), "↔ Landscape");
-  EXPECT_TRUE(tab->_orient_btn->styleSheet().contains(TM().warn()));
+  EXPECT_EQ(tab->orientation_button()->text(), "↔ Landscape");
+  EXPECT_TRUE(tab->orientation_button()->styleSheet().contains(TM().warn()));
   EXPECT_EQ(w_text(), "6.0000");
-  tab->_orient_btn->click();
+  tab->orientation_button()->click();
   EXPECT_EQ(dots(), std::make_tuple(812, 1218, 203));
-  EXPECT_EQ(tab->_orient_btn->text(), "↕ Portrait");
-  EXPECT_TRUE(tab->_orient_btn->styleSheet().contains(TM().info()));
+  EXPECT_EQ(tab->orientation_button()->text(), "↕ Portrait");
+  EXPECT_TRUE(tab->orientation_button()->styleSheet().contains(TM().info()));
 
-  tab->_orient_btn->click();
+  tab->orientation_button()->click();
   choose(bar<QComboBox>("_preset_cb"), QString::fromUtf8("4\" × 6\"  (300 dpi)"));
   EXPECT_EQ(dots(), std::make_tuple(1200, 1800, 300));
   EXPECT_EQ(el("e_b")["x"], 203);  // a preset keeps the dots of the elements
-  EXPECT_EQ(tab->_orient_btn->text(), "↕ Portrait");
+  EXPECT_EQ(tab->orientation_button()->text(), "↕ Portrait");
   EXPECT_EQ(bar<QComboBox>("_dpi_cb")->currentText(), "300");
-  EXPECT_TRUE(tab->history._history.empty());
+  EXPECT_TRUE(tab->history()._history.empty());
   choose(bar<QComboBox>("_preset_cb"), "Custom");
   EXPECT_EQ(dots(), std::make_tuple(1200, 1800, 300));
 }
@@ -179,7 +179,7 @@ TEST_F(SizeBar, StartFromPrinterTakesItsPageAndResolution) {
   EXPECT_EQ(bar<QComboBox>("_preset_cb")->currentText(), "Custom");
   EXPECT_EQ(cb->currentText(), "— select printer —");
   EXPECT_EQ(_load_test_printer(), "Fine");
-  EXPECT_EQ(tab->history._history.size(), 1u);
+  EXPECT_EQ(tab->history()._history.size(), 1u);
 }
 
 }  // namespace

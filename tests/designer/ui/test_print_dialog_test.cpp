@@ -1,19 +1,22 @@
 // The Print Test Label dialog on a private cupsd: copies as jobs of the label queue, the printed dots
 // decoded from the driver's output and read by zbarimg, the history row read with the sqlite3 CLI, the
 // remembered printer read with python3's json, and the dialog's warnings and errors.
+#include "designer/ui/test_print_dialog.h"
+
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/theme_manager.h"
 #include "designer/designer_test_util.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/label_builder_tab.h"
-#include "designer/ui/test_print_dialog.h"
+#include "designer/ui/tab_probe.h"
 #include "platform/cups_printer_port.h"
 #include "support/cupsd_harness.h"
 #include "support/test_env.h"
@@ -46,9 +49,9 @@ class TestPrintDialogTest : public ::testing::Test {
     auto rec = [this](const char* kind) {
       return [this, kind](const QString& t, const QString& x) { boxes.push_back({kind, t, x}); };
     };
-    tab->dialogs.info = rec("info");
-    tab->dialogs.warning = rec("warning");
-    tab->dialogs.error = rec("error");
+    tab->dialogs().info = rec("info");
+    tab->dialogs().warning = rec("warning");
+    tab->dialogs().error = rec("error");
     frame.show();
     QCoreApplication::processEvents();
   }
@@ -62,13 +65,14 @@ class TestPrintDialogTest : public ::testing::Test {
     tab->_add_element("barcode128");
     tab->_add_element("qrcode");
     tab->_add_element("box");
-    tab->session.elements[0]["content"] = "TV-4711";
-    tab->session.elements[0]["x"] = 60;
-    tab->session.elements[0]["y"] = 80;
-    tab->session.elements[1]["content"] = "https://example.com/lot/9";
-    tab->session.elements[1]["x"] = 420;
-    tab->session.elements[1]["y"] = 700;
-    tab->session.elements[2].update({{"x", 60}, {"y", 700}, {"width", 300}, {"height", 300}, {"fill_color", "#808080"}});
+    tab->session().elements[0]["content"] = "TV-4711";
+    tab->session().elements[0]["x"] = 60;
+    tab->session().elements[0]["y"] = 80;
+    tab->session().elements[1]["content"] = "https://example.com/lot/9";
+    tab->session().elements[1]["x"] = 420;
+    tab->session().elements[1]["y"] = 700;
+    tab->session().elements[2].update(
+        {{"x", 60}, {"y", 700}, {"width", 300}, {"height", 300}, {"fill_color", "#808080"}});
   }
   TestPrintDialog* open_dialog() {
     boxes.clear();
@@ -93,8 +97,8 @@ class TestPrintDialogTest : public ::testing::Test {
 
 TEST_F(TestPrintDialogTest, ThreeCopiesReachTheLabelPrinterAsScannableDotsAndOneHistoryRow) {
   design_label();
-  tab->design_name->set("Shelf tag");
-  tab->_editing_sticker_id = 12;
+  tab->design_name()->set("Shelf tag");
+  TabProbe::link_sticker(*tab, 12);
   _save_test_printer(CupsdHarness::LABEL_QUEUE);
   QPointer<TestPrintDialog> dlg = open_dialog();
   ASSERT_TRUE(dlg);
@@ -169,7 +173,7 @@ TEST_F(TestPrintDialogTest, AFailedJobIsReportedAndTheDialogStaysForAnotherTry) 
 }
 
 TEST_F(TestPrintDialogTest, WarningsComeBeforeAnythingIsPrinted) {
-  tab->frame->findChild<QPushButton*>("🖨 Print Test Label")->click();
+  tab->frame()->findChild<QPushButton*>("🖨 Print Test Label")->click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, "warning");
   EXPECT_EQ(boxes[0].title, "Empty Label");
@@ -177,14 +181,14 @@ TEST_F(TestPrintDialogTest, WarningsComeBeforeAnythingIsPrinted) {
   EXPECT_EQ(frame.findChild<TestPrintDialog*>(), nullptr);
 
   tab->_add_element("qrcode");
-  tab->session.elements[0]["content"] = std::string(5000, 'x');  // more than any QR version holds
+  tab->session().elements[0]["content"] = std::string(5000, 'x');  // more than any QR version holds
   EXPECT_EQ(open_dialog(), nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, "error");
   EXPECT_EQ(boxes[0].title, "Render Error");
   EXPECT_FALSE(boxes[0].text.isEmpty());
 
-  tab->session.elements[0]["content"] = "hi";
+  tab->session().elements[0]["content"] = "hi";
   TestPrintDialog* dlg = open_dialog();
   ASSERT_TRUE(dlg);
   struct Case {
