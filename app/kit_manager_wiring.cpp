@@ -9,7 +9,7 @@ namespace tavorin {
 
 void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std::function<void(KitManagerTab&)> on_built) {
   ops.build_kit_tab = [on_built, tabs](StickerApp& app) {
-    auto* tab = new KitManagerTab(app, printer_port(), StickerFormDialogs::message_boxes(app.root));
+    auto* tab = new KitManagerTab(app, app.preferences(), printer_port(), StickerFormDialogs::message_boxes(app.root));
     // The Sticker Manager is built first and loads first: its list is the drop-down's.
     if (tabs->stickers) tab->share_sticker_list(tabs->stickers);
     tab->build_kit_tab();

@@ -35,7 +35,7 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     hooks.refresh_kit_sticker_dropdown = [tabs] {
       if (tabs->kits) tabs->kits->refresh_kit_sticker_dropdown();
     };
-    auto* tab = new StickerManagerTab(app, printer_port(), *reporter, StickerFormDialogs::message_boxes(app.root), hooks);
+    auto* tab = new StickerManagerTab(app, app.preferences(), printer_port(), *reporter, StickerFormDialogs::message_boxes(app.root), hooks);
     *tab_ref = tab;
     link->on_label_builder_load = [tab_ref](const QString& png, const QString& json, const QString& name,
                                             std::optional<std::int64_t> id) {

@@ -18,6 +18,7 @@
 #include "core/db_file_stamp.h"
 #include "core/observable_vars.h"
 #include "core/pin_gate.h"
+#include "core/preferences.h"
 #include "core/ui/widget_style.h"
 
 class QComboBox;
@@ -132,46 +133,17 @@ class StickerApp : public QObject {
   SwitchVar* _kit_bonus_on_var;
 
   // The lists, their filters, caches and drag state belong to each manager tab's list pane.
-  std::optional<QString> _last_browse_dir;
+  // The settings every area reads and writes.
+  Preferences& preferences() const { return *prefs_; }
 
-  // Switches and values read from the settings.
-  SwitchVar* global_lock;
-  SwitchVar* global_show_preview;
-  TextVar* _preview_size_var;
-  TextVar* _kit_preview_size_var;
-  std::map<QString, int> PREVIEW_SIZES;
-  SwitchVar* popup_confirm_delete;
-  SwitchVar* popup_print_result;
-  SwitchVar* popup_scanner_alert;
-  SwitchVar* show_save_confirm;
-  SwitchVar* kit_silent_print;
-  SwitchVar* import_allow_duplicates;
-  SwitchVar* autosave;
-  SwitchVar* auto_refresh;
-  SwitchVar* sticker_clear_on_enter;
-  SwitchVar* kit_clear_on_enter;
-  SwitchVar* tree_collapse_on_clear;
-  SwitchVar* show_bonus_btn;
-  std::int64_t _import_dpi = 300;
-  std::vector<int> _qty_presets;
-  QString _tag_sort;
-  TextVar* _tag_sort_var;
-  TextVar* _sticker_sort_var;
-  TextVar* _kit_sort_var;
-  SwitchVar* _security_mode;
-  SwitchVar* _security_protect_edits;
-  SwitchVar* _security_protect_print;
-  SwitchVar* _security_protect_settings;
   // Misses and the lock-out live in the gate, on a monotonic clock.
   PinGate _pin_gate;
   int _pin_fail_count() const { return _pin_gate.fail_count(); }
   std::optional<std::chrono::steady_clock::time_point> _pin_unlock_at() const { return _pin_gate.unlock_at(); }
-  TextVar* _color_theme_var;
 
   std::vector<BonusButtonEntry> _bonus_btns;
   bool _loading = false;
   AutosaveScheduler* _autosave_timer = nullptr;  // the one autosave timer of both forms
-  std::function<void()> _sticker_preset_force_render, _kit_preset_force_render;
   QString scan_buffer;
   QPointer<QTimer> scan_timer;
   std::optional<DbFileStamp> _db_mtime;
@@ -286,6 +258,7 @@ class StickerApp : public QObject {
   QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& bg, int padx);
   void style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx);
 
+  Preferences* prefs_ = nullptr;
   QWidget* last_tab_page_ = nullptr;
   struct TabDrag {
     std::optional<int> source;

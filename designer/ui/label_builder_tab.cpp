@@ -57,11 +57,11 @@ QString what_of(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
-LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelBuilderLoadCb on_load_cb,
+LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, Preferences* preferences, LabelBuilderLoadCb on_load_cb,
                                  ThemeManager& theme, QString app_data_dir)
     : QObject(parent_frame),
       frame(parent_frame),
-      app(app_),
+      prefs(preferences),
       TM(theme),
       dialogs(DesignerDialogs::message_boxes(parent_frame)),
       design_name(new TextVar(UNTITLED_LABEL, this)),

@@ -38,7 +38,7 @@ class DesignCanvas;
 class DesignerKeys;
 class PropertiesPanel;
 class SizeField;
-class StickerApp;
+class Preferences;
 class ThemeManager;
 
 // What the one refresh point does after an edit or a change of selection. The canvas draws the
@@ -67,13 +67,15 @@ class LabelBuilderTab : public QObject {
   static inline ojson _lb_text_style = ojson::object();
   static const std::vector<std::string>& TEXT_STYLE_KEYS() { return ::tavorin::TEXT_STYLE_KEYS(); }
 
-  LabelBuilderTab(QWidget* parent_frame, StickerApp* app, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
+  LabelBuilderTab(QWidget* parent_frame, Preferences* prefs, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
                   QString app_data_dir);
   ~LabelBuilderTab() override;
 
   // Construction arguments.
   QWidget* frame;
-  StickerApp* app;  // kept, never used: the designer answers only through the callback
+  // The program's preferences (its "Saved" popup switch); none in a designer built on its own, which
+  // then reads and writes the switch in the store.
+  Preferences* prefs;
   ThemeManager& TM;
   DesignerDialogs dialogs;
 

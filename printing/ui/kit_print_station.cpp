@@ -11,12 +11,12 @@ namespace tavorin {
 namespace {
 const QString STATION_NAME = QStringLiteral("kit_print_station");
 
-KitPrintSwitches switches_of(StickerApp& app) {
+KitPrintSwitches switches_of(const Preferences& prefs) {
   KitPrintSwitches s;
-  s.global_lock = [&app] { return app.global_lock->get(); };
-  s.kit_silent_print = [&app] { return app.kit_silent_print->get(); };
-  s.popup_print_result = [&app] { return app.popup_print_result->get(); };
-  s.import_dpi = [&app] { return int(app._import_dpi); };
+  s.global_lock = [&prefs] { return prefs.global_lock->get(); };
+  s.kit_silent_print = [&prefs] { return prefs.kit_silent_print->get(); };
+  s.popup_print_result = [&prefs] { return prefs.popup_print_result->get(); };
+  s.import_dpi = [&prefs] { return int(prefs.import_dpi()); };
   return s;
 }
 }  // namespace
@@ -29,7 +29,7 @@ KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageRepo
     own_messages_ = std::make_unique<MessageBoxReporter>(app.root);
     messages = own_messages_.get();
   }
-  printing_ = std::make_unique<KitPrinting>(port, *messages, switches_of(app),
+  printing_ = std::make_unique<KitPrinting>(port, *messages, switches_of(app.preferences()),
                                             [&app](const QString& action) { return require_kit_print_pin(app, action); });
   connect(&trigger_, &ScannerTrigger::scanned, this, [this](const QString& scan) { printing_->on_scan_complete(scan); });
 }

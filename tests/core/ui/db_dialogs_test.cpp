@@ -257,7 +257,7 @@ TEST_F(DbDialogs, AJoinedDatabasesSecurityModeWaitsForTheNextStart) {
     d.connect_to_database();
   });
   ASSERT_EQ(paths().DB_PATH, shared);
-  EXPECT_FALSE(app->_security_mode->get());
+  EXPECT_FALSE(app->preferences().security_mode->get());
   titles.clear();
   EXPECT_TRUE(app->_require_pin("save sticker"));
   EXPECT_TRUE(titles.isEmpty()) << "no PIN pad";

@@ -119,13 +119,13 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
   EXPECT_EQ(logo->pixmap().size(), QSize(90, 90));  // the compiled-in logo, not the emoji fallback
   EXPECT_EQ(app->_autosave_btn->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
   EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
-  EXPECT_EQ(app->_color_theme_var->get(), DEFAULT_THEME_NAME);
+  EXPECT_EQ(app->preferences().color_theme->get(), DEFAULT_THEME_NAME);
   // Defaults of the shared fields that the later tabs rely on.
   EXPECT_EQ(app->sticker_orientation_var->get(), "portrait");
   EXPECT_EQ(app->_sticker_bonus_qty_var->get(), 1);
-  EXPECT_TRUE(app->sticker_clear_on_enter->get());
-  EXPECT_FALSE(app->auto_refresh->get());
-  EXPECT_EQ(app->PREVIEW_SIZES.at("large"), 685);
+  EXPECT_TRUE(app->preferences().sticker_clear_on_enter->get());
+  EXPECT_FALSE(app->preferences().auto_refresh->get());
+  EXPECT_EQ(app->preferences().preview_sizes().at("large"), 685);
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions WHERE ended_at IS NULL"), "1");
   window->close();
@@ -137,7 +137,7 @@ TEST_F(StickerAppTest, SavedPaletteIsUsedWhenRegisteredAndFallsBackOtherwise) {
            {"Clear_Sky_Blue", "Clear_Sky_Blue"}, {"Gone_Palette", DEFAULT_THEME_NAME}}) {
     save_setting("color_theme", stored);
     build();
-    EXPECT_EQ(app->_color_theme_var->get(), expected);
+    EXPECT_EQ(app->preferences().color_theme->get(), expected);
     EXPECT_EQ(TM().current_theme_name(), expected);
     app.reset();
     window.reset();
@@ -287,7 +287,7 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   EXPECT_TRUE(app->_auto_refresh_after_id->isActive());
 
   // Switched off: no poll pending, and a poll stops without scheduling another.
-  app->auto_refresh->set(false);
+  app->preferences().auto_refresh->set(false);
   app->_on_auto_refresh_toggle();
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   EXPECT_EQ(load_setting("auto_refresh"), QString("0"));
@@ -296,7 +296,7 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   EXPECT_TRUE(calls.empty());
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   // On again: no new baseline, so the first poll sees the change made while it was off.
-  app->auto_refresh->set(true);
+  app->preferences().auto_refresh->set(true);
   app->_on_auto_refresh_toggle();
   EXPECT_TRUE(app->_auto_refresh_after_id->isActive());
   app->_poll_db_refresh();
@@ -397,7 +397,7 @@ TEST_F(StickerAppTest, ChoosingAPaletteSavesItsKeyAndUserDefinedWithoutAPaletteO
   app->_on_color_theme_change("Soaring_Verdelle");
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'color_theme'"),
             "Soaring_Verdelle");
-  EXPECT_EQ(app->_color_theme_var->get(), "Soaring_Verdelle");
+  EXPECT_EQ(app->preferences().color_theme->get(), "Soaring_Verdelle");
   EXPECT_EQ(TM().current_theme_name(), "Soaring_Verdelle");
   EXPECT_EQ(window->palette().color(QPalette::Window), TM().color("bg"));
 }
