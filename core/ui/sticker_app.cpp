@@ -142,7 +142,7 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
     if (ops._auto_check_for_update) ops._auto_check_for_update();
   });
   build_toolbar();
-  apply_widget_style(_widget_style, TM());
+  apply_widget_style(widget_style_, TM());
   build_notebook();
   if (ops.build_sticker_tab) ops.build_sticker_tab(*this);
   if (ops.build_kit_tab) ops.build_kit_tab(*this);
@@ -325,8 +325,6 @@ void StickerApp::build_notebook() {
 }
 
 void StickerApp::bind_keys() {
-  scan_buffer.clear();
-  scan_timer = nullptr;
   qApp->installEventFilter(this);
 }
 
@@ -424,7 +422,7 @@ void StickerApp::_on_tab_changed() {
   } else if (page == tab_stats) {
     if (ops.refresh_statistics) ops.refresh_statistics();
   }
-  emit tab_action(page);
+  emit page_entered(page);
 }
 
 void StickerApp::_enable_tab_drag(QTabWidget* nb) {
@@ -520,8 +518,8 @@ bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
     QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : root;
     if (!w || w != first || w->window() != root) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    if (ops.on_key) ops.on_key(*ke);
-    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ops.on_scan_complete) ops.on_scan_complete();
+    emit key_pressed(ke);
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) emit return_pressed();
     _on_ctrl_v(*ke);
   }
   return false;
@@ -557,7 +555,7 @@ void StickerApp::_toggle_theme() {
 }
 
 void StickerApp::_apply_theme() {
-  apply_widget_style(_widget_style, TM());
+  apply_widget_style(widget_style_, TM());
   root->setPalette(window_palette(TM()));
   if (_toolbar_frame) _theme_frame_toolbar(_toolbar_frame);
   _update_autosave_btn();

@@ -58,10 +58,6 @@ struct StickerAppOps {
   Action paste_image_from_clipboard;  // Ctrl+V on the Sticker Manager outside text fields
   std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
 
-  // Scanner keys: every key press in the main window, and Return.
-  std::function<void(QKeyEvent&)> on_key;
-  Action on_scan_complete;
-
   Action _auto_check_for_update;      // 5 s after start
   Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
   std::function<QStringList()> get_printers;  // refresh_printers
@@ -144,8 +140,6 @@ class StickerApp : public QObject {
   std::vector<BonusButtonEntry> _bonus_btns;
   bool _loading = false;
   AutosaveScheduler* _autosave_timer = nullptr;  // the one autosave timer of both forms
-  QString scan_buffer;
-  QPointer<QTimer> scan_timer;
   std::optional<DbFileStamp> _db_mtime;
   QTimer* _auto_refresh_after_id;
 
@@ -154,7 +148,6 @@ class StickerApp : public QObject {
   QPushButton* _autosave_btn = nullptr;
   QPushButton* _global_lock_btn = nullptr;
   QPushButton* _theme_btn = nullptr;
-  WidgetStyle _widget_style;
 
   // Widgets the tab builders add under these names and the shell reaches.
   QPointer<QTreeView> sticker_tree, kits_tree;
@@ -229,7 +222,12 @@ class StickerApp : public QObject {
   QString tab_caption(QWidget* page) const;
 
  signals:
-  void tab_action(QWidget* page);  // after the action of a tab change ran
+  // A page was entered (a tab change), after the window's own action on it (clear or collapse, focus).
+  void page_entered(QWidget* page);
+  // Every key press inside the window, seen once (by the widget it is first delivered to); Return and
+  // Enter then also give return_pressed. The scanner listens to both.
+  void key_pressed(QKeyEvent* event);
+  void return_pressed();
   // What the shell announces to every area; each connects what it must do.
   // After a write that adds or changes many records at once (an import): both lists reload.
   void library_changed();
@@ -259,6 +257,7 @@ class StickerApp : public QObject {
   void style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx);
 
   Preferences* prefs_ = nullptr;
+  WidgetStyle widget_style_;  // the application's style sheet in the colours of the palette in force
   QWidget* last_tab_page_ = nullptr;
   struct TabDrag {
     std::optional<int> source;

@@ -215,8 +215,6 @@ TEST_F(StickerAppTest, CtrlVPastesAnImageOnlyOnTheStickerTabOutsideTextFields) {
 TEST_F(StickerAppTest, EveryKeyReachesTheScannerOnceAndReturnEndsTheScan) {
   auto ops = recording_ops();
   std::vector<int> keys;
-  ops.on_key = [&](QKeyEvent& e) { keys.push_back(e.key()); };
-  ops.on_scan_complete = [this] { calls.push_back("on_scan_complete"); };
   QPushButton* neutral = nullptr;
   ops.build_kit_tab = [&](StickerApp& a) {
     neutral = new QPushButton("neutral", a.tab_kits);
@@ -224,6 +222,8 @@ TEST_F(StickerAppTest, EveryKeyReachesTheScannerOnceAndReturnEndsTheScan) {
     (new QVBoxLayout(a.tab_kits))->addWidget(neutral);
   };
   build(ops);
+  QObject::connect(app.get(), &StickerApp::key_pressed, [&](QKeyEvent* e) { keys.push_back(e->key()); });
+  QObject::connect(app.get(), &StickerApp::return_pressed, [this] { calls.push_back("on_scan_complete"); });
   show();
   app->notebook->setCurrentWidget(app->tab_kits);
   neutral->setFocus();
