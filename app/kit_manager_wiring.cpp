@@ -15,7 +15,10 @@ void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std:
     tab->build_kit_tab();
     tabs->kits = tab;
     app.ops.load_kits = [tab] { tab->load_kits(StoreFailure::Throw); };
-    app.ops.clear_kit_form = [tab] { tab->clear_kit_form(); };
+    QObject::connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {
+      if (page == app.tab_kits && app.preferences().kit_clear_on_enter->get()) tab->clear_kit_form();
+    });
+    QObject::connect(&app, &StickerApp::database_switching, tab, [tab] { tab->clear_kit_form(); });
     if (on_built) on_built(*tab);
   };
 }

@@ -394,7 +394,7 @@ bool StickerApp::_on_ctrl_v(QKeyEvent& event) {
   if (!ctrl_v) return false;
   if (is_text_field(QApplication::focusWidget())) return false;
   if (notebook->currentWidget() != tab_stickers) return false;
-  if (ops.paste_image_from_clipboard) ops.paste_image_from_clipboard();
+  emit image_paste_asked();
   return true;
 }
 
@@ -402,27 +402,14 @@ void StickerApp::_on_tab_changed() {
   QWidget* page = notebook->currentWidget();
   if (page == last_tab_page_) return;
   last_tab_page_ = page;
-  const auto collapse = [this] {
-    if (prefs_->tree_collapse_on_clear->get()) emit collapse_all_trees();
-  };
-  if (page == tab_stickers) {
-    if (prefs_->sticker_clear_on_enter->get()) {
-      if (ops.new_sticker) ops.new_sticker();
-    } else {
-      collapse();
-    }
-    if (sticker_search_entry) sticker_search_entry->setFocus();
-  } else if (page == tab_kits) {
-    if (prefs_->kit_clear_on_enter->get()) {
-      if (ops.clear_kit_form) ops.clear_kit_form();
-    } else {
-      collapse();
-    }
-    if (kit_search_entry) kit_search_entry->setFocus();
-  } else if (page == tab_stats) {
-    if (ops.refresh_statistics) ops.refresh_statistics();
-  }
+  // A form cleared on entry (connected to page_entered) closes the folders with its own clear.
+  const SwitchVar* clears = page == tab_stickers ? prefs_->sticker_clear_on_enter
+                            : page == tab_kits   ? prefs_->kit_clear_on_enter
+                                                 : nullptr;
+  if (clears && !clears->get() && prefs_->tree_collapse_on_clear->get()) emit collapse_all_trees();
   emit page_entered(page);
+  if (page == tab_stickers && sticker_search_entry) sticker_search_entry->setFocus();
+  if (page == tab_kits && kit_search_entry) kit_search_entry->setFocus();
 }
 
 void StickerApp::_enable_tab_drag(QTabWidget* nb) {

@@ -52,10 +52,6 @@ struct StickerAppOps {
   Builder _build_label_builder_tab;   // fills app.tab_label_builder
 
   Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
-  Action new_sticker;                 // entering the Sticker Manager with sticker_clear_on_enter
-  Action clear_kit_form;              // entering the Kit Manager with kit_clear_on_enter
-  Action refresh_statistics;          // entering the Statistics tab
-  Action paste_image_from_clipboard;  // Ctrl+V on the Sticker Manager outside text fields
   std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
 
   Action _auto_check_for_update;      // 5 s after start
@@ -228,12 +224,17 @@ class StickerApp : public QObject {
   // Enter then also give return_pressed. The scanner listens to both.
   void key_pressed(QKeyEvent* event);
   void return_pressed();
+  // Ctrl+V on the Sticker Manager outside text fields: the sticker form takes the clipboard's image.
+  void image_paste_asked();
   // What the shell announces to every area; each connects what it must do.
   // After a write that adds or changes many records at once (an import): both lists reload.
   void library_changed();
   // Announced once the program works on another database file; what still names a record of the old
   // file (a design linked to a sticker id) lets go of it.
   void database_switched();
+  // Announced just before that: each form lets go of the record it shows, which the new file may hold
+  // under the same id.
+  void database_switching();
   // After a palette or mode change has restyled the shell and walked the tabs: each area restyles its own.
   void theme_changed();
   // Every folder of both trees closes (start-up, entering a manager tab, the clears of both forms).

@@ -64,10 +64,6 @@ class StickerAppTest : public ::testing::Test {
     ops._build_label_builder_tab = build("_build_label_builder_tab");
     ops.load_stickers = rec("load_stickers");
     ops.load_kits = rec("load_kits");
-    ops.new_sticker = rec("new_sticker");
-    ops.clear_kit_form = rec("clear_kit_form");
-    ops.refresh_statistics = rec("refresh_statistics");
-    ops.paste_image_from_clipboard = rec("paste_image_from_clipboard");
     return ops;
   }
 
@@ -76,6 +72,14 @@ class StickerAppTest : public ::testing::Test {
     window->resize(1400, 900);
     app.reset(new StickerApp(window.get(), std::move(ops)));
     QObject::connect(app.get(), &StickerApp::collapse_all_trees, [this] { calls.push_back("_collapse_all_tree"); });
+    // The areas' answers to entering a page and to Ctrl+V, as the program connects them.
+    QObject::connect(app.get(), &StickerApp::page_entered, [this](QWidget* page) {
+      const Preferences& p = app->preferences();
+      if (page == app->tab_stickers && p.sticker_clear_on_enter->get()) calls.push_back("new_sticker");
+      if (page == app->tab_kits && p.kit_clear_on_enter->get()) calls.push_back("clear_kit_form");
+      if (page == app->tab_stats) calls.push_back("refresh_statistics");
+    });
+    QObject::connect(app.get(), &StickerApp::image_paste_asked, [this] { calls.push_back("paste_image_from_clipboard"); });
   }
   void build() { build(recording_ops()); }
   void show() {

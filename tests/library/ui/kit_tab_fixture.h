@@ -30,7 +30,9 @@ class KitTabTest : public StickerTabTest {
       if (shared) kit->share_sticker_list(tab);
       kit->build_kit_tab();
       a.ops.load_kits = [this] { kit->load_kits(); };
-      a.ops.clear_kit_form = [this] { kit->clear_kit_form(); };
+      QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
+        if (page == a.tab_kits && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
+      });
       a.ops.autosave_save = [this](AutosaveForm f) {
         if (f == AutosaveForm::Kit) kit->save_kit(false);
       };
