@@ -42,8 +42,4 @@ KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port, Messag
   return station;
 }
 
-KitPrintStation* kit_print_station(StickerApp& app) {
-  return app.findChild<KitPrintStation*>(STATION_NAME, Qt::FindDirectChildrenOnly);
-}
-
 }  // namespace tavorin

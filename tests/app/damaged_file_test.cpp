@@ -135,7 +135,7 @@ TV_WINDOW_CHILD(damaged_station) {
       say(QStringLiteral("KIT FORM %1").arg(app->kit_name_entry ? app->kit_name_entry->text() : "-"));
     }
     click(button_named(app->tab_kits, QStringLiteral("💾  Save Kit")));
-    kit_print_station(*app)->printing().on_scan_complete(args.value(0));
+    app->findChild<KitPrintStation*>()->printing().on_scan_complete(args.value(0));
     QTest::qWait(20);
     app->notebook->setCurrentWidget(app->tab_stats);
     QTest::qWait(50);

@@ -111,7 +111,7 @@ struct Station {
   // The scanner's keys are tested on their own; here the finished scan goes straight to the kit road.
   void scan_kit() {
     app->notebook->setCurrentWidget(app->tab_kits);
-    kit_print_station(*app)->printing().on_scan_complete(BARCODE);
+    app->findChild<KitPrintStation*>()->printing().on_scan_complete(BARCODE);
     QTest::qWait(50);
   }
   void open_statistics() {

@@ -100,7 +100,7 @@ class KitScannerTest : public ::testing::Test {
 };
 
 TEST_F(KitScannerTest, SixCharactersAndReturnPrintTheKitAtOnce) {
-  ASSERT_NE(kit_print_station(*app), nullptr);
+  ASSERT_NE(app->findChild<KitPrintStation*>(), nullptr);
   const auto shown = boxes_during([&] {
     scan("K7a9Z2");
     EXPECT_EQ(jobs_accepted(), 6) << "every job was accepted before Return's handling ended";
