@@ -11,14 +11,6 @@ namespace tavorin {
 namespace {
 const QString STATION_NAME = QStringLiteral("kit_print_station");
 
-KitPrintSwitches switches_of(const Preferences& prefs) {
-  KitPrintSwitches s;
-  s.global_lock = [&prefs] { return prefs.global_lock->get(); };
-  s.kit_silent_print = [&prefs] { return prefs.kit_silent_print->get(); };
-  s.popup_print_result = [&prefs] { return prefs.popup_print_result->get(); };
-  s.import_dpi = [&prefs] { return int(prefs.import_dpi()); };
-  return s;
-}
 }  // namespace
 
 bool require_kit_print_pin(StickerApp& app, const QString& action) { return app._require_pin(action); }
@@ -29,7 +21,7 @@ KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageRepo
     own_messages_ = std::make_unique<MessageBoxReporter>(app.root);
     messages = own_messages_.get();
   }
-  printing_ = std::make_unique<KitPrinting>(port, *messages, switches_of(app.preferences()),
+  printing_ = std::make_unique<KitPrinting>(port, *messages, app.preferences(),
                                             [&app](const QString& action) { return require_kit_print_pin(app, action); });
   connect(&trigger_, &ScannerTrigger::scanned, this, [this](const QString& scan) { printing_->on_scan_complete(scan); });
 }
