@@ -58,7 +58,7 @@ struct StickerAppOps {
   Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
   std::function<QStringList()> get_printers;  // refresh_printers
 
-  std::function<std::vector<int>()> _load_qty_presets;     // the initial _qty_presets
+  std::function<std::vector<int>()> _load_qty_presets;     // the initial global quantity presets
 
   // Autosave: the form's own save (save_sticker / save_kit with the PIN gate asked), and, when set,
   // a stricter readiness test than the shell's own (name, and a stored id or the new record's needs).
