@@ -56,15 +56,15 @@ void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, TabRef tab) {
     context.parent = app.root;
     context.form = form;
     context.port = &printer_port();
-    context.import_dpi = [&app] { return int(app._import_dpi); };
+    context.import_dpi = [&app] { return int(app.preferences().import_dpi()); };
     open_image_editor(context);
   };
   hooks.find_missing_image = [&app, form] {
     MissingImageContext context;
     context.parent = app.root;
     context.form = form;
-    context.last_browse_dir = [&app] { return app._last_browse_dir; };
-    context.set_last_browse_dir = [&app](const QString& folder) { app._last_browse_dir = folder; };
+    context.last_browse_dir = [&app] { return app.preferences().last_browse_dir; };
+    context.set_last_browse_dir = [&app](const QString& folder) { app.preferences().last_browse_dir = folder; };
     context.data_dir = [] { return paths().APP_DIR; };
     context.require_pin = [&app](const QString& action) { return app._require_pin(action); };
     context.read_image_paths = [] {
@@ -86,9 +86,9 @@ void add_image_capture(StickerAppOps& ops) {
     app.ops.pdf_image_capture = [&app] {
       CaptureContext context;
       context.parent = app.root;
-      context.last_browse_dir = [&app] { return app._last_browse_dir; };
-      context.set_last_browse_dir = [&app](const QString& folder) { app._last_browse_dir = folder; };
-      context.import_dpi = [&app] { return int(app._import_dpi); };
+      context.last_browse_dir = [&app] { return app.preferences().last_browse_dir; };
+      context.set_last_browse_dir = [&app](const QString& folder) { app.preferences().last_browse_dir = folder; };
+      context.import_dpi = [&app] { return int(app.preferences().import_dpi()); };
       context.get_printers = [] { return get_printers(); };
       context.shared_images_dir = [] { return shared_images_dir(); };
       context.require_pin = [&app](const QString& action) { return app._require_pin(action); };

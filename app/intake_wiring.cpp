@@ -23,7 +23,7 @@ void on_menu_build(StickerAppOps& ops, std::function<void(StickerApp&)> fill) {
 void add_archives(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs) {
   on_menu_build(ops, [tabs](StickerApp& app) {
     auto* commands = new ArchiveCommands(
-        app, std::make_shared<MessageBoxReporter>(app.root),
+        app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root),
         [tabs] { return tabs->stickers ? tabs->stickers->selected_sticker_ids() : std::vector<std::int64_t>{}; },
         [tabs] { return tabs->kits ? tabs->kits->selected_kit_ids() : std::vector<std::int64_t>{}; });
     app.ops.export_stickers = [commands] { commands->export_stickers(); };
@@ -37,7 +37,7 @@ void add_archives(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs) {
 
 void add_bulk_import(StickerAppOps& ops) {
   on_menu_build(ops, [](StickerApp& app) {
-    auto* bulk = new BulkImageImport(app, std::make_shared<MessageBoxReporter>(app.root));
+    auto* bulk = new BulkImageImport(app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root));
     app.ops.bulk_import_images = [bulk] { bulk->bulk_import_images(); };
   });
 }

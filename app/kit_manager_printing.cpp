@@ -18,9 +18,8 @@ KitSelection selection_of(const KitManagerTab& tab) {
 }
 }  // namespace
 
-void connect_kit_printing(KitManagerTab& tab) {
-  KitPrintStation* station = kit_print_station(tab.app());
-  if (!station) return;
+void connect_kit_printing(KitManagerTab& tab, KitPrintStation& kit_station) {
+  KitPrintStation* station = &kit_station;
   KitPrintEntries entries;
   entries._do_print_kit = [station](const KitListRow& kit, bool silent, const QString& source) {
     station->printing()._do_print_kit(to_print(kit), silent, source);

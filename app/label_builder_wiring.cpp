@@ -21,7 +21,7 @@ void add_label_builder(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> lin
       if (link->on_label_builder_load) return link->on_label_builder_load(png, json, name, sticker_id);
       if (*tab_ref) (*tab_ref)->not_available_yet(QStringLiteral("Loading a label into the Sticker Manager"));
     };
-    auto* tab = new LabelBuilderTab(app.tab_label_builder, &app, on_load, TM(), paths().APP_DIR);
+    auto* tab = new LabelBuilderTab(app.tab_label_builder, &app.preferences(), on_load, TM(), paths().APP_DIR);
     *tab_ref = tab;
     // A design linked to a sticker id of the old database must not update the new one's sticker of that id.
     QObject::connect(&app, &StickerApp::database_switched, tab, [tab] { tab->forget_sticker_link(); });

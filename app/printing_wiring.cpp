@@ -13,14 +13,11 @@ void add_printing(StickerAppOps& ops) {
   auto previous_menu = ops.build_menu;
   ops.build_menu = [previous_menu](StickerApp& app) {
     app.ops.open_preset_settings = [&app] {
-      const QtyPresets current(app._qty_presets.begin(), app._qty_presets.end());
+      const std::vector<int>& shown = app.preferences().qty_presets();
+      const QtyPresets current(shown.begin(), shown.end());
       open_preset_settings(
           app.root, [&app](const QString& action) { return app._require_pin(action); }, current,
-          [&app](const QtyPresets& list) {
-            app._qty_presets.assign(list.begin(), list.end());
-            if (app._sticker_preset_force_render) app._sticker_preset_force_render();
-            if (app._kit_preset_force_render) app._kit_preset_force_render();
-          });
+          [&app](const QtyPresets& list) { app.preferences().set_qty_presets({list.begin(), list.end()}); });
     };
     if (previous_menu) previous_menu(app);
   };

@@ -18,7 +18,9 @@ void add_statistics(StickerAppOps& ops) {
     QObject::connect(tab, &StatisticsTab::tab_caption_changed, &app, [&app](const QString& caption) {
       app.notebook->setTabText(app.notebook->indexOf(app.tab_stats), caption);
     });
-    app.ops.refresh_statistics = [tab] { tab->refresh_statistics(); };
+    QObject::connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {
+      if (page == app.tab_stats) tab->refresh_statistics();
+    });
   };
 }
 

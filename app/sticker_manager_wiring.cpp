@@ -35,7 +35,7 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     hooks.refresh_kit_sticker_dropdown = [tabs] {
       if (tabs->kits) tabs->kits->refresh_kit_sticker_dropdown();
     };
-    auto* tab = new StickerManagerTab(app, printer_port(), *reporter, StickerFormDialogs::message_boxes(app.root), hooks);
+    auto* tab = new StickerManagerTab(app, app.preferences(), printer_port(), *reporter, StickerFormDialogs::message_boxes(app.root), hooks);
     *tab_ref = tab;
     link->on_label_builder_load = [tab_ref](const QString& png, const QString& json, const QString& name,
                                             std::optional<std::int64_t> id) {
@@ -44,9 +44,12 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     tab->build_sticker_tab();
     tabs->stickers = tab;
     app.ops.load_stickers = [tab] { tab->load_stickers(StoreFailure::Throw); };
-    app.ops.new_sticker = [tab] { tab->new_sticker(); };
     app.ops.show_preview = [tab](const QString& path) { tab->show_preview(path); };
-    app.ops.paste_image_from_clipboard = [tab] { tab->paste_image_from_clipboard(); };
+    QObject::connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {
+      if (page == app.tab_stickers && app.preferences().sticker_clear_on_enter->get()) tab->new_sticker();
+    });
+    QObject::connect(&app, &StickerApp::database_switching, tab, [tab] { tab->new_sticker(); });
+    QObject::connect(&app, &StickerApp::image_paste_asked, tab, [tab] { tab->paste_image_from_clipboard(); });
   };
 }
 

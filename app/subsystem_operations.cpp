@@ -16,10 +16,9 @@ StickerAppOps subsystem_operations() {
   auto manager_tabs = std::make_shared<ManagerTabs>();
   add_archives(ops, manager_tabs);
   add_sticker_manager(ops, designer_link, manager_tabs);
-  add_kit_manager(ops, manager_tabs, connect_kit_printing);
+  add_kit_manager(ops, manager_tabs);
   add_manager_autosave(ops, manager_tabs);
   add_label_builder(ops, designer_link);
-  add_kit_printing(ops);  // wraps the kit tab builder: stays after the tabs
   return ops;
 }
 

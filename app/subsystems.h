@@ -43,13 +43,15 @@ struct ManagerTabs {
 // `link` carries the designer's hand-off into the sticker form and the form's pencil back to the designer.
 void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> link, std::shared_ptr<ManagerTabs> tabs);
 
-// Kit Manager tab: the kit form, the Add Sticker to Kit dialog and the saved-kit list pane. on_built gets the
-// tab once it exists, to connect its kit printing entries (set_print_entries).
-void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs, std::function<void(KitManagerTab&)> on_built = {});
+// Kit Manager tab: the kit print station with the scanner (every scan outside text fields runs the kit
+// with that barcode), then the kit form, the Add Sticker to Kit dialog and the saved-kit list pane, the
+// form's print buttons joined to the station.
+void add_kit_manager(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs);
 // The shell's one autosave timer: each form is saved and judged ready by its own tab.
 void add_manager_autosave(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs);
 // Joins the kit form's print buttons, its quantity widget and the locked-kit selection to the kit print road.
-void connect_kit_printing(KitManagerTab& tab);
+class KitPrintStation;
+void connect_kit_printing(KitManagerTab& tab, KitPrintStation& station);
 
 // Label Builder tab: built into tab_label_builder with the designer bridge installed. `link` carries
 // the hand-off to the sticker side and, once the tab exists, its load_design_json.
@@ -63,9 +65,5 @@ void add_settings_dialogs(StickerAppOps& ops, UpdateServiceConfig update_config 
 // import. Each import announces library_changed, which reloads both lists.
 void add_archives(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs);
 void add_bulk_import(StickerAppOps& ops);
-
-// Kit printing and the scanner: every scan outside text fields runs the kit with that barcode. Wraps
-// the kit tab builder set before it, so it is added after the library's tabs.
-void add_kit_printing(StickerAppOps& ops);
 
 }  // namespace tavorin

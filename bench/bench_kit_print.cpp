@@ -106,7 +106,8 @@ void scan_to_last_job(benchmark::State& state, Scan scan) {
   test::RecordingReporter messages;
   PageCache pages;
   ClockedPort port(*station->port);
-  KitPrinting printing(port, messages, {}, {}, pages);
+  const Preferences prefs({});
+  KitPrinting printing(port, messages, prefs, {}, pages);
   ScannerTrigger trigger;
   QObject::connect(&trigger, &ScannerTrigger::scanned, [&](const QString& scan) { printing.on_scan_complete(scan); });
   auto type_barcode = [&] {

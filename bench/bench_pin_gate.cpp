@@ -20,7 +20,7 @@ std::unique_ptr<QMainWindow> window;
 StickerApp* app = nullptr;
 
 void gate(benchmark::State& state, bool mode, const char* action) {
-  app->_security_mode->set(mode);
+  app->preferences().security_mode->set(mode);
   for (auto _ : state) benchmark::DoNotOptimize(app->_require_pin(QString::fromLatin1(action)));
 }
 

@@ -57,7 +57,7 @@ struct StickerTabFixture {
       StickerFormDialogs quiet;
       quiet.warning = quiet.error = quiet.information = [](const QString&, const QString&) {};
       quiet.ask_yes_no = [](const QString&, const QString&) { return false; };
-      tab = new StickerManagerTab(a, port, reporter, quiet);
+      tab = new StickerManagerTab(a, a.preferences(), port, reporter, quiet);
       tab->build_sticker_tab();
       a.ops.load_stickers = [this] { tab->load_stickers(); };
     };

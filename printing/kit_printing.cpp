@@ -164,9 +164,9 @@ std::optional<KitToPrint> find_kit_to_print(const QString& barcode) {
   return KitToPrint{r.int64("id"), r.text("name"), r.int64("locked") != 0};
 }
 
-KitPrinting::KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches, PinGate require_pin,
+KitPrinting::KitPrinting(PrinterPort& port, MessageReporter& messages, const Preferences& prefs, PinGate require_pin,
                          PageCache& pages)
-    : port_(port), messages_(messages), switches_(std::move(switches)), require_pin_(std::move(require_pin)),
+    : port_(port), messages_(messages), prefs_(prefs), require_pin_(std::move(require_pin)),
       pages_(pages) {
   if (!require_pin_) require_pin_ = [](const QString&) { return true; };
 }
@@ -183,7 +183,7 @@ void KitPrinting::print_kit(const KitSelection& selection, const QString& print_
   if (!require_pin_(PIN_ACTION_PRINT_KIT)) return;
   const std::optional<KitToPrint> kit = selected_kit(selection);
   if (!kit) return;
-  const bool silent = is_effectively_locked(kit->locked) || switches_.kit_silent_print();
+  const bool silent = is_effectively_locked(kit->locked) || prefs_.kit_silent_print->get();
   const WholeNumber typed = read_print_quantity(print_quantity_text);
   // A number too large to count is refused as the save refuses it; other text prints the kit once.
   if (typed.status == WholeNumber::Status::TooLarge) {
@@ -237,7 +237,7 @@ void KitPrinting::on_scan_complete(const QString& scan) {
   } catch (const DbError& e) {
     // A database another PC holds locked past the busy timeout: this scan is lost, so say so.
     _tv_log(QStringLiteral("Scan '%1': %2").arg(scan, e.text()));
-    if (!switches_.global_lock())
+    if (!prefs_.global_lock->get())
       messages_.error(PRINT_ERROR_TITLE, QStringLiteral("Something went wrong:\n%1").arg(e.text()));
     return;
   }
@@ -245,7 +245,7 @@ void KitPrinting::on_scan_complete(const QString& scan) {
     _do_print_kit(*kit, is_effectively_locked(kit->locked), SOURCE_SCANNER);
     return;
   }
-  if (const std::optional<ScanMiss> miss = scan_miss_message(scan, switches_.global_lock()))
+  if (const std::optional<ScanMiss> miss = scan_miss_message(scan, prefs_.global_lock->get()))
     messages_.warning(miss->title, miss->text);
 }
 
@@ -268,7 +268,7 @@ KitRun KitPrinting::run_kit(const KitToPrint& kit, bool silent, const QString& s
       messages_.warning(QStringLiteral("Empty Kit"), QStringLiteral("Kit '%1' has no stickers assigned.").arg(kit.name));
     return run;
   }
-  PagePrefetch pages(port_, pages_, items, silent, switches_.import_dpi());
+  PagePrefetch pages(port_, pages_, items, silent, int(prefs_.import_dpi()));
   {
     // One history row per printer of the run, from the journal, which holds each job before it is sent.
     PrintAction record(port_, std::nullopt, std::nullopt, kit.id, kit.name, source);
@@ -318,7 +318,7 @@ void KitPrinting::print_item(const KitRunItem& item, bool silent, const PageSour
 }
 
 void KitPrinting::report(const KitToPrint& kit, bool silent, const QString& source, const KitRun& run) {
-  const bool shown = !silent && switches_.popup_print_result();
+  const bool shown = !silent && prefs_.popup_print_result->get();
   if (!shown) {
     // Nobody sees these lines: the log keeps a trace of a printer that went away at the scanner station.
     for (const QString& line : run.errors) _tv_log(QStringLiteral("Kit '%1' (%2): %3").arg(kit.name, source, line));

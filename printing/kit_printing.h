@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/preferences.h"
 #include "core/print_history.h"
 #include "platform/printer_port.h"
 #include "printing/image_loader.h"
@@ -62,20 +63,14 @@ struct KitRun {
   QStringList errors;
 };
 
-// The main window's switches a run reads, asked at each run so a toggle counts at once.
-struct KitPrintSwitches {
-  std::function<bool()> global_lock = [] { return false; };
-  std::function<bool()> kit_silent_print = [] { return true; };
-  std::function<bool()> popup_print_result = [] { return false; };
-  std::function<int()> import_dpi = [] { return IMPORT_DPI_DEFAULT; };
-};
-
 class KitPrinting {
  public:
   using PinGate = std::function<bool(const QString& action)>;
 
   // pages: where the 1-bit pages of recent runs are kept, so a second scan of a kit costs its jobs only.
-  KitPrinting(PrinterPort& port, MessageReporter& messages, KitPrintSwitches switches = {}, PinGate require_pin = {},
+  // prefs: the switches a run reads (global_lock, kit_silent_print, popup_print_result, the import
+  // resolution), asked at each run so a toggle counts at once.
+  KitPrinting(PrinterPort& port, MessageReporter& messages, const Preferences& prefs, PinGate require_pin = {},
               PageCache& pages = print_page_cache());
 
   // The kit form's Print Kit button and the tree's Print: PIN gate, the selected kit, the form's
@@ -88,7 +83,7 @@ class KitPrinting {
   // A finished scan: the kit with exactly that barcode runs once, silent when effectively locked.
   void on_scan_complete(const QString& scan);
 
-  bool is_effectively_locked(bool kit_locked) const { return switches_.global_lock() || kit_locked; }
+  bool is_effectively_locked(bool kit_locked) const { return prefs_.global_lock->get() || kit_locked; }
 
  private:
   std::optional<KitToPrint> selected_kit(const KitSelection& selection);
@@ -101,7 +96,7 @@ class KitPrinting {
 
   PrinterPort& port_;
   MessageReporter& messages_;
-  KitPrintSwitches switches_;
+  const Preferences& prefs_;
   PinGate require_pin_;
   PageCache& pages_;
 };

@@ -126,8 +126,7 @@ DbSwitchHooks main_window_switch_hooks(StickerApp& app) {
   h.release_forms = [&app] {
     // A save still waiting would land on the new file's record with the same id.
     app._autosave_timer->cancel();
-    if (app.ops.new_sticker) app.ops.new_sticker();
-    if (app.ops.clear_kit_form) app.ops.clear_kit_form();
+    emit app.database_switching();
     app._autosave_timer->cancel();
   };
   h.refresh_all = [&app] {

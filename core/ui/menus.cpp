@@ -12,7 +12,6 @@
 #include <map>
 
 #include "core/observable_vars.h"
-#include "core/settings.h"
 #include "core/theme_manager.h"
 #include "core/ui/sticker_app.h"
 
@@ -204,12 +203,12 @@ void later(QMenu* menu, StickerApp& app, const QString& emoji, const QString& te
   _mi(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.ops.*op, feature); });
 }
 
-// A behaviour switch whose item only stores its state.
-void saved_switch(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable, const char* key) {
-  _mchk(menu, emoji, text, variable, [variable, key] { save_setting(QString::fromLatin1(key), variable->get()); });
+// A behaviour switch whose item only changes it; the preference stores itself.
+void saved_switch(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable) {
+  _mchk(menu, emoji, text, variable);
 }
 
-void build_file_menu(QMenu* m, StickerApp& app) {
+void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
   _mi(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] {
     // Another PC may hold the file or the share may have dropped: the user is told, the lists keep what
     // they show.
@@ -227,7 +226,7 @@ void build_file_menu(QMenu* m, StickerApp& app) {
   _mi(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] { app.exit_program(); });
 }
 
-void build_database_menu(QMenu* m, StickerApp& app) {
+void build_database_menu(QMenu* m, StickerApp& app, Preferences&) {
   const QString package = QStringLiteral("\U0001F4E6"), folder = QStringLiteral("\U0001F4C2");
   later(m, app, package, QStringLiteral("Export Selected Stickers..."), &StickerAppOps::export_stickers);
   later(m, app, package, QStringLiteral("Export All Stickers..."), &StickerAppOps::export_all_stickers);
@@ -245,17 +244,17 @@ void build_database_menu(QMenu* m, StickerApp& app) {
         &StickerAppOps::pdf_image_capture);
 }
 
-void build_tab_switch_menu(QMenu* m, StickerApp& app) {
+void build_tab_switch_menu(QMenu* m, Preferences& prefs) {
   saved_switch(m, QStringLiteral("\U0001F5BC\uFE0F"), QStringLiteral("Sticker Manager: clear form on tab switch"),
-               app.sticker_clear_on_enter, "sticker_clear_on_enter");
+               prefs.sticker_clear_on_enter);
   saved_switch(m, QStringLiteral("\U0001F4E6"), QStringLiteral("Kit Manager: clear form on tab switch"),
-               app.kit_clear_on_enter, "kit_clear_on_enter");
+               prefs.kit_clear_on_enter);
   m->addSeparator();
   saved_switch(m, QStringLiteral("\U0001F332"), QStringLiteral("Collapse tree folders on search clear / tab switch"),
-               app.tree_collapse_on_clear, "tree_collapse_on_clear");
+               prefs.tree_collapse_on_clear);
 }
 
-void build_tag_sort_menu(QMenu* m, StickerApp& app) {
+void build_tag_sort_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   const std::pair<const char*, QString> orders[] = {
       {"alpha", QStringLiteral("\U0001F524|Alphabetical (A \u2192 Z)")},
       {"alpha_rev", QStringLiteral("\U0001F524|Alphabetical (Z \u2192 A)")},
@@ -265,58 +264,54 @@ void build_tag_sort_menu(QMenu* m, StickerApp& app) {
   };
   for (const auto& [value, icon_text] : orders) {
     const QStringList parts = icon_text.split(QLatin1Char('|'));
-    _mrad(m, parts[0], parts[1], app._tag_sort_var, QString::fromLatin1(value), [&app] { app._on_tag_sort_change(); });
+    _mrad(m, parts[0], parts[1], prefs.tag_sort, QString::fromLatin1(value), [&app] { app._on_tag_sort_change(); });
   }
 }
 
-void build_colour_theme_menu(QMenu* m, StickerApp& app) {
+void build_colour_theme_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   for (const NamedPalette& p : named_palettes()) {
     const QString key = QString::fromLatin1(p.key);
     if (key == USER_DEFINED_THEME) m->addSeparator();
-    _mrad(m, QString::fromUtf8(p.icon), QString::fromUtf8(p.caption), app._color_theme_var, key, [&app, key] {
+    _mrad(m, QString::fromUtf8(p.icon), QString::fromUtf8(p.caption), prefs.color_theme, key, [&app, &prefs, key] {
       app._on_color_theme_change(key);
       // Without a user palette the editor opened instead; the tick stays on the palette in force.
       if (key == USER_DEFINED_THEME && !TM().has_theme(USER_DEFINED_THEME))
-        app._color_theme_var->set(TM().current_theme_name());
+        prefs.color_theme->set(TM().current_theme_name());
     });
   }
   later(m, app, QStringLiteral("\u270F\uFE0F"), QStringLiteral("Edit User-Defined Theme..."),
         &StickerAppOps::open_color_theme_editor);
 }
 
-void build_settings_menu(QMenu* m, StickerApp& app) {
+void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   const QString picture = QStringLiteral("\U0001F5BC\uFE0F"), printer = QStringLiteral("\U0001F5A8\uFE0F");
   const QString disk = QStringLiteral("\U0001F4BE");
   _mchk(m, QStringLiteral("\U0001F512"), QStringLiteral("Global Lock Override (auto-print everything)"),
-        app.global_lock, [&app] { app.on_global_lock_toggle(); });
-  _mchk(m, picture, QStringLiteral("Show Image Previews"), app.global_show_preview,
+        prefs.global_lock, [&app] { app.on_global_lock_toggle(); });
+  _mchk(m, picture, QStringLiteral("Show Image Previews"), prefs.global_show_preview,
         [&app] { app.on_preview_toggle(); });
-  _mchk(m, QStringLiteral("\u2795"), QStringLiteral("Show Bonus Button"), app.show_bonus_btn,
+  _mchk(m, QStringLiteral("\u2795"), QStringLiteral("Show Bonus Button"), prefs.show_bonus_btn,
         [&app] { app._on_show_bonus_btn_toggle(); });
   m->addSeparator();
   auto* tab_switch = new QMenu(m);
-  build_tab_switch_menu(tab_switch, app);
+  build_tab_switch_menu(tab_switch, prefs);
   _mc(m, QStringLiteral("\U0001F500"), QStringLiteral("Tab Switch Behavior"), tab_switch);
   m->addSeparator();
   _mi(m, printer, QStringLiteral("Refresh Printer List"), [&app] { app.refresh_printers(); });
   m->addSeparator();
   saved_switch(m, QStringLiteral("\U0001F5D1\uFE0F"), QStringLiteral("Confirm before deleting"),
-               app.popup_confirm_delete, "popup_confirm_delete");
-  saved_switch(m, printer, QStringLiteral("Print result notifications"), app.popup_print_result,
-               "popup_print_result");
-  saved_switch(m, QStringLiteral("\U0001F4E1"), QStringLiteral("Scanner mismatch alerts"), app.popup_scanner_alert,
-               "popup_scanner_alert");
-  saved_switch(m, disk, QStringLiteral("Label Builder: show 'Saved' confirmation"), app.show_save_confirm,
-               "show_save_confirm");
+               prefs.popup_confirm_delete);
+  saved_switch(m, printer, QStringLiteral("Print result notifications"), prefs.popup_print_result);
+  saved_switch(m, QStringLiteral("\U0001F4E1"), QStringLiteral("Scanner mismatch alerts"), prefs.popup_scanner_alert);
+  saved_switch(m, disk, QStringLiteral("Label Builder: show 'Saved' confirmation"), prefs.show_save_confirm);
   m->addSeparator();
-  saved_switch(m, printer, QStringLiteral("Kit Manager: silent print (no driver pop-ups)"), app.kit_silent_print,
-               "kit_silent_print");
+  saved_switch(m, printer, QStringLiteral("Kit Manager: silent print (no driver pop-ups)"), prefs.kit_silent_print);
   m->addSeparator();
-  _mchk(m, disk, QStringLiteral("Auto-Save changes (no Save button needed)"), app.autosave,
+  _mchk(m, disk, QStringLiteral("Auto-Save changes (no Save button needed)"), prefs.autosave,
         [&app] { app._on_autosave_toggle(); });
   m->addSeparator();
   auto* tag_sort = new QMenu(m);
-  build_tag_sort_menu(tag_sort, app);
+  build_tag_sort_menu(tag_sort, app, prefs);
   _mc(m, QStringLiteral("\U0001F3F7\uFE0F"), QStringLiteral("Tag Sort Order"), tag_sort);
   m->addSeparator();
   later(m, app, QStringLiteral("\U0001F522"), QStringLiteral("Configure Quantity Presets..."),
@@ -326,10 +321,10 @@ void build_settings_menu(QMenu* m, StickerApp& app) {
         &StickerAppOps::open_import_dpi_settings);
   m->addSeparator();
   _mchk(m, QStringLiteral("\U0001F504"), QStringLiteral("Auto-refresh from network database (every 30s)"),
-        app.auto_refresh, [&app] { app._on_auto_refresh_toggle(); });
+        prefs.auto_refresh, [&app] { app._on_auto_refresh_toggle(); });
   m->addSeparator();
   saved_switch(m, QStringLiteral("\U0001F4C2"), QStringLiteral("Allow duplicate stickers/kits on import"),
-               app.import_allow_duplicates, "import_allow_duplicates");
+               prefs.import_allow_duplicates);
   m->addSeparator();
   later(m, app, QStringLiteral("\U0001F5C4\uFE0F"), QStringLiteral("Database Location (New / Local)..."),
         &StickerAppOps::open_db_settings);
@@ -340,7 +335,7 @@ void build_settings_menu(QMenu* m, StickerApp& app) {
       [&app] { app.open_security_settings(); });
   m->addSeparator();
   auto* colours = new QMenu(m);
-  build_colour_theme_menu(colours, app);
+  build_colour_theme_menu(colours, app, prefs);
   _mc(m, QStringLiteral("\U0001F3A8"), QStringLiteral("Color Theme"), colours);
   m->addSeparator();
   later(m, app, QStringLiteral("\U0001F524"), QStringLiteral("Label Builder Font Presets\u2026"),
@@ -350,7 +345,7 @@ void build_settings_menu(QMenu* m, StickerApp& app) {
         &StickerAppOps::_manual_check_for_update);
 }
 
-void build_help_menu(QMenu* m, StickerApp& app) {
+void build_help_menu(QMenu* m, StickerApp& app, Preferences&) {
   later(m, app, QStringLiteral("\u2139\uFE0F"), QStringLiteral("About Tavorin"), &StickerAppOps::show_about);
   _mi(m, QStringLiteral("\u2753"), QStringLiteral("How to use scanner"), [&app] { app.show_scanner_help(); });
 }
@@ -358,7 +353,7 @@ void build_help_menu(QMenu* m, StickerApp& app) {
 
 void build_menu(StickerApp& app) {
   QMenuBar* bar = app.root->menuBar();
-  const std::pair<const char*, void (*)(QMenu*, StickerApp&)> cascades[] = {
+  const std::pair<const char*, void (*)(QMenu*, StickerApp&, Preferences&)> cascades[] = {
       {"File", build_file_menu},
       {"Database Tools", build_database_menu},
       {"Settings", build_settings_menu},
@@ -367,7 +362,7 @@ void build_menu(StickerApp& app) {
   for (const auto& [title, build] : cascades) {
     QMenu* m = bar->addMenu(QString::fromLatin1(title));
     m->setObjectName(QStringLiteral("tv_menu_") + QString::fromLatin1(title));
-    build(m, app);
+    build(m, app, app.preferences());
   }
 }
 

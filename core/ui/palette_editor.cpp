@@ -55,9 +55,10 @@ PaletteEditorDialog::ColourPicker PaletteEditorDialog::system_picker() {
   };
 }
 
-PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, ColourPicker picker)
+PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, Preferences& prefs, ColourPicker picker)
     : QDialog(app.root),
       app_(app),
+      prefs_(prefs),
       picker_(std::move(picker)),
       working_(WorkingPalette::at_open(TM().all_themes(), TM().current_theme_name())) {
   const ThemeManager& t = TM();
@@ -237,9 +238,8 @@ void PaletteEditorDialog::save_and_apply() {
     box.setTextFormat(Qt::PlainText);
     app_.exec_modal(box);
   }
-  app_._color_theme_var->set(USER_DEFINED_THEME);
   try {
-    save_setting(QStringLiteral("color_theme"), USER_DEFINED_THEME);
+    prefs_.color_theme->set(USER_DEFINED_THEME);  // writes itself
   } catch (const std::exception& e) {
     // The palette is saved and in force for this run; only the choice for the next start is lost.
     QMessageBox box(QMessageBox::Warning, windowTitle(),
@@ -254,7 +254,7 @@ void PaletteEditorDialog::save_and_apply() {
 }
 
 void open_color_theme_editor(StickerApp& app, PaletteEditorDialog::ColourPicker picker) {
-  PaletteEditorDialog dialog(app, std::move(picker));
+  PaletteEditorDialog dialog(app, app.preferences(), std::move(picker));
   app.exec_modal(dialog);
 }
 

@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace tavorin {
 
+class Preferences;
 class StickerApp;
 
 class PaletteEditorDialog : public QDialog {
@@ -27,7 +28,7 @@ class PaletteEditorDialog : public QDialog {
   static ColourPicker system_picker();
   static constexpr int WIDTH = 620, HEIGHT = 700;
 
-  PaletteEditorDialog(StickerApp& app, ColourPicker picker = system_picker());
+  PaletteEditorDialog(StickerApp& app, Preferences& prefs, ColourPicker picker = system_picker());
 
   QComboBox* start_from() const { return start_from_; }
   QPushButton* copy_button() const { return copy_; }
@@ -56,6 +57,7 @@ class PaletteEditorDialog : public QDialog {
   void refresh_all_rows();
 
   StickerApp& app_;
+  Preferences& prefs_;
   ColourPicker picker_;
   WorkingPalette working_;
   QComboBox* start_from_;

@@ -106,7 +106,8 @@ void FreeSpinBox::fixup(QString&) const {}
 
 QAbstractSpinBox::StepEnabled FreeSpinBox::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
-PreviewSizesDialog::PreviewSizesDialog(StickerApp& app) : QDialog(app.root), app_(app) {
+PreviewSizesDialog::PreviewSizesDialog(StickerApp& app, Preferences& prefs)
+    : QDialog(app.root), app_(app), prefs_(prefs) {
   dialog_frame(this, QStringLiteral("tv_preview_sizes"), QStringLiteral("Preview Sizes"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -122,9 +123,8 @@ PreviewSizesDialog::PreviewSizesDialog(StickerApp& app) : QDialog(app.root), app
     auto* row = new QHBoxLayout();
     QLabel* caption = row_label(this, QString::fromLatin1(f.label), ROW_PT, LABEL_CHARS, TM().fg());
     row->addWidget(caption);
-    auto it = app.PREVIEW_SIZES.find(QString::fromLatin1(f.key));
     fields_[i] = new FreeSpinBox(this, int(PREVIEW_PX_MIN), int(PREVIEW_PX_MAX),
-                                 it != app.PREVIEW_SIZES.end() ? it->second : int(PREVIEW_PX_MIN));
+                                 prefs.preview_px(QString::fromLatin1(f.key), int(PREVIEW_PX_MIN)));
     name_by_label(caption, fields_[i]);
     row->addWidget(fields_[i]);
     row->addWidget(text_label(this, QStringLiteral("px"), ROW_PT, TM().fg()));
@@ -140,14 +140,13 @@ void PreviewSizesDialog::save() {
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = fields_[i]->text_value();
   const PreviewSizesCheck check = check_preview_sizes(texts);
   if (!check.ok()) return warn_invalid(app_, check.message());
-  if (!stored(app_, windowTitle(), [&] { save_preview_sizes(check.sizes); })) return;
-  for (const auto& [key, px] : check.sizes) app_.PREVIEW_SIZES[key] = px;
+  if (!stored(app_, windowTitle(), [&] { prefs_.set_preview_sizes(check.sizes); })) return;
   if (app_.image_path && !app_.image_path->isEmpty() && QFileInfo(*app_.image_path).isFile() && app_.ops.show_preview)
     app_.ops.show_preview(*app_.image_path);
   accept();
 }
 
-ImportDpiDialog::ImportDpiDialog(StickerApp& app) : QDialog(app.root), app_(app) {
+ImportDpiDialog::ImportDpiDialog(StickerApp& app, Preferences& prefs) : QDialog(app.root), app_(app), prefs_(prefs) {
   dialog_frame(this, QStringLiteral("tv_import_dpi"), QStringLiteral("Image Import Resolution"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -162,7 +161,7 @@ ImportDpiDialog::ImportDpiDialog(StickerApp& app) : QDialog(app.root), app_(app)
   auto* row = new QHBoxLayout();
   QLabel* caption = row_label(this, QStringLiteral("Import DPI:"), ROW_PT, LABEL_CHARS, TM().fg());
   row->addWidget(caption);
-  field_ = new FreeSpinBox(this, int(IMPORT_DPI_MIN), int(IMPORT_DPI_MAX), app._import_dpi);
+  field_ = new FreeSpinBox(this, int(IMPORT_DPI_MIN), int(IMPORT_DPI_MAX), prefs.import_dpi());
   name_by_label(caption, field_);
   row->addWidget(field_);
   row->addWidget(text_label(this, QStringLiteral("DPI"), ROW_PT, TM().fg()));
@@ -195,20 +194,19 @@ QPushButton* ImportDpiDialog::preset_button(int dpi) const {
 void ImportDpiDialog::save() {
   const std::optional<int> dpi = check_import_dpi(field_->text_value());
   if (!dpi) return warn_invalid(app_, import_dpi_problem_text());
-  if (!stored(app_, windowTitle(), [&] { save_setting(QStringLiteral("import_dpi"), QString::number(*dpi)); })) return;
-  app_._import_dpi = *dpi;
+  if (!stored(app_, windowTitle(), [&] { prefs_.set_import_dpi(*dpi); })) return;
   accept();
 }
 
 void open_preview_size_settings(StickerApp& app) {
   if (!app._require_pin(ACTION_SETTINGS)) return;
-  PreviewSizesDialog dialog(app);
+  PreviewSizesDialog dialog(app, app.preferences());
   app.exec_modal(dialog);
 }
 
 void open_import_dpi_settings(StickerApp& app) {
   if (!app._require_pin(ACTION_SETTINGS)) return;
-  ImportDpiDialog dialog(app);
+  ImportDpiDialog dialog(app, app.preferences());
   app.exec_modal(dialog);
 }
 

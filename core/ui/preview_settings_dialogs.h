@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace tavorin {
 
+class Preferences;
 class StickerApp;
 
 // A spin box whose text is free: its arrows step the whole number it holds within [lo, hi] and write
@@ -35,7 +36,7 @@ class FreeSpinBox : public QAbstractSpinBox {
 class PreviewSizesDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit PreviewSizesDialog(StickerApp& app);
+  PreviewSizesDialog(StickerApp& app, Preferences& prefs);
   FreeSpinBox* field(int i) const { return fields_[size_t(i)]; }  // small, medium, large
   QPushButton* save_button() const { return save_; }
   QPushButton* cancel_button() const { return cancel_; }
@@ -43,6 +44,7 @@ class PreviewSizesDialog : public QDialog {
 
  private:
   StickerApp& app_;
+  Preferences& prefs_;
   std::array<FreeSpinBox*, 3> fields_{};
   QPushButton *save_, *cancel_;
 };
@@ -50,7 +52,7 @@ class PreviewSizesDialog : public QDialog {
 class ImportDpiDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit ImportDpiDialog(StickerApp& app);
+  ImportDpiDialog(StickerApp& app, Preferences& prefs);
   FreeSpinBox* field() const { return field_; }
   QPushButton* preset_button(int dpi) const;
   QPushButton* save_button() const { return save_; }
@@ -59,6 +61,7 @@ class ImportDpiDialog : public QDialog {
 
  private:
   StickerApp& app_;
+  Preferences& prefs_;
   FreeSpinBox* field_;
   QPushButton *save_, *cancel_;
 };

@@ -1,5 +1,7 @@
 #include "core/ui/security_settings_dialog.h"
 
+#include "core/preferences.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/pin_gate.h"
+#include "core/preferences.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "core/ui/colour_button.h"
@@ -79,7 +82,8 @@ QLineEdit* pin_field(QWidget* parent) {
 }
 }  // namespace
 
-SecuritySettingsDialog::SecuritySettingsDialog(StickerApp& app) : QDialog(app.root), app_(app) {
+SecuritySettingsDialog::SecuritySettingsDialog(StickerApp& app, Preferences& prefs)
+    : QDialog(app.root), app_(app), prefs_(prefs) {
   setWindowTitle(TITLE);
   setModal(true);
   setObjectName(QStringLiteral("tv_security_settings"));
@@ -90,7 +94,7 @@ SecuritySettingsDialog::SecuritySettingsDialog(StickerApp& app) : QDialog(app.ro
 
   QGroupBox* mode_box = section(this, QStringLiteral("  Security Mode  "));
   QVBoxLayout* mode_lay = section_layout(mode_box);
-  mode_ = check(mode_box, QStringLiteral("Enable PIN security mode"), app._security_mode->get());
+  mode_ = check(mode_box, QStringLiteral("Enable PIN security mode"), prefs.security_mode->get());
   mode_lay->addWidget(mode_);
   mode_lay->addWidget(
       line(mode_box, QStringLiteral("When enabled, a 4-digit PIN is required before protected actions."), NOTE_PT,
@@ -120,9 +124,9 @@ SecuritySettingsDialog::SecuritySettingsDialog(StickerApp& app) : QDialog(app.ro
 
   QGroupBox* what_box = section(this, QStringLiteral("  What Requires a PIN  "));
   QVBoxLayout* what_lay = section_layout(what_box);
-  edits_ = check(what_box, QStringLiteral("Saving & deleting stickers / kits"), app._security_protect_edits->get());
-  print_ = check(what_box, QStringLiteral("Printing"), app._security_protect_print->get());
-  settings_ = check(what_box, QStringLiteral("Changing app settings"), app._security_protect_settings->get());
+  edits_ = check(what_box, QStringLiteral("Saving & deleting stickers / kits"), prefs.security_protect_edits->get());
+  print_ = check(what_box, QStringLiteral("Printing"), prefs.security_protect_print->get());
+  settings_ = check(what_box, QStringLiteral("Changing app settings"), prefs.security_protect_settings->get());
   for (QCheckBox* c : {edits_, print_, settings_}) what_lay->addWidget(c);
   lay->addWidget(what_box);
 
@@ -171,16 +175,11 @@ void SecuritySettingsDialog::clear_pin() {
 }
 
 void SecuritySettingsDialog::save_and_close() {
-  const std::pair<SwitchVar*, QCheckBox*> pairs[] = {{app_._security_mode, mode_},
-                                                     {app_._security_protect_edits, edits_},
-                                                     {app_._security_protect_print, print_},
-                                                     {app_._security_protect_settings, settings_}};
-  const char* keys[] = {"security_mode", "security_protect_edits", "security_protect_print",
-                        "security_protect_settings"};
-  for (size_t i = 0; i < std::size(pairs); ++i) {
-    pairs[i].first->set(pairs[i].second->isChecked());
-    save_setting(QString::fromLatin1(keys[i]), pairs[i].first->get());
-  }
+  const std::pair<SwitchVar*, QCheckBox*> pairs[] = {{prefs_.security_mode, mode_},
+                                                     {prefs_.security_protect_edits, edits_},
+                                                     {prefs_.security_protect_print, print_},
+                                                     {prefs_.security_protect_settings, settings_}};
+  for (const auto& [variable, box] : pairs) prefs_.store(variable, box->isChecked());
   accept();
 }
 

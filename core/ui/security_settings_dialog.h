@@ -10,12 +10,13 @@ class QPushButton;
 
 namespace tavorin {
 
+class Preferences;
 class StickerApp;
 
 class SecuritySettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit SecuritySettingsDialog(StickerApp& app);
+  SecuritySettingsDialog(StickerApp& app, Preferences& prefs);
 
   QCheckBox* mode_check() const { return mode_; }
   QCheckBox* edits_check() const { return edits_; }
@@ -39,6 +40,7 @@ class SecuritySettingsDialog : public QDialog {
   void show_current_pin();
 
   StickerApp& app_;
+  Preferences& prefs_;
   QCheckBox *mode_, *edits_, *print_, *settings_;
   QLineEdit *new_pin_, *confirm_pin_;
   QLabel *current_, *status_;

@@ -142,7 +142,7 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
     if (ops._auto_check_for_update) ops._auto_check_for_update();
   });
   build_toolbar();
-  apply_widget_style(_widget_style, TM());
+  apply_widget_style(widget_style_, TM());
   build_notebook();
   if (ops.build_sticker_tab) ops.build_sticker_tab(*this);
   if (ops.build_kit_tab) ops.build_kit_tab(*this);
@@ -186,7 +186,7 @@ void StickerApp::init_fields() {
   _kit_brand_var = new TextVar({}, this);
   _kit_tag_var = new TextVar({}, this);
   _autosave_timer = new AutosaveScheduler(
-      {[this] { return _loading; }, [this] { return autosave->get(); },
+      {[this] { return _loading; }, [this] { return prefs_->autosave->get(); },
        [this](AutosaveForm f) { return autosave_form_ready(f); },
        [this](AutosaveForm f) {
          if (!ops.autosave_save) return;
@@ -201,49 +201,17 @@ void StickerApp::init_fields() {
 }
 
 void StickerApp::read_settings() {
-  const auto sw = [this](const char* key) { return new SwitchVar(setting_switch(key), this); };
-  const auto txt = [this](const char* key) { return new TextVar(setting_text(key), this); };
-  global_lock = sw("global_lock");
-  global_show_preview = sw("show_preview");
-  _preview_size_var = txt("preview_size");
-  _kit_preview_size_var = txt("kit_preview_size");
-  PREVIEW_SIZES = {{QStringLiteral("small"), int(setting_number("preview_px_small"))},
-                    {QStringLiteral("medium"), int(setting_number("preview_px_medium"))},
-                    {QStringLiteral("large"), int(setting_number("preview_px_large"))}};
-  popup_confirm_delete = sw("popup_confirm_delete");
-  popup_print_result = sw("popup_print_result");
-  popup_scanner_alert = sw("popup_scanner_alert");
-  show_save_confirm = sw("show_save_confirm");
-  kit_silent_print = sw("kit_silent_print");
-  autosave = sw("autosave");
-  import_allow_duplicates = sw("import_allow_duplicates");
-  auto_refresh = sw("auto_refresh");
-  sticker_clear_on_enter = sw("sticker_clear_on_enter");
-  kit_clear_on_enter = sw("kit_clear_on_enter");
-  tree_collapse_on_clear = sw("tree_collapse_on_clear");
-  _import_dpi = setting_number("import_dpi");
-  if (ops._load_qty_presets) _qty_presets = ops._load_qty_presets();
-  _tag_sort = setting_text("tag_sort");
-  _tag_sort_var = new TextVar(_tag_sort, this);
-  _sticker_sort_var = txt("sticker_sort");
-  _kit_sort_var = txt("kit_sort");
+  prefs_ = new Preferences(ops._load_qty_presets ? ops._load_qty_presets() : std::vector<int>{}, this);
   _sticker_bonus_qty_var = new NumberVar(1, this);
   _sticker_bonus_on_var = new SwitchVar(false, this);
   _kit_bonus_qty_var = new NumberVar(1, this);
   _kit_bonus_on_var = new SwitchVar(false, this);
-  show_bonus_btn = sw("show_bonus_btn");
-  _security_mode = sw("security_mode");
-  _security_protect_edits = sw("security_protect_edits");
-  _security_protect_print = sw("security_protect_print");
-  _security_protect_settings = sw("security_protect_settings");
+  connect(prefs_->autosave, &SwitchVar::changed, this, [this] { _update_autosave_btn(); });
+  connect(prefs_->global_lock, &SwitchVar::changed, this, [this] { _update_global_lock_btn(); });
+  connect(prefs_->auto_refresh, &SwitchVar::changed, this, [this] { _start_auto_refresh(); });
 }
 
-void StickerApp::apply_saved_palette() {
-  QString name = load_setting(QStringLiteral("color_theme")).value_or(QString());
-  if (!TM().has_theme(name)) name = DEFAULT_THEME_NAME;
-  _color_theme_var = new TextVar(name, this);
-  TM().set_color_theme(name);
-}
+void StickerApp::apply_saved_palette() { TM().set_color_theme(prefs_->color_theme->get()); }
 
 void StickerApp::style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx) {
   b->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
@@ -357,8 +325,6 @@ void StickerApp::build_notebook() {
 }
 
 void StickerApp::bind_keys() {
-  scan_buffer.clear();
-  scan_timer = nullptr;
   qApp->installEventFilter(this);
 }
 
@@ -382,18 +348,15 @@ void StickerApp::refresh_all() {
 
 std::optional<DbFileStamp> StickerApp::_get_db_mtime() const { return db_file_stamp(paths().DB_PATH); }
 
-void StickerApp::_on_auto_refresh_toggle() {
-  save_setting(QStringLiteral("auto_refresh"), auto_refresh->get());
-  _start_auto_refresh();
-}
+void StickerApp::_on_auto_refresh_toggle() { _start_auto_refresh(); }
 
 void StickerApp::_start_auto_refresh() {
   _auto_refresh_after_id->stop();
-  if (auto_refresh->get()) _auto_refresh_after_id->start(AUTO_REFRESH_MS);
+  if (prefs_->auto_refresh->get()) _auto_refresh_after_id->start(AUTO_REFRESH_MS);
 }
 
 void StickerApp::_poll_db_refresh() {
-  if (!auto_refresh->get()) return;
+  if (!prefs_->auto_refresh->get()) return;
   try {
     // What a lock or a dropped share kept out of the file goes in at the next chance.
     record_waiting_prints(printer_port(), POLL_RECORD_WAIT_MS);
@@ -416,9 +379,9 @@ void StickerApp::refresh_printers() {
   printer_dropdown->setCurrentText(selected);
 }
 
-bool StickerApp::is_effectively_locked(bool item_locked) const { return global_lock->get() || item_locked; }
+bool StickerApp::is_effectively_locked(bool item_locked) const { return prefs_->global_lock->get() || item_locked; }
 
-bool StickerApp::should_show_preview() const { return global_show_preview->get(); }
+bool StickerApp::should_show_preview() const { return prefs_->global_show_preview->get(); }
 
 void StickerApp::show_scanner_help() {
   QMessageBox box(QMessageBox::Information, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT, QMessageBox::Ok, root);
@@ -431,7 +394,7 @@ bool StickerApp::_on_ctrl_v(QKeyEvent& event) {
   if (!ctrl_v) return false;
   if (is_text_field(QApplication::focusWidget())) return false;
   if (notebook->currentWidget() != tab_stickers) return false;
-  if (ops.paste_image_from_clipboard) ops.paste_image_from_clipboard();
+  emit image_paste_asked();
   return true;
 }
 
@@ -439,27 +402,14 @@ void StickerApp::_on_tab_changed() {
   QWidget* page = notebook->currentWidget();
   if (page == last_tab_page_) return;
   last_tab_page_ = page;
-  const auto collapse = [this] {
-    if (tree_collapse_on_clear->get()) emit collapse_all_trees();
-  };
-  if (page == tab_stickers) {
-    if (sticker_clear_on_enter->get()) {
-      if (ops.new_sticker) ops.new_sticker();
-    } else {
-      collapse();
-    }
-    if (sticker_search_entry) sticker_search_entry->setFocus();
-  } else if (page == tab_kits) {
-    if (kit_clear_on_enter->get()) {
-      if (ops.clear_kit_form) ops.clear_kit_form();
-    } else {
-      collapse();
-    }
-    if (kit_search_entry) kit_search_entry->setFocus();
-  } else if (page == tab_stats) {
-    if (ops.refresh_statistics) ops.refresh_statistics();
-  }
-  emit tab_action(page);
+  // A form cleared on entry (connected to page_entered) closes the folders with its own clear.
+  const SwitchVar* clears = page == tab_stickers ? prefs_->sticker_clear_on_enter
+                            : page == tab_kits   ? prefs_->kit_clear_on_enter
+                                                 : nullptr;
+  if (clears && !clears->get() && prefs_->tree_collapse_on_clear->get()) emit collapse_all_trees();
+  emit page_entered(page);
+  if (page == tab_stickers && sticker_search_entry) sticker_search_entry->setFocus();
+  if (page == tab_kits && kit_search_entry) kit_search_entry->setFocus();
 }
 
 void StickerApp::_enable_tab_drag(QTabWidget* nb) {
@@ -555,44 +505,31 @@ bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
     QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : root;
     if (!w || w != first || w->window() != root) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    if (ops.on_key) ops.on_key(*ke);
-    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && ops.on_scan_complete) ops.on_scan_complete();
+    emit key_pressed(ke);
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) emit return_pressed();
     _on_ctrl_v(*ke);
   }
   return false;
 }
 
-void StickerApp::_toggle_autosave() {
-  autosave->flip();
-  _on_autosave_toggle();
-}
+void StickerApp::_toggle_autosave() { prefs_->autosave->flip(); }
 
-void StickerApp::_on_autosave_toggle() {
-  save_setting(QStringLiteral("autosave"), autosave->get());
-  _update_autosave_btn();
-}
+void StickerApp::_on_autosave_toggle() { _update_autosave_btn(); }
 
 void StickerApp::_update_autosave_btn() {
   if (!_autosave_btn) return;
-  const bool on = autosave->get();
+  const bool on = prefs_->autosave->get();
   style_toolbar_button(_autosave_btn, on ? AUTOSAVE_ON : AUTOSAVE_OFF, on ? TM().safe() : TM().slate(),
                        TOOLBAR_BUTTON_PADX);
 }
 
-void StickerApp::_toggle_global_lock() {
-  global_lock->flip();
-  on_global_lock_toggle();
-  _update_global_lock_btn();
-}
+void StickerApp::_toggle_global_lock() { prefs_->global_lock->flip(); }
 
-void StickerApp::on_global_lock_toggle() {
-  save_setting(QStringLiteral("global_lock"), global_lock->get());
-  _update_global_lock_btn();
-}
+void StickerApp::on_global_lock_toggle() { _update_global_lock_btn(); }
 
 void StickerApp::_update_global_lock_btn() {
   if (!_global_lock_btn) return;
-  const bool on = global_lock->get();
+  const bool on = prefs_->global_lock->get();
   style_toolbar_button(_global_lock_btn, on ? LOCK_ON : LOCK_OFF, on ? TM().warn() : TM().slate(),
                        TOOLBAR_BUTTON_PADX);
 }
@@ -605,7 +542,7 @@ void StickerApp::_toggle_theme() {
 }
 
 void StickerApp::_apply_theme() {
-  apply_widget_style(_widget_style, TM());
+  apply_widget_style(widget_style_, TM());
   root->setPalette(window_palette(TM()));
   if (_toolbar_frame) _theme_frame_toolbar(_toolbar_frame);
   _update_autosave_btn();
@@ -700,17 +637,12 @@ void StickerApp::_on_color_theme_change(const QString& name) {
     if (ops.open_color_theme_editor) ops.open_color_theme_editor();
     return;
   }
-  _color_theme_var->set(name);
-  save_setting(QStringLiteral("color_theme"), name);
+  prefs_->color_theme->set(name);
   TM().set_color_theme(name);
   _apply_theme();
 }
 
-void StickerApp::_on_tag_sort_change() {
-  _tag_sort = _tag_sort_var->get();
-  save_setting(QStringLiteral("tag_sort"), _tag_sort);
-  emit tag_sort_changed();
-}
+void StickerApp::_on_tag_sort_change() { emit tag_sort_changed(); }
 
 namespace {
 // Puts the frame back as the last widget of its row (before a trailing stretch), top-left aligned.
@@ -741,8 +673,7 @@ void take_out_of_row(QWidget* frame) {
 }  // namespace
 
 void StickerApp::_on_show_bonus_btn_toggle() {
-  const bool on = show_bonus_btn->get();
-  save_setting(QStringLiteral("show_bonus_btn"), on);
+  const bool on = prefs_->show_bonus_btn->get();
   std::erase_if(_bonus_btns, [](const BonusButtonEntry& e) { return !e.button || !e.frame; });
   for (const BonusButtonEntry& e : _bonus_btns) {
     if (on) {
@@ -754,8 +685,7 @@ void StickerApp::_on_show_bonus_btn_toggle() {
 }
 
 void StickerApp::on_preview_toggle() {
-  const bool on = global_show_preview->get();
-  save_setting(QStringLiteral("show_preview"), on);
+  const bool on = prefs_->global_show_preview->get();
   if (on || !preview_label) return;
   preview_label->setPixmap(QPixmap());
   preview_label->setText(PREVIEWS_DISABLED);
@@ -780,8 +710,9 @@ bool StickerApp::default_autosave_ready(AutosaveForm form) const {
 int StickerApp::exec_modal(QDialog& dialog) { return run_modal ? run_modal(dialog) : dialog.exec(); }
 
 bool StickerApp::_require_pin(const QString& action) {
-  _pin_gate.switches = {_security_mode->get(), _security_protect_edits->get(), _security_protect_print->get(),
-                        _security_protect_settings->get()};
+  const Preferences& p = *prefs_;
+  _pin_gate.switches = {p.security_mode->get(), p.security_protect_edits->get(), p.security_protect_print->get(),
+                        p.security_protect_settings->get()};
   QString stored;
   const GateStep step = _pin_gate.decide(action, [&stored] {
     stored = load_setting(QStringLiteral("security_pin")).value_or(QString());
@@ -801,7 +732,7 @@ bool StickerApp::_require_pin(const QString& action) {
 
 void StickerApp::open_security_settings() {
   if (!_require_pin(ACTION_SECURITY_SETTINGS)) return;
-  SecuritySettingsDialog dialog(*this);
+  SecuritySettingsDialog dialog(*this, *prefs_);
   exec_modal(dialog);
 }
 

@@ -18,6 +18,7 @@
 #include "core/db_file_stamp.h"
 #include "core/observable_vars.h"
 #include "core/pin_gate.h"
+#include "core/preferences.h"
 #include "core/ui/widget_style.h"
 
 class QComboBox;
@@ -51,21 +52,13 @@ struct StickerAppOps {
   Builder _build_label_builder_tab;   // fills app.tab_label_builder
 
   Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
-  Action new_sticker;                 // entering the Sticker Manager with sticker_clear_on_enter
-  Action clear_kit_form;              // entering the Kit Manager with kit_clear_on_enter
-  Action refresh_statistics;          // entering the Statistics tab
-  Action paste_image_from_clipboard;  // Ctrl+V on the Sticker Manager outside text fields
   std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
-
-  // Scanner keys: every key press in the main window, and Return.
-  std::function<void(QKeyEvent&)> on_key;
-  Action on_scan_complete;
 
   Action _auto_check_for_update;      // 5 s after start
   Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
   std::function<QStringList()> get_printers;  // refresh_printers
 
-  std::function<std::vector<int>()> _load_qty_presets;     // the initial _qty_presets
+  std::function<std::vector<int>()> _load_qty_presets;     // the initial global quantity presets
 
   // Autosave: the form's own save (save_sticker / save_kit with the PIN gate asked), and, when set,
   // a stricter readiness test than the shell's own (name, and a stored id or the new record's needs).
@@ -132,48 +125,17 @@ class StickerApp : public QObject {
   SwitchVar* _kit_bonus_on_var;
 
   // The lists, their filters, caches and drag state belong to each manager tab's list pane.
-  std::optional<QString> _last_browse_dir;
+  // The settings every area reads and writes.
+  Preferences& preferences() const { return *prefs_; }
 
-  // Switches and values read from the settings.
-  SwitchVar* global_lock;
-  SwitchVar* global_show_preview;
-  TextVar* _preview_size_var;
-  TextVar* _kit_preview_size_var;
-  std::map<QString, int> PREVIEW_SIZES;
-  SwitchVar* popup_confirm_delete;
-  SwitchVar* popup_print_result;
-  SwitchVar* popup_scanner_alert;
-  SwitchVar* show_save_confirm;
-  SwitchVar* kit_silent_print;
-  SwitchVar* import_allow_duplicates;
-  SwitchVar* autosave;
-  SwitchVar* auto_refresh;
-  SwitchVar* sticker_clear_on_enter;
-  SwitchVar* kit_clear_on_enter;
-  SwitchVar* tree_collapse_on_clear;
-  SwitchVar* show_bonus_btn;
-  std::int64_t _import_dpi = 300;
-  std::vector<int> _qty_presets;
-  QString _tag_sort;
-  TextVar* _tag_sort_var;
-  TextVar* _sticker_sort_var;
-  TextVar* _kit_sort_var;
-  SwitchVar* _security_mode;
-  SwitchVar* _security_protect_edits;
-  SwitchVar* _security_protect_print;
-  SwitchVar* _security_protect_settings;
   // Misses and the lock-out live in the gate, on a monotonic clock.
   PinGate _pin_gate;
   int _pin_fail_count() const { return _pin_gate.fail_count(); }
   std::optional<std::chrono::steady_clock::time_point> _pin_unlock_at() const { return _pin_gate.unlock_at(); }
-  TextVar* _color_theme_var;
 
   std::vector<BonusButtonEntry> _bonus_btns;
   bool _loading = false;
   AutosaveScheduler* _autosave_timer = nullptr;  // the one autosave timer of both forms
-  std::function<void()> _sticker_preset_force_render, _kit_preset_force_render;
-  QString scan_buffer;
-  QPointer<QTimer> scan_timer;
   std::optional<DbFileStamp> _db_mtime;
   QTimer* _auto_refresh_after_id;
 
@@ -182,7 +144,6 @@ class StickerApp : public QObject {
   QPushButton* _autosave_btn = nullptr;
   QPushButton* _global_lock_btn = nullptr;
   QPushButton* _theme_btn = nullptr;
-  WidgetStyle _widget_style;
 
   // Widgets the tab builders add under these names and the shell reaches.
   QPointer<QTreeView> sticker_tree, kits_tree;
@@ -257,13 +218,23 @@ class StickerApp : public QObject {
   QString tab_caption(QWidget* page) const;
 
  signals:
-  void tab_action(QWidget* page);  // after the action of a tab change ran
+  // A page was entered (a tab change), after the window's own action on it (clear or collapse, focus).
+  void page_entered(QWidget* page);
+  // Every key press inside the window, seen once (by the widget it is first delivered to); Return and
+  // Enter then also give return_pressed. The scanner listens to both.
+  void key_pressed(QKeyEvent* event);
+  void return_pressed();
+  // Ctrl+V on the Sticker Manager outside text fields: the sticker form takes the clipboard's image.
+  void image_paste_asked();
   // What the shell announces to every area; each connects what it must do.
   // After a write that adds or changes many records at once (an import): both lists reload.
   void library_changed();
   // Announced once the program works on another database file; what still names a record of the old
   // file (a design linked to a sticker id) lets go of it.
   void database_switched();
+  // Announced just before that: each form lets go of the record it shows, which the new file may hold
+  // under the same id.
+  void database_switching();
   // After a palette or mode change has restyled the shell and walked the tabs: each area restyles its own.
   void theme_changed();
   // Every folder of both trees closes (start-up, entering a manager tab, the clears of both forms).
@@ -286,6 +257,8 @@ class StickerApp : public QObject {
   QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& bg, int padx);
   void style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx);
 
+  Preferences* prefs_ = nullptr;
+  WidgetStyle widget_style_;  // the application's style sheet in the colours of the palette in force
   QWidget* last_tab_page_ = nullptr;
   struct TabDrag {
     std::optional<int> source;

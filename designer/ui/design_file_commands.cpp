@@ -1,6 +1,7 @@
 // New Label, Save .tvlbl and Open .tvlbl of the Label Builder tab, and the "Saved" popup.
 #include <QPushButton>
 
+#include "core/preferences.h"
 #include "designer/label_design_file.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/design_canvas.h"
@@ -51,10 +52,13 @@ void LabelBuilderTab::_cmd_save_tvlbl() {
 }
 
 void LabelBuilderTab::_show_save_confirm(const QString& path) {
-  // A setting that cannot be read shows the popup.
-  if (_lb_load_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("1")).value_or(QStringLiteral("1")) == QLatin1String("0"))
-    return;
-  SaveConfirmDialog dlg(frame_, theme_, path);
+  if (prefs_) {
+    if (!prefs_->show_save_confirm->get()) return;
+  } else if (_lb_load_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("1")).value_or(QStringLiteral("1")) ==
+             QLatin1String("0")) {
+    return;  // a setting that cannot be read shows the popup
+  }
+  SaveConfirmDialog dlg(frame_, theme_, path, prefs_ ? prefs_->show_save_confirm : nullptr);
   dlg.adjustSize();
   if (frame_) dlg.move(frame_->mapToGlobal(frame_->rect().center()) - dlg.rect().center());
   dlg.exec();  // the save command waits until the popup is gone

@@ -59,11 +59,11 @@ QString what_of(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 }  // namespace
 
-LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, StickerApp* app_, LabelBuilderLoadCb on_load_cb,
+LabelBuilderTab::LabelBuilderTab(QWidget* parent_frame, Preferences* preferences, LabelBuilderLoadCb on_load_cb,
                                  ThemeManager& theme, QString app_data_dir)
     : DesignerEditor(parent_frame),
-      app(app_),
       frame_(parent_frame),
+      prefs_(preferences),
       theme_(theme),
       dialogs_(DesignerDialogs::message_boxes(parent_frame)),
       on_load_(std::move(on_load_cb)),

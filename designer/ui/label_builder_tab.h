@@ -39,7 +39,7 @@ class DesignCanvas;
 class DesignerKeys;
 class PropertiesPanel;
 class SizeField;
-class StickerApp;
+class Preferences;
 class ThemeManager;
 namespace test {
 struct TabProbe;
@@ -53,11 +53,10 @@ class LabelBuilderTab : public DesignerEditor {
   // and outlive New, Open and loads.
   static ojson& element_clipboard() { return element_clipboard_; }
 
-  LabelBuilderTab(QWidget* parent_frame, StickerApp* app, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
+  LabelBuilderTab(QWidget* parent_frame, Preferences* prefs, LabelBuilderLoadCb on_load_cb, ThemeManager& theme,
                   QString app_data_dir);
   ~LabelBuilderTab() override;
 
-  StickerApp* app;  // kept, never used: the designer answers only through the callback
 
   // The design with its selection and commands, its undo history and its name.
   DesignSession& session() override { return session_; }
@@ -244,6 +243,9 @@ class LabelBuilderTab : public DesignerEditor {
 
   // Construction arguments.
   QWidget* frame_;
+  // The program's preferences (its "Saved" popup switch); none in a designer built on its own, which
+  // then reads and writes the switch in the store.
+  Preferences* prefs_;
   ThemeManager& theme_;
   DesignerDialogs dialogs_;
   LabelBuilderLoadCb on_load_;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/observable_vars.h"
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "designer/label_prefs.h"
@@ -24,7 +25,8 @@ constexpr int PATH_WRAP_PX = 420;
 constexpr int MARGIN_PX = 16;
 }  // namespace
 
-SaveConfirmDialog::SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, const QString& path) : QDialog(parent) {
+SaveConfirmDialog::SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, const QString& path, SwitchVar* show_again_switch)
+    : QDialog(parent), show_again(show_again_switch) {
   setObjectName(QStringLiteral("save_confirm_dialog"));
   setWindowTitle(QStringLiteral("Saved"));
   setModal(true);
@@ -56,7 +58,17 @@ SaveConfirmDialog::SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, co
 }
 
 void SaveConfirmDialog::ok() {
-  if (dont_show->isChecked()) _lb_save_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("0"));
+  if (dont_show->isChecked()) {
+    if (!show_again) {
+      _lb_save_setting(SHOW_SAVE_CONFIRM_KEY, QStringLiteral("0"));
+    } else {
+      // The switch holds for this run; a store that refuses loses only the choice for the next start.
+      try {
+        show_again->set(false);
+      } catch (...) {
+      }
+    }
+  }
   accept();
 }
 

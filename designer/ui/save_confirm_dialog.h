@@ -7,6 +7,7 @@ class QLabel;
 
 namespace tavorin {
 
+class SwitchVar;
 class ThemeManager;
 
 inline const QString SHOW_SAVE_CONFIRM_KEY = QStringLiteral("show_save_confirm");
@@ -15,10 +16,13 @@ class SaveConfirmDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, const QString& path);
+  // show_again: the program's switch of this popup, which the box turns off; without one the box
+  // writes the stored key itself.
+  SaveConfirmDialog(QWidget* parent, const ThemeManager& tm, const QString& path, SwitchVar* show_again = nullptr);
 
   QCheckBox* dont_show = nullptr;
   QLabel* path_label = nullptr;
+  SwitchVar* show_again = nullptr;
 
   // OK, Return and Escape: a ticked box turns the popup off for good, then the dialog closes.
   void ok();

@@ -45,10 +45,11 @@ ArchiveFileDialogs ArchiveFileDialogs::file_dialogs() {
   return d;
 }
 
-ArchiveCommands::ArchiveCommands(StickerApp& app, std::shared_ptr<MessageReporter> messages,
+ArchiveCommands::ArchiveCommands(StickerApp& app, const Preferences& prefs, std::shared_ptr<MessageReporter> messages,
                                  Selection selected_stickers, Selection selected_kits, ArchiveFileDialogs files)
     : QObject(&app),
       app_(app),
+      prefs_(prefs),
       messages_(std::move(messages)),
       selected_stickers_(std::move(selected_stickers)),
       selected_kits_(std::move(selected_kits)),
@@ -132,7 +133,7 @@ void ArchiveCommands::read_archive(const QString& pin_action, const QString& tit
   try {
     WorkProgress progress(app_.root, title, QStringLiteral("Unpacking the images\u2026"));
     ArchiveImportOptions options;
-    options.allow_duplicates = app_.import_allow_duplicates->get();
+    options.allow_duplicates = prefs_.import_allow_duplicates->get();
     options.images_dir = imported_images_dir_for(paths().DB_PATH);
     options.progress = progress.callback();
     text = message(import(path, options));

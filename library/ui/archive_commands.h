@@ -16,6 +16,7 @@ class QWidget;
 
 namespace tavorin {
 
+class Preferences;
 class StickerApp;
 
 // The file choosers of the commands; tests answer in their place. An empty answer is a cancel.
@@ -30,8 +31,8 @@ class ArchiveCommands : public QObject {
   // The ids of the selected sticker or kit rows of their tree (folder rows left out).
   using Selection = std::function<std::vector<std::int64_t>()>;
 
-  ArchiveCommands(StickerApp& app, std::shared_ptr<MessageReporter> messages, Selection selected_stickers,
-                  Selection selected_kits, ArchiveFileDialogs files = ArchiveFileDialogs::file_dialogs());
+  ArchiveCommands(StickerApp& app, const Preferences& prefs, std::shared_ptr<MessageReporter> messages,
+                  Selection selected_stickers, Selection selected_kits, ArchiveFileDialogs files = ArchiveFileDialogs::file_dialogs());
 
   void export_stickers();
   void export_all_stickers();
@@ -51,6 +52,7 @@ class ArchiveCommands : public QObject {
   void read_archive(const QString& pin_action, const QString& title, Import import, Message message);
 
   StickerApp& app_;
+  const Preferences& prefs_;
   std::shared_ptr<MessageReporter> messages_;
   Selection selected_stickers_, selected_kits_;
   ArchiveFileDialogs files_;

@@ -67,7 +67,7 @@ QString item_row_text(const QString& name, const QString& quantity, bool loaded)
   return QStringLiteral("  %1  %2%3").arg(shown_text(name), loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
 }
 
-ListPaneSpec kit_pane_spec(StickerApp& app) {
+ListPaneSpec kit_pane_spec(Preferences& prefs) {
   ListPaneSpec s;
   s.title = QStringLiteral("  Saved Kits  ");
   s.object_prefix = QStringLiteral("kit");
@@ -78,26 +78,30 @@ ListPaneSpec kit_pane_spec(StickerApp& app) {
   s.brand_filter_help = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
   s.tag_filter_help = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
   s.sort_choices = kit_sort_choices();
-  s.sort_setting = QStringLiteral("kit_sort");
-  s.sort_var = app._kit_sort_var;
+  s.sort_var = prefs.kit_sort;
   s.filter_delay_ms = 0;  // the kit list filters at once
   return s;
 }
 
 }  // namespace
 
-KitManagerTab::KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDialogs dialogs, KitPrintEntries printing)
+KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
+                             KitPrintEntries printing)
     : QObject(&app),
-      pane_(new LibraryListPane(app, list_, kit_pane_spec(app), themer(this), this)),
+      pane_(new LibraryListPane(app, prefs, list_, kit_pane_spec(prefs), themer(this), this)),
       kit_search_var(pane_->search_var),
       _active_kit_brands(pane_->active_brands),
       _active_kit_tags(pane_->active_tags),
       _kit_brand_btn_frame(pane_->brand_btn_frame),
       _kit_tag_btn_frame(pane_->tag_btn_frame),
       app_(app),
+      prefs_(prefs),
       port_(port),
       dialogs_(std::move(dialogs)),
       printing_(std::move(printing)) {
+  connect(&prefs, &Preferences::qty_presets_changed, this, [this] {
+    if (preset_render_) preset_render_();
+  });
   _kit_qty_var = new TextVar(QStringLiteral("1"), this);
   pane_->load = [this] { load_kits(); };
   pane_->dialogs = &dialogs_;
@@ -179,7 +183,7 @@ void KitManagerTab::delete_kit() {
   }
   const auto kit = list_.shown_kit(id.id);
   if (!kit) return;
-  if (app_.popup_confirm_delete->get() &&
+  if (prefs_.popup_confirm_delete->get() &&
       !dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"), QStringLiteral("Delete kit '%1'?").arg(kit->name)))
     return;
   try {
@@ -231,7 +235,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
       if (kit_items_list) kit_items_list->addItem(item_row_text(item.sticker_name, QString::number(item.quantity), true));
     }
   }
-  if (app_._kit_preset_force_render) app_._kit_preset_force_render();
+  if (preset_render_) preset_render_();
   _apply_kit_master(_k_master_collapsed);
   std::vector<KitItemEntry> shown;
   for (const auto& [sticker, qty] : app_.kit_items) shown.push_back({sticker, qty});
@@ -286,7 +290,7 @@ void KitManagerTab::clear_kit_form() {
   if (qty_widget_) qty_widget_->refresh_bonus();
   pane_->clear_selection();
   _kit_presets.reset();
-  if (app_._kit_preset_force_render) app_._kit_preset_force_render();
+  if (preset_render_) preset_render_();
   QTimer::singleShot(POST_CLEAR_MS, this, [this] {
     emit app_.collapse_all_trees();
     if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
@@ -349,8 +353,7 @@ void KitManagerTab::append_kit_item(std::int64_t sticker_id, const QString& stic
 }
 
 int KitManagerTab::kit_preview_px() const {
-  const auto it = app_.PREVIEW_SIZES.find(app_._kit_preview_size_var->get());
-  return it != app_.PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
+  return prefs_.preview_px(prefs_.kit_preview_size->get(), PREVIEW_PX_FALLBACK);
 }
 
 void KitManagerTab::_on_kit_items_list_select() {
@@ -398,7 +401,7 @@ void KitManagerTab::_on_kit_items_list_select() {
   }
   try {
     const QImage thumb = render_sticker_preview(s->image_path, edits, preview_page_size(printable, landscape), px,
-                                                int(app_._import_dpi));
+                                                int(prefs_.import_dpi()));
     kit_preview_lbl->setText(QString());
     kit_preview_lbl->setStyleSheet(QString());
     kit_preview_lbl->setPixmap(QPixmap::fromImage(thumb));
@@ -418,7 +421,7 @@ void KitManagerTab::_clear_kit_preview() {
 
 void KitManagerTab::update_kit_lock_indicator(bool locked) {
   if (!kit_lock_frame || !kit_lock_check) return;
-  const bool on = locked || app_.global_lock->get();
+  const bool on = locked || prefs_.global_lock->get();
   const QString bg = on ? TM().lock_bg() : TM().bg();
   kit_lock_frame->setStyleSheet(QStringLiteral("QWidget#kit_lock_frame{background:%1;}").arg(bg));
   kit_lock_check->setStyleSheet(QStringLiteral("QCheckBox{background:%1;color:%2;}"
@@ -494,8 +497,8 @@ void KitManagerTab::add_kit_item() {
   AddStickerToKitDialog::Setup setup;
   setup.stickers = stickers_for_kit_;
   setup.barcode_index = _lb_barcode_index.value_or(DesignBarcodeIndex{});
-  setup.presets = app_._qty_presets;
-  setup.show_bonus = app_.show_bonus_btn->get();
+  setup.presets = prefs_.qty_presets();
+  setup.show_bonus = prefs_.show_bonus_btn->get();
   setup.dialogs = dialog_boxes_.warning ? dialog_boxes_ : dialogs_;
   setup.confirm = [this](const KitStickerChoice& s, const QString& qty) { append_kit_item(s.id, s.name, qty); };
   AddStickerToKitDialog dialog(app_.root, std::move(setup));
@@ -533,7 +536,7 @@ void KitManagerTab::load_kits(StoreFailure on_failure) {
 }
 
 void KitManagerTab::_render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand) {
-  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), kit_sort_from_key(app_._kit_sort_var->get())),
+  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), kit_sort_from_key(prefs_.kit_sort->get())),
                    force_expand);
 }
 
@@ -637,11 +640,11 @@ void KitManagerTab::_duplicate_kit(std::int64_t kid) {
 // ---- tags, brands and the pill rows
 
 QStringList KitManagerTab::_get_all_tags() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(prefs_.tag_sort->get()));
 }
 
 QStringList KitManagerTab::_get_all_brands() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(prefs_.tag_sort->get()));
 }
 
 void KitManagerTab::_refresh_kit_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
@@ -655,21 +658,21 @@ void KitManagerTab::_clear_kit_tag_filters() { pane_->clear_pills(TagColumn::Tag
 // ---- the quantity widget's hooks
 
 QtyPresets KitManagerTab::shown_presets() const {
-  return to_presets(_kit_presets ? *_kit_presets : app_._qty_presets);
+  return to_presets(_kit_presets ? *_kit_presets : prefs_.qty_presets());
 }
 
 void KitManagerTab::_on_kit_preset_change(int index, std::int64_t value) {
   if (app_._loading) return;
   std::optional<QtyPresets> own;
   if (_kit_presets) own = to_presets(*_kit_presets);
-  apply_preset_change(own, to_presets(app_._qty_presets), index, value);
+  apply_preset_change(own, to_presets(prefs_.qty_presets()), index, value);
   _kit_presets = to_ints(*own);
   app_._schedule_autosave_kit();
 }
 
 void KitManagerTab::_reset_kit_presets() {
   _kit_presets.reset();
-  if (app_._kit_preset_force_render) app_._kit_preset_force_render();
+  if (preset_render_) preset_render_();
 }
 
 }  // namespace tavorin

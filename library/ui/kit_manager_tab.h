@@ -67,7 +67,8 @@ class KitManagerTab : public QObject {
   static constexpr int SASH_MIN_PX = 120;
   static constexpr int SASH_DEFAULT_MIN_PX = 340;
 
-  KitManagerTab(StickerApp& app, PrinterPort& port, StickerFormDialogs dialogs, KitPrintEntries printing = {});
+  KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
+                KitPrintEntries printing = {});
 
   // Builds into app.tab_kits and registers the widgets under their StickerApp names.
   void build_kit_tab();
@@ -215,6 +216,8 @@ class KitManagerTab : public QObject {
   ThemedSheets sheets_;
 
   StickerApp& app_;
+  Preferences& prefs_;
+  std::function<void()> preset_render_;  // redraws the preset row; set once the row exists
   PrinterPort& port_;
   StickerFormDialogs dialogs_;
   KitPrintEntries printing_;

@@ -217,8 +217,8 @@ void KitManagerTab::build_fields(QWidget* fields) {
   qa.presets_getter = [this] { return shown_presets(); };
   qa.on_preset_change = [this](int i, std::int64_t v) { _on_kit_preset_change(i, v); };
   qa.on_reset = [this] { _reset_kit_presets(); };
-  qa.on_render_ready = [this](std::function<void()> render) { app_._kit_preset_force_render = std::move(render); };
-  qa.show_bonus_btn = app_.show_bonus_btn;
+  qa.on_render_ready = [this](std::function<void()> render) { preset_render_ = std::move(render); };
+  qa.show_bonus_btn = prefs_.show_bonus_btn;
   qa.bonus_registry = &app_._bonus_btns;
   build_qty_widget(fields, 8, 1, 1, qa, &qty_widget_);
 
@@ -414,12 +414,11 @@ void KitManagerTab::_toggle_kit_master() {
 }
 
 void KitManagerTab::restyle_size_buttons() {
-  style_preview_size_buttons(themer(this), _kit_preview_size_btns, app_._kit_preview_size_var->get());
+  style_preview_size_buttons(themer(this), _kit_preview_size_btns, prefs_.kit_preview_size->get());
 }
 
 void KitManagerTab::_set_kit_preview_size(const QString& sz) {
-  app_._kit_preview_size_var->set(sz);
-  save_setting(QStringLiteral("kit_preview_size"), sz);
+  prefs_.kit_preview_size->set(sz);  // writes itself
   if (kit_preview_lbl) {
     const int px = kit_preview_px();
     QPixmap blank(px, px);

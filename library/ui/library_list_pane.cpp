@@ -44,11 +44,12 @@ const QString FOLDER_TOO_DEEP_TITLE = QStringLiteral("Folder Too Deep");
 const QString NOT_ALLOWED_TITLE = QStringLiteral("Not Allowed");
 }  // namespace
 
-LibraryListPane::LibraryListPane(StickerApp& app, LibraryList& list, ListPaneSpec spec, ThemedFn themed,
-                                 QObject* parent)
+LibraryListPane::LibraryListPane(StickerApp& app, const Preferences& prefs, LibraryList& list, ListPaneSpec spec,
+                                 ThemedFn themed, QObject* parent)
     : QObject(parent),
       drag(list.kind() == ListKind::Sticker),
       app_(app),
+      prefs_(prefs),
       list_(list),
       spec_(std::move(spec)),
       themed_(std::move(themed)) {
@@ -139,9 +140,8 @@ void LibraryListPane::build_sort_row(QWidget* group, QVBoxLayout* v) {
   v->addLayout(row);
   connect(sort_box_, &QComboBox::activated, this, [this](int index) {
     const QString key = sort_box_->itemData(index).toString();
-    spec_.sort_var->set(key);
     // Another PC holding the file: the order still holds for this run, and the user is told it is not kept.
-    store([&] { save_setting(spec_.sort_setting, key); });
+    store([&] { spec_.sort_var->set(key); });
     filter();
   });
 }
@@ -225,7 +225,7 @@ void LibraryListPane::do_filter() {
   f.brands = active_brands;
   f.tags = active_tags;
   show_tree(list_.draw_filtered(f, model_->open_keys(), spec_.sort_var->get()), f.force_expand());
-  if (collapse_after_filter(f.search_text, app_.tree_collapse_on_clear->get())) collapse_all();
+  if (collapse_after_filter(f.search_text, prefs_.tree_collapse_on_clear->get())) collapse_all();
 }
 
 void LibraryListPane::expand_all() {
@@ -243,14 +243,14 @@ void LibraryListPane::collapse_all() {
 void LibraryListPane::refresh_pills(TagColumn column) {
   WrapFrame* frame = dynamic_cast<WrapFrame*>(pill_frame(column).data());
   if (!frame) return;
-  const TagSortOrder order = tag_sort_order_from_key(app_._tag_sort);
+  const TagSortOrder order = tag_sort_order_from_key(prefs_.tag_sort->get());
   PillInputs inputs{list_.column_texts(column), active(column),
-                    app_._tag_sort + '|' + TM().current_theme_name() + '|' + TM().mode(),
+                    prefs_.tag_sort->get() + '|' + TM().current_theme_name() + '|' + TM().mode(),
                     order == TagSortOrder::Usage || order == TagSortOrder::Creation ? catalogs->read(column) : TagCatalog{}};
   std::optional<PillInputs>& drawn = drawn_pills_[column == TagColumn::Brands ? 0 : 1];
   if (drawn == inputs) return;
   drawn = std::move(inputs);
-  _rebuild_tag_buttons(frame, drawn->texts, drawn->active, app_._tag_sort, drawn->catalog,
+  _rebuild_tag_buttons(frame, drawn->texts, drawn->active, prefs_.tag_sort->get(), drawn->catalog,
                        [this, column](const QString& v) { toggle_pill(column, v); });
 }
 

@@ -31,6 +31,7 @@ class QTreeView;
 
 namespace tavorin {
 
+class Preferences;
 class StickerApp;
 
 // What differs between the two panes.
@@ -41,15 +42,15 @@ struct ListPaneSpec {
   QString search_clear_name;          // the object name of the search box's ✕
   QString search_help, sort_help, brand_filter_help, tag_filter_help;
   std::vector<SortChoice> sort_choices;
-  QString sort_setting;               // "sticker_sort" / "kit_sort"
-  TextVar* sort_var = nullptr;        // the shell's `_sticker_sort_var` / `_kit_sort_var`
+  TextVar* sort_var = nullptr;        // the preference `sticker_sort` / `kit_sort`; it stores itself
   int filter_delay_ms = 0;            // the pause after a keystroke; 0: the filter runs at once
 };
 
 class LibraryListPane : public QObject {
   Q_OBJECT
  public:
-  LibraryListPane(StickerApp& app, LibraryList& list, ListPaneSpec spec, ThemedFn themed, QObject* parent);
+  LibraryListPane(StickerApp& app, const Preferences& prefs, LibraryList& list, ListPaneSpec spec, ThemedFn themed,
+                  QObject* parent);
 
   // The pane's widgets inside parent; called once by the tab builder.
   QWidget* build(QWidget* parent);
@@ -156,6 +157,7 @@ class LibraryListPane : public QObject {
   void build_filter_row(QWidget* group, QVBoxLayout* v, TagColumn column);
 
   StickerApp& app_;
+  const Preferences& prefs_;
   LibraryList& list_;
   ListPaneSpec spec_;
   ThemedFn themed_;

@@ -67,7 +67,7 @@ void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
   } else {
     _sticker_presets.reset();
   }
-  if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
+  if (preset_render_) preset_render_();
 }
 
 void StickerManagerTab::reset_for_new_design() {

@@ -59,7 +59,7 @@ bool require_pin(StickerApp& app, const QString& action) { return app._require_p
 void schedule_sticker_autosave(StickerApp& app) { app._schedule_autosave_sticker(); }
 
 namespace {
-ListPaneSpec sticker_pane_spec(StickerApp& app) {
+ListPaneSpec sticker_pane_spec(Preferences& prefs) {
   ListPaneSpec s;
   s.title = QStringLiteral("  Saved Stickers  ");
   s.object_prefix = QStringLiteral("sticker");
@@ -70,27 +70,30 @@ ListPaneSpec sticker_pane_spec(StickerApp& app) {
   s.brand_filter_help = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
   s.tag_filter_help = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
   s.sort_choices = sticker_sort_choices();
-  s.sort_setting = QStringLiteral("sticker_sort");
-  s.sort_var = app._sticker_sort_var;
+  s.sort_var = prefs.sticker_sort;
   s.filter_delay_ms = StickerManagerTab::FILTER_DELAY_MS;
   return s;
 }
 }  // namespace
 
-StickerManagerTab::StickerManagerTab(StickerApp& app, PrinterPort& port, MessageReporter& print_messages,
+StickerManagerTab::StickerManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, MessageReporter& print_messages,
                                      StickerFormDialogs dialogs, StickerTabHooks hooks)
     : QObject(&app),
-      pane_(new LibraryListPane(app, list_, sticker_pane_spec(app), themer(this), this)),
+      pane_(new LibraryListPane(app, prefs, list_, sticker_pane_spec(prefs), themer(this), this)),
       search_var(pane_->search_var),
       _active_sticker_brands(pane_->active_brands),
       _active_sticker_tags(pane_->active_tags),
       _sticker_brand_btn_frame(pane_->brand_btn_frame),
       _sticker_tag_btn_frame(pane_->tag_btn_frame),
       app_(app),
+      prefs_(prefs),
       port_(port),
       printing_(port, print_messages, [&app](const QString& action) { return require_pin(app, action); }),
       dialogs_(std::move(dialogs)),
       hooks_(std::move(hooks)) {
+  connect(&prefs, &Preferences::qty_presets_changed, this, [this] {
+    if (preset_render_) preset_render_();
+  });
   printer_var = new TextVar(QString(), this);
   _sticker_qty_var = new TextVar(QStringLiteral("1"), this);
   img_edits = _default_edits();
@@ -225,7 +228,7 @@ void StickerManagerTab::reset_form(bool keep_bonus_and_presets) {
   pane_->clear_selection();
   if (!keep_bonus_and_presets) {
     _sticker_presets.reset();
-    if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
+    if (preset_render_) preset_render_();
   }
 }
 
@@ -287,7 +290,7 @@ void StickerManagerTab::delete_sticker() {
   for (const auto& r : list_.all_stickers())
     if (r.id == id) name = r.name;
   const bool selection_differs = first_selected_key() != sticker_key(id);
-  if ((selection_differs || app_.popup_confirm_delete->get()) &&
+  if ((selection_differs || prefs_.popup_confirm_delete->get()) &&
       !dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"), QStringLiteral("Delete sticker '%1'?").arg(name)))
     return;
   try {
@@ -410,12 +413,12 @@ void StickerManagerTab::take_image(const QString& path, const QString& name) {
 }
 
 void StickerManagerTab::browse_image() {
-  QString dir = app_._last_browse_dir.value_or(QString());
-  if (auto pick = tavorin::browse_image(app_.root, dir, int(app_._import_dpi), shared_images_dir())) {
-    app_._last_browse_dir = dir;
+  QString dir = prefs_.last_browse_dir.value_or(QString());
+  if (auto pick = tavorin::browse_image(app_.root, dir, int(prefs_.import_dpi()), shared_images_dir())) {
+    prefs_.last_browse_dir = dir;
     take_image(pick->path, pick->name);
   } else if (!dir.isEmpty()) {
-    app_._last_browse_dir = dir;
+    prefs_.last_browse_dir = dir;
   }
 }
 
@@ -433,9 +436,8 @@ void StickerManagerTab::show_preview(const QString& path) {
     if (page.ok()) req.printable = QSize(page.page.width, page.page.height);
   }
   req.landscape = app_.sticker_orientation_var->get() == ORIENTATION_LANDSCAPE;
-  const auto px = app_.PREVIEW_SIZES.find(app_._preview_size_var->get());
-  req.preview_px = px != app_.PREVIEW_SIZES.end() ? px->second : PREVIEW_PX_FALLBACK;
-  req.import_dpi = int(app_._import_dpi);
+  req.preview_px = prefs_.preview_px(prefs_.preview_size->get(), PREVIEW_PX_FALLBACK);
+  req.import_dpi = int(prefs_.import_dpi());
   req.previews_enabled = app_.should_show_preview();
   req.bg = TM().color(QStringLiteral("bg"));
   req.fg_muted = TM().color(QStringLiteral("fg_muted"));
@@ -458,7 +460,7 @@ StickerPrintForm StickerManagerTab::print_form() const {
 }
 
 PageSource StickerManagerTab::composer() const {
-  return sticker_page(app_.image_path.value_or(QString()), img_edits, int(app_._import_dpi));
+  return sticker_page(app_.image_path.value_or(QString()), img_edits, int(prefs_.import_dpi()));
 }
 
 void StickerManagerTab::print_sticker() { printing_.print_sticker(print_form(), composer()); }
@@ -496,7 +498,7 @@ void StickerManagerTab::load_stickers(StoreFailure on_failure) {
 }
 
 void StickerManagerTab::_render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand) {
-  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), sticker_sort_from_key(app_._sticker_sort_var->get())),
+  pane_->show_tree(list_.render(rows, force_expand, model()->open_keys(), sticker_sort_from_key(prefs_.sticker_sort->get())),
                    force_expand);
 }
 
@@ -655,11 +657,11 @@ void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
 std::shared_ptr<TagCatalogs> StickerManagerTab::tag_catalogs() const { return pane_->catalogs; }
 
 QStringList StickerManagerTab::_get_all_tags() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(prefs_.tag_sort->get()));
 }
 
 QStringList StickerManagerTab::_get_all_brands() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(app_._tag_sort));
+  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(prefs_.tag_sort->get()));
 }
 
 void StickerManagerTab::_refresh_sticker_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
@@ -677,21 +679,21 @@ void StickerManagerTab::_clear_sticker_tag_filters() { pane_->clear_pills(TagCol
 // ---- the quantity widget's hooks
 
 QtyPresets StickerManagerTab::shown_presets() const {
-  return to_presets(_sticker_presets ? *_sticker_presets : app_._qty_presets);
+  return to_presets(_sticker_presets ? *_sticker_presets : prefs_.qty_presets());
 }
 
 void StickerManagerTab::_on_sticker_preset_change(int index, std::int64_t value) {
   if (app_._loading) return;
   std::optional<QtyPresets> own;
   if (_sticker_presets) own = to_presets(*_sticker_presets);
-  apply_preset_change(own, to_presets(app_._qty_presets), index, value);
+  apply_preset_change(own, to_presets(prefs_.qty_presets()), index, value);
   _sticker_presets = to_ints(*own);
   schedule_sticker_autosave(app_);
 }
 
 void StickerManagerTab::_reset_sticker_presets() {
   _sticker_presets.reset();
-  if (app_._sticker_preset_force_render) app_._sticker_preset_force_render();
+  if (preset_render_) preset_render_();
 }
 
 }  // namespace tavorin

@@ -66,7 +66,7 @@ class StickerManagerTab : public QObject {
   static constexpr int SASH_RESTORE_MS = 150;
   static constexpr int SASH_DEFAULT_MS = 200;
 
-  StickerManagerTab(StickerApp& app, PrinterPort& port, MessageReporter& print_messages,
+  StickerManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, MessageReporter& print_messages,
                     StickerFormDialogs dialogs, StickerTabHooks hooks = {});
 
   // Builds into app.tab_stickers and registers the widgets under their StickerApp names.
@@ -230,6 +230,8 @@ class StickerManagerTab : public QObject {
   QString first_selected_key() const { return pane_->first_selected_key(); }
 
   StickerApp& app_;
+  Preferences& prefs_;
+  std::function<void()> preset_render_;  // redraws the preset row; set once the row exists
   PrinterPort& port_;
   StickerPrinting printing_;
   StickerFormDialogs dialogs_;

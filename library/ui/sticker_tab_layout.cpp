@@ -186,8 +186,8 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   qa.presets_getter = [this] { return shown_presets(); };
   qa.on_preset_change = [this](int i, std::int64_t v) { _on_sticker_preset_change(i, v); };
   qa.on_reset = [this] { _reset_sticker_presets(); };
-  qa.on_render_ready = [this](std::function<void()> render) { app_._sticker_preset_force_render = std::move(render); };
-  qa.show_bonus_btn = app_.show_bonus_btn;
+  qa.on_render_ready = [this](std::function<void()> render) { preset_render_ = std::move(render); };
+  qa.show_bonus_btn = prefs_.show_bonus_btn;
   qa.bonus_registry = &app_._bonus_btns;
   build_qty_widget(fields, 4, 1, 1, qa, &qty_widget_);
   // The form reads the quantity through a one-line entry that is never placed on screen.
@@ -399,14 +399,12 @@ void StickerManagerTab::_toggle_sticker_master() {
 }
 
 void StickerManagerTab::restyle_size_buttons() {
-  style_preview_size_buttons(themer(this), _preview_size_btns, app_._preview_size_var->get());
+  style_preview_size_buttons(themer(this), _preview_size_btns, prefs_.preview_size->get());
 }
 
 void StickerManagerTab::_set_preview_size(const QString& sz) {
-  app_._preview_size_var->set(sz);
-  save_setting(QStringLiteral("preview_size"), sz);
-  const auto it = app_.PREVIEW_SIZES.find(sz);
-  const int px = it != app_.PREVIEW_SIZES.end() ? it->second : PREVIEW_PX_FALLBACK;
+  prefs_.preview_size->set(sz);  // writes itself
+  const int px = prefs_.preview_px(sz, PREVIEW_PX_FALLBACK);
   if (app_.preview_label) {
     QPixmap blank(px, px);
     blank.fill(TM().color(QStringLiteral("preview_bg")));

@@ -20,15 +20,16 @@ QStringList BulkImageImport::pick_with_file_dialog(QWidget* parent, const QStrin
   return QFileDialog::getOpenFileNames(parent, title, start_dir, filters);
 }
 
-BulkImageImport::BulkImageImport(StickerApp& app, std::shared_ptr<MessageReporter> messages, PickFiles pick)
-    : QObject(&app), app_(app), messages_(std::move(messages)), pick_(std::move(pick)) {}
+BulkImageImport::BulkImageImport(StickerApp& app, Preferences& prefs, std::shared_ptr<MessageReporter> messages,
+                                 PickFiles pick)
+    : QObject(&app), app_(app), prefs_(prefs), messages_(std::move(messages)), pick_(std::move(pick)) {}
 
 void BulkImageImport::bulk_import_images() {
   if (!app_._require_pin(PIN_ACTION_SAVE_STICKER)) return;
   const QString filters = QStringLiteral("Image files (%1);;All files (*)").arg(BULK_IMAGE_PATTERNS);
-  const QStringList files = pick_(app_.root, BULK_PICK_TITLE, app_._last_browse_dir.value_or(QString()), filters);
+  const QStringList files = pick_(app_.root, BULK_PICK_TITLE, prefs_.last_browse_dir.value_or(QString()), filters);
   if (files.isEmpty()) return;
-  app_._last_browse_dir = QFileInfo(files.front()).absolutePath();
+  prefs_.last_browse_dir = QFileInfo(files.front()).absolutePath();
 
   std::vector<BulkProposal> proposals;
   QStringList printers = app_.ops.get_printers ? app_.ops.get_printers() : QStringList();

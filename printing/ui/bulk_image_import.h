@@ -15,6 +15,7 @@ class QWidget;
 
 namespace tavorin {
 
+class Preferences;
 class StickerApp;
 
 class BulkImageImport : public QObject {
@@ -26,13 +27,15 @@ class BulkImageImport : public QObject {
   static QStringList pick_with_file_dialog(QWidget* parent, const QString& title, const QString& start_dir,
                                            const QString& filters);
 
-  BulkImageImport(StickerApp& app, std::shared_ptr<MessageReporter> messages, PickFiles pick = pick_with_file_dialog);
+  BulkImageImport(StickerApp& app, Preferences& prefs, std::shared_ptr<MessageReporter> messages,
+                  PickFiles pick = pick_with_file_dialog);
 
   void bulk_import_images();
   void _show_bulk_import_dialog(const std::vector<BulkProposal>& proposals, const QStringList& printers);
 
  private:
   StickerApp& app_;
+  Preferences& prefs_;
   std::shared_ptr<MessageReporter> messages_;
   PickFiles pick_;
 };

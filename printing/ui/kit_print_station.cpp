@@ -11,14 +11,6 @@ namespace tavorin {
 namespace {
 const QString STATION_NAME = QStringLiteral("kit_print_station");
 
-KitPrintSwitches switches_of(StickerApp& app) {
-  KitPrintSwitches s;
-  s.global_lock = [&app] { return app.global_lock->get(); };
-  s.kit_silent_print = [&app] { return app.kit_silent_print->get(); };
-  s.popup_print_result = [&app] { return app.popup_print_result->get(); };
-  s.import_dpi = [&app] { return int(app._import_dpi); };
-  return s;
-}
 }  // namespace
 
 bool require_kit_print_pin(StickerApp& app, const QString& action) { return app._require_pin(action); }
@@ -29,7 +21,7 @@ KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageRepo
     own_messages_ = std::make_unique<MessageBoxReporter>(app.root);
     messages = own_messages_.get();
   }
-  printing_ = std::make_unique<KitPrinting>(port, *messages, switches_of(app),
+  printing_ = std::make_unique<KitPrinting>(port, *messages, app.preferences(),
                                             [&app](const QString& action) { return require_kit_print_pin(app, action); });
   connect(&trigger_, &ScannerTrigger::scanned, this, [this](const QString& scan) { printing_->on_scan_complete(scan); });
 }
@@ -40,10 +32,6 @@ KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port, Messag
   auto* station = new KitPrintStation(app, port, messages);
   attach_scanner(app, station->trigger());
   return station;
-}
-
-KitPrintStation* kit_print_station(StickerApp& app) {
-  return app.findChild<KitPrintStation*>(STATION_NAME, Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace tavorin

@@ -34,7 +34,5 @@ bool require_kit_print_pin(StickerApp& app, const QString& action);
 // Creates the station under the window, feeds the scanner from its keys and runs the kit of each scan.
 KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port = printer_port(),
                                       MessageReporter* messages = nullptr);
-// The station of a window, or null before install_kit_printing ran (the kit form's buttons call it).
-KitPrintStation* kit_print_station(StickerApp& app);
 
 }  // namespace tavorin

@@ -10,13 +10,13 @@
 namespace tavorin {
 
 void attach_scanner(StickerApp& app, ScannerTrigger& trigger) {
-  app.ops.on_key = [&app, &trigger](QKeyEvent& e) {
-    if (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) return;  // taken by on_scan_complete
+  QObject::connect(&app, &StickerApp::key_pressed, &trigger, [&app, &trigger](QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;  // taken by return_pressed
     if (is_text_field(QApplication::focusWidget())) return;
     if (app.notebook && app.notebook->currentWidget() == app.tab_label_builder) return;
-    trigger.on_key(e.text());
-  };
-  app.ops.on_scan_complete = [&trigger] { trigger.on_scan_complete(); };
+    trigger.on_key(e->text());
+  });
+  QObject::connect(&app, &StickerApp::return_pressed, &trigger, [&trigger] { trigger.on_scan_complete(); });
 }
 
 }  // namespace tavorin

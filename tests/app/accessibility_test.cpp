@@ -176,12 +176,12 @@ TEST_F(WindowAccessTest, EveryControlOfTheWindowAndOfEveryDialogHasAName) {
   PinGate gate;
   using Make = std::function<QDialog*(StickerApp&, QWidget*)>;
   const std::pair<const char*, Make> dialogs[] = {
-      {"Preview Sizes", [](StickerApp& a, QWidget*) { return new PreviewSizesDialog(a); }},
-      {"Image Import Resolution", [](StickerApp& a, QWidget*) { return new ImportDpiDialog(a); }},
+      {"Preview Sizes", [](StickerApp& a, QWidget*) { return new PreviewSizesDialog(a, a.preferences()); }},
+      {"Image Import Resolution", [](StickerApp& a, QWidget*) { return new ImportDpiDialog(a, a.preferences()); }},
       {"Database Location", [](StickerApp& a, QWidget*) { return new DatabaseLocationDialog(a, {}); }},
       {"Join Network Database", [](StickerApp& a, QWidget*) { return new JoinDatabaseDialog(a, {}); }},
-      {"Custom Palette Editor", [](StickerApp& a, QWidget*) { return new PaletteEditorDialog(a); }},
-      {"Security & PIN Settings", [](StickerApp& a, QWidget*) { return new SecuritySettingsDialog(a); }},
+      {"Custom Palette Editor", [](StickerApp& a, QWidget*) { return new PaletteEditorDialog(a, a.preferences()); }},
+      {"Security & PIN Settings", [](StickerApp& a, QWidget*) { return new SecuritySettingsDialog(a, a.preferences()); }},
       {"PIN pad", [&gate](StickerApp&, QWidget* w) { return new PinPad(w, gate, "1234", "save sticker"); }},
       {"Check for Updates", [](StickerApp&, QWidget* w) { return new UpdateCheckDialog(w, {}); }},
       {"Update Available",

@@ -135,7 +135,7 @@ TV_WINDOW_CHILD(damaged_station) {
       say(QStringLiteral("KIT FORM %1").arg(app->kit_name_entry ? app->kit_name_entry->text() : "-"));
     }
     click(button_named(app->tab_kits, QStringLiteral("💾  Save Kit")));
-    kit_print_station(*app)->printing().on_scan_complete(args.value(0));
+    app->findChild<KitPrintStation*>()->printing().on_scan_complete(args.value(0));
     QTest::qWait(20);
     app->notebook->setCurrentWidget(app->tab_stats);
     QTest::qWait(50);
@@ -145,7 +145,11 @@ TV_WINDOW_CHILD(damaged_station) {
     app->notebook->setCurrentWidget(app->tab_kits);
     click(button_named(app->tab_kits, QStringLiteral("🔄  Refresh")));
     // The auto-refresh poll, as if another PC had written since the last look.
-    app->auto_refresh->set(true);
+    {
+      // Only switched on for this poll: the switch's own write to the damaged file is not what is tried here.
+      const QSignalBlocker quiet(app->preferences().auto_refresh);
+      app->preferences().auto_refresh->set(true);
+    }
     app->_db_mtime.reset();
     app->_poll_db_refresh();
     QTest::qWait(20);

@@ -102,7 +102,7 @@ class DbSwitchTest : public ::testing::Test {
 };
 
 TEST_F(DbSwitchTest, AFormHoldingRecord3OfANeverSavesIntoRecord3OfB) {
-  app->autosave->set(true);
+  app->preferences().autosave->set(true);
   stickers->select_key("s_3");
   QTest::qWait(50);
   ASSERT_EQ(app->current_sticker_id, 3);

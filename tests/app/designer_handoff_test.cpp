@@ -194,7 +194,7 @@ TEST_F(DesignerHandoffTest, ADeletedLinkedStickerIsSavedAsANewOneAfterAWarning) 
   ASSERT_TRUE(designer->load_design_json(sql("SELECT label_builder_data FROM stickers"), old_id.toLongLong(), QString("Gone soon")));
   sql("DELETE FROM stickers");  // another PC
   save_setting("sticker_clear_on_enter", false);
-  app->sticker_clear_on_enter->set(false);
+  app->preferences().sticker_clear_on_enter->set(false);
   shown.clear();
   hand_off();
   EXPECT_TRUE(shown_title("Sticker Not Found"));
@@ -204,10 +204,10 @@ TEST_F(DesignerHandoffTest, ADeletedLinkedStickerIsSavedAsANewOneAfterAWarning) 
 }
 
 TEST_F(DesignerHandoffTest, ARefusedPinLeavesTheFilledFormUnsaved) {
-  app->sticker_clear_on_enter->set(false);
+  app->preferences().sticker_clear_on_enter->set(false);
   stickers->printer_var->set(CupsdHarness::LABEL_QUEUE);
   save_setting("security_pin", _hash_pin("1357"));
-  app->_security_mode->set(true);
+  app->preferences().security_mode->set(true);
   int pads = 0;
   app->run_modal = [&](QDialog&) {
     ++pads;

@@ -111,7 +111,7 @@ struct Station {
   // The scanner's keys are tested on their own; here the finished scan goes straight to the kit road.
   void scan_kit() {
     app->notebook->setCurrentWidget(app->tab_kits);
-    kit_print_station(*app)->printing().on_scan_complete(BARCODE);
+    app->findChild<KitPrintStation*>()->printing().on_scan_complete(BARCODE);
     QTest::qWait(50);
   }
   void open_statistics() {
@@ -226,7 +226,7 @@ const std::vector<HostileFile>& hostile_files() {
        expect_no_jobs},
       {"preview_px_small = 99999999",
        [](Station& s) { s.sql("UPDATE settings SET value = '99999999' WHERE key = 'preview_px_small'"); },
-       [](Station& s) { EXPECT_EQ(s.app->PREVIEW_SIZES.at("small"), 1200); }},
+       [](Station& s) { EXPECT_EQ(s.app->preferences().preview_sizes().at("small"), 1200); }},
       {"qty_presets with 20,000 numbers",
        [](Station& s) {
          s.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "

@@ -213,7 +213,7 @@ TEST_F(ImageToolsTest, CaptureFromTheMenuAddsAStickerWhosePngLiesBesideTheDataba
     }
     return d.exec();
   };
-  app->_import_dpi = 600;  // the page is larger than the canvas: it is shown shrunk
+  app->preferences().set_import_dpi(600);  // the page is larger than the canvas: it is shown shrunk
   item->trigger();
   closer.stop();
 
@@ -231,7 +231,7 @@ TEST_F(ImageToolsTest, CaptureFromTheMenuAddsAStickerWhosePngLiesBesideTheDataba
   ASSERT_TRUE(py.waitForFinished(30000));
   EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "RGBA (255, 0, 0, 255)");
   EXPECT_GT(QImage(png).width(), 80) << "cut from the full-resolution page, not from the screen";
-  EXPECT_EQ(*app->_last_browse_dir, env.path("scans"));
+  EXPECT_EQ(*app->preferences().last_browse_dir, env.path("scans"));
   EXPECT_TRUE(tab->model()->index_for_key(sticker_key(1)).isValid()) << "the list was read again";
 }
 

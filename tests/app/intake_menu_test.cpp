@@ -166,7 +166,7 @@ TEST_F(IntakeMenuTest, KitCommandsAndTheirMessages) {
   EXPECT_EQ(texts.takeLast(), "Could not import archive:\nThere is no item named 'stickers.json' in the archive");
 
   // With duplicates allowed, the kit comes again without the barcode its twin holds.
-  app->import_allow_duplicates->set(true);
+  app->preferences().import_allow_duplicates->set(true);
   paths << QStringList{kits};
   menu("Import Kits...");
   EXPECT_EQ(texts.takeLast(), "Imported 1 kit(s).");
@@ -226,7 +226,7 @@ TEST_F(IntakeMenuTest, BulkImportReviewedWithMouseAndKeys) {
   EXPECT_EQ(sql("SELECT name, image_path, printer, tags FROM stickers WHERE id > 2 ORDER BY id"),
             "Shredder_Label|" + files[1] + "|Zebra|red\nwide|" + files[2] + "|Brother|");
   EXPECT_TRUE(tree_has(app->sticker_tree, "s_3")) << "the list reloads";
-  EXPECT_EQ(app->_last_browse_dir, env.path("new"));
+  EXPECT_EQ(app->preferences().last_browse_dir, env.path("new"));
   EXPECT_TRUE(QFileInfo::exists(files[1])) << "the files stay where they are";
   EXPECT_FALSE(QFileInfo::exists(fx.dir + "/images")) << "nothing is copied";
   (void)logo;

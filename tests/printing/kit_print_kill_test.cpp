@@ -48,7 +48,8 @@ TV_CHILD(scan_kit_until_killed) {
   if (args.value(2) == "rollback") set_network_fs_probe([](const QString&) { return true; });
   record_waiting_prints();  // as start-up does
   test::RecordingReporter messages;
-  KitPrinting kits(printer_port(), messages);
+  const Preferences prefs({});
+  KitPrinting kits(printer_port(), messages, prefs);
   for (int i = 0; i < SCANS_PER_ROUND; ++i) kits.on_scan_complete(args.value(1));
   return 0;
 }

@@ -19,7 +19,10 @@ const QString B = CupsdHarness::PWG_QUEUE;
 
 class KitCupsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString(); }
+  void SetUp() override {
+    ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
+    prefs.popup_print_result->set(true);
+  }
   QString log() {
     QFile f(env.data_dir() + "/tavorin_errors.log");
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -34,12 +37,8 @@ class KitCupsTest : public ::testing::Test {
   CupsdHarness cupsd;
   CupsPrinterPort port{cupsd.socket_path()};
   test::RecordingReporter messages;
-  bool popup = true;
-  KitPrinting printing{port, messages, [this] {
-                         KitPrintSwitches s;
-                         s.popup_print_result = [this] { return popup; };
-                         return s;
-                       }()};
+  Preferences prefs{{}};
+  KitPrinting printing{port, messages, prefs};
   test::KitFixture fx{env.db_path(), env.dir()};
 };
 

@@ -20,13 +20,6 @@ class KitPrintingTest : public ::testing::Test {
   KitPrintingTest() {
     port.add_queue(A).add_queue(B, {406, 609, 203, 203});
   }
-  KitPrintSwitches switches() {
-    KitPrintSwitches s;
-    s.global_lock = [this] { return global_lock; };
-    s.kit_silent_print = [this] { return kit_silent_print; };
-    s.popup_print_result = [this] { return popup; };
-    return s;
-  }
   int raster_jobs() const { return int(std::count_if(port.jobs.begin(), port.jobs.end(), [](auto& j) { return !j.page.isNull(); })); }
   int file_jobs() const { return int(std::count_if(port.jobs.begin(), port.jobs.end(), [](auto& j) { return !j.file.isEmpty(); })); }
   QString log() {
@@ -42,10 +35,11 @@ class KitPrintingTest : public ::testing::Test {
   test::TestEnv env;
   test::FakePrinterPort port;
   test::RecordingReporter messages;
-  bool global_lock = false, kit_silent_print = true, popup = false;
+  // As stored by default: no global lock, silent kit printing, no result popup.
+  Preferences prefs{{}};
   QStringList pin_asked;
   bool pin_allows = true;
-  KitPrinting printing{port, messages, switches(), [this](const QString& action) {
+  KitPrinting printing{port, messages, prefs, [this](const QString& action) {
                          pin_asked << action;
                          return pin_allows;
                        }};
@@ -92,8 +86,8 @@ TEST_F(KitPrintingTest, SilentRulesAndRoadsByStartPoint) {
   };
   for (const Case& c : cases) {
     port.jobs.clear();
-    global_lock = c.global_lock;
-    kit_silent_print = c.kit_silent;
+    prefs.global_lock->set(c.global_lock);
+    prefs.kit_silent_print->set(c.kit_silent);
     c.start();
     EXPECT_EQ(raster_jobs(), c.raster) << c.what;
     EXPECT_EQ(file_jobs(), c.file) << c.what;
@@ -143,7 +137,7 @@ TEST_F(KitPrintingTest, SelectionAndEmptyKitMessages) {
 }
 
 TEST_F(KitPrintingTest, CopiesSentBeforeAFailureAreCountedAndTheResultSaysWhatFailed) {
-  popup = true;
+  prefs.popup_print_result->set(true);
   const auto a1 = fx.sticker("a1", A, "landscape"), b1 = fx.sticker("b1", B, "landscape");
   const auto missing = fx.sticker("missing", B, "landscape");
   QFile::remove(fx.image_of(missing));
@@ -210,7 +204,7 @@ TEST_F(KitPrintingTest, TheScanMatchesTheExactBarcodeOnly) {
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_EQ(messages.messages[0].title, "Scanner");
   EXPECT_EQ(messages.messages[0].text, "No kit found for barcode: cr-7X");
-  global_lock = true;
+  prefs.global_lock->set(true);
   printing.on_scan_complete("cr-7X");
   EXPECT_EQ(messages.messages.size(), 1u) << "no message under the global lock";
   printing.on_scan_complete("CR-7x");

@@ -63,7 +63,7 @@ class PageCacheTest : public ::testing::Test {
   std::vector<QImage> run(const KitToPrint& kit) { return run(printing, kit); }
   std::vector<QImage> run_on_empty_cache(const KitToPrint& kit) {
     PageCache empty(TRUSTING);
-    KitPrinting road(port, messages, {}, {}, empty);
+    KitPrinting road(port, messages, prefs, {}, empty);
     return run(road, kit);
   }
 
@@ -71,7 +71,8 @@ class PageCacheTest : public ::testing::Test {
   test::FakePrinterPort port;
   test::RecordingReporter messages;
   PageCache pages{TRUSTING};
-  KitPrinting printing{port, messages, {}, {}, pages};
+  const Preferences prefs{{}};
+  KitPrinting printing{port, messages, prefs, {}, pages};
   test::KitFixture fx{env.db_path(), env.dir()};
 };
 
@@ -186,7 +187,7 @@ TEST_F(PageCacheTest, AnUnreadableImageFailsItsItemOnEveryRunAndIsNotKept) {
 
 TEST_F(PageCacheTest, AFileChangedAMomentAgoIsNotKept) {
   PageCache wary;  // the program's: a file written within two seconds may change again unseen
-  KitPrinting road(port, messages, {}, {}, wary);
+  KitPrinting road(port, messages, prefs, {}, wary);
   const auto id = sticker("new", A);
   const KitToPrint kit{fx.kit("New", "", false, {{id, 1}}), "New", false};
   const std::vector<QImage> first = run(road, kit);

@@ -59,7 +59,8 @@ class PrintJournalTest : public ::testing::Test {
   test::TestEnv env;
   test::FakePrinterPort port;
   test::RecordingReporter messages;
-  KitPrinting kits{port, messages};
+  const Preferences prefs{{}};
+  KitPrinting kits{port, messages, prefs};
   StickerPrinting stickers{port, messages};
   test::KitFixture fx{env.db_path(), env.dir()};
 };
@@ -308,7 +309,7 @@ class ReleaseAtFirstJob : public test::FakePrinterPort {
 TEST_F(PrintJournalTest, JobsTheJournalCouldNotTakeAreCountedBesideThoseItDid) {
   ReleaseAtFirstJob slow;
   slow.add_queue(A);
-  KitPrinting printing{slow, messages};
+  KitPrinting printing{slow, messages, prefs};
   const auto a1 = fx.sticker("a1", A), a2 = fx.sticker("a2", A);
   fx.kit("Pair", "PAIR-1", false, {{a1, 2}, {a2, 1}});
   road(false)();  // the journal exists and is on WAL, as after any print

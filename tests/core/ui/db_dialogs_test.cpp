@@ -37,9 +37,9 @@ class DbDialogs : public test::ShellFixture {
     StickerAppOps ops;
     ops.load_stickers = [this] { ++loads; };
     ops.load_kits = [this] { ++loads; };
-    ops.new_sticker = [this] { ++cleared; };
-    ops.clear_kit_form = [this] { ++cleared; };
     build(std::move(ops));
+    // The two forms, each letting go of its record.
+    for (int form = 0; form < 2; ++form) QObject::connect(app.get(), &StickerApp::database_switching, [this] { ++cleared; });
   }
   // Runs a dialog with `act`; message boxes on the way are recorded and answered OK.
   template <typename Dialog>
@@ -257,7 +257,7 @@ TEST_F(DbDialogs, AJoinedDatabasesSecurityModeWaitsForTheNextStart) {
     d.connect_to_database();
   });
   ASSERT_EQ(paths().DB_PATH, shared);
-  EXPECT_FALSE(app->_security_mode->get());
+  EXPECT_FALSE(app->preferences().security_mode->get());
   titles.clear();
   EXPECT_TRUE(app->_require_pin("save sticker"));
   EXPECT_TRUE(titles.isEmpty()) << "no PIN pad";

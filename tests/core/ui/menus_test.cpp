@@ -173,35 +173,35 @@ TEST_F(Menus, CheckItemsFollowTheirSettingsBothWays) {
   build();
   struct Case {
     QStringList path;
-    SwitchVar* StickerApp::*var;
+    SwitchVar* const Preferences::*var;
     const char* key;
   };
   const Case cases[] = {
-      {{"Settings", "Global Lock Override (auto-print everything)"}, &StickerApp::global_lock, "global_lock"},
-      {{"Settings", "Show Image Previews"}, &StickerApp::global_show_preview, "show_preview"},
-      {{"Settings", "Show Bonus Button"}, &StickerApp::show_bonus_btn, "show_bonus_btn"},
+      {{"Settings", "Global Lock Override (auto-print everything)"}, &Preferences::global_lock, "global_lock"},
+      {{"Settings", "Show Image Previews"}, &Preferences::global_show_preview, "show_preview"},
+      {{"Settings", "Show Bonus Button"}, &Preferences::show_bonus_btn, "show_bonus_btn"},
       {{"Settings", "Tab Switch Behavior", "Sticker Manager: clear form on tab switch"},
-       &StickerApp::sticker_clear_on_enter, "sticker_clear_on_enter"},
-      {{"Settings", "Tab Switch Behavior", "Kit Manager: clear form on tab switch"}, &StickerApp::kit_clear_on_enter,
+       &Preferences::sticker_clear_on_enter, "sticker_clear_on_enter"},
+      {{"Settings", "Tab Switch Behavior", "Kit Manager: clear form on tab switch"}, &Preferences::kit_clear_on_enter,
        "kit_clear_on_enter"},
       {{"Settings", "Tab Switch Behavior", "Collapse tree folders on search clear / tab switch"},
-       &StickerApp::tree_collapse_on_clear, "tree_collapse_on_clear"},
-      {{"Settings", "Confirm before deleting"}, &StickerApp::popup_confirm_delete, "popup_confirm_delete"},
-      {{"Settings", "Print result notifications"}, &StickerApp::popup_print_result, "popup_print_result"},
-      {{"Settings", "Scanner mismatch alerts"}, &StickerApp::popup_scanner_alert, "popup_scanner_alert"},
-      {{"Settings", "Label Builder: show 'Saved' confirmation"}, &StickerApp::show_save_confirm,
+       &Preferences::tree_collapse_on_clear, "tree_collapse_on_clear"},
+      {{"Settings", "Confirm before deleting"}, &Preferences::popup_confirm_delete, "popup_confirm_delete"},
+      {{"Settings", "Print result notifications"}, &Preferences::popup_print_result, "popup_print_result"},
+      {{"Settings", "Scanner mismatch alerts"}, &Preferences::popup_scanner_alert, "popup_scanner_alert"},
+      {{"Settings", "Label Builder: show 'Saved' confirmation"}, &Preferences::show_save_confirm,
        "show_save_confirm"},
-      {{"Settings", "Kit Manager: silent print (no driver pop-ups)"}, &StickerApp::kit_silent_print,
+      {{"Settings", "Kit Manager: silent print (no driver pop-ups)"}, &Preferences::kit_silent_print,
        "kit_silent_print"},
-      {{"Settings", "Auto-Save changes (no Save button needed)"}, &StickerApp::autosave, "autosave"},
-      {{"Settings", "Auto-refresh from network database (every 30s)"}, &StickerApp::auto_refresh, "auto_refresh"},
-      {{"Settings", "Allow duplicate stickers/kits on import"}, &StickerApp::import_allow_duplicates,
+      {{"Settings", "Auto-Save changes (no Save button needed)"}, &Preferences::autosave, "autosave"},
+      {{"Settings", "Auto-refresh from network database (every 30s)"}, &Preferences::auto_refresh, "auto_refresh"},
+      {{"Settings", "Allow duplicate stickers/kits on import"}, &Preferences::import_allow_duplicates,
        "import_allow_duplicates"},
   };
   for (const Case& c : cases) {
     QAction* a = find(c.path);
     ASSERT_TRUE(a && a->isCheckable());
-    SwitchVar* v = (*app).*c.var;
+    SwitchVar* v = app->preferences().*c.var;
     const std::string name = c.key;
     EXPECT_EQ(a->isChecked(), v->get()) << name;  // the state read at start
     const bool start = v->get();
@@ -224,7 +224,7 @@ TEST_F(Menus, ToolbarLockAndMenuCheckShowOneSwitch) {
   QTest::mouseClick(app->_global_lock_btn, Qt::LeftButton);
   EXPECT_TRUE(item->isChecked());
   item->trigger();
-  EXPECT_FALSE(app->global_lock->get());
+  EXPECT_FALSE(app->preferences().global_lock->get());
   EXPECT_EQ(app->_global_lock_btn->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: OFF"));
   item->trigger();
   EXPECT_EQ(app->_global_lock_btn->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: ON"));
@@ -245,12 +245,12 @@ TEST_F(Menus, TagSortRadioSavesAndRedraws) {
   QAction* alpha = find({"Settings", "Tag Sort Order", QStringLiteral("Alphabetical (A \u2192 Z)")});
   EXPECT_TRUE(alpha->isChecked());  // "alpha" when the key is absent
   usage->trigger();
-  EXPECT_EQ(app->_tag_sort, "usage");
+  EXPECT_EQ(app->preferences().tag_sort->get(), "usage");
   EXPECT_EQ(db_value("tag_sort"), "usage");
   EXPECT_EQ(redraws, 1);
   EXPECT_TRUE(usage->isChecked());
   EXPECT_FALSE(alpha->isChecked());
-  app->_tag_sort_var->set("length");
+  app->preferences().tag_sort->set("length");
   EXPECT_TRUE(find({"Settings", "Tag Sort Order", "Shortest Name First"})->isChecked());
   EXPECT_FALSE(usage->isChecked());
 }
@@ -267,7 +267,7 @@ TEST_F(Menus, ColourThemeRadio) {
   // No user palette yet: the editor is asked for, and the tick stays on the palette in force.
   find({"Settings", "Color Theme", "User-Defined"})->trigger();
   EXPECT_TRUE(sky->isChecked());
-  EXPECT_EQ(app->_color_theme_var->get(), "Clear_Sky_Blue");
+  EXPECT_EQ(app->preferences().color_theme->get(), "Clear_Sky_Blue");
   EXPECT_EQ(db_value("color_theme"), "Clear_Sky_Blue");
 }
 

@@ -153,7 +153,7 @@ TEST_F(PaletteEditor, SaveWritesEveryTokenAndPutsTheUserPaletteInForce) {
   EXPECT_EQ(python_summary(user_file()), "LIGHT:46 DARK:46 bg:#778899");
   EXPECT_EQ(db_theme(), "User_Defined");
   EXPECT_EQ(TM().current_theme_name(), "User_Defined");
-  EXPECT_EQ(app->_color_theme_var->get(), "User_Defined");
+  EXPECT_EQ(app->preferences().color_theme->get(), "User_Defined");
   EXPECT_EQ(TM().bg(), "#778899");
 }
 

@@ -307,8 +307,8 @@ TEST_F(PinGateUi, ClearPinThenCancelKeepsTheModeAndDropsTicks) {
   EXPECT_EQ(db_value("security_pin"), "");
   EXPECT_EQ(db_value("security_mode"), "0");
   EXPECT_EQ(db_value("security_protect_print"), "0");
-  EXPECT_FALSE(app->_security_mode->get());
-  EXPECT_FALSE(app->_security_protect_print->get());
+  EXPECT_FALSE(app->preferences().security_mode->get());
+  EXPECT_FALSE(app->preferences().security_protect_print->get());
 }
 
 TEST_F(PinGateUi, SaveAndCloseStoresTheFourSwitches) {
@@ -329,9 +329,9 @@ TEST_F(PinGateUi, SaveAndCloseStoresTheFourSwitches) {
                         "('security_mode','security_protect_edits','security_protect_print',"
                         "'security_protect_settings') ORDER BY key)"),
             "security_mode=1 security_protect_edits=0 security_protect_print=0 security_protect_settings=1");
-  EXPECT_TRUE(app->_security_mode->get());
-  EXPECT_FALSE(app->_security_protect_edits->get());
-  EXPECT_TRUE(app->_security_protect_settings->get());
+  EXPECT_TRUE(app->preferences().security_mode->get());
+  EXPECT_FALSE(app->preferences().security_protect_edits->get());
+  EXPECT_TRUE(app->preferences().security_protect_settings->get());
 }
 
 }  // namespace

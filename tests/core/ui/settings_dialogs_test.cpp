@@ -60,7 +60,7 @@ TEST_F(SettingsDialogs, PreviewSizesRefuseWhatIsOutOfRangeAndNameTheFields) {
   EXPECT_EQ(texts.value(0), "Values must be whole numbers between 50 and 1200.\nProblem field(s): small, large");
   EXPECT_EQ(db_value("preview_px_small"), "160");
   EXPECT_EQ(db_value("preview_px_large"), "685");
-  EXPECT_EQ(app->PREVIEW_SIZES.at("small"), 160);
+  EXPECT_EQ(app->preferences().preview_sizes().at("small"), 160);
 }
 
 TEST_F(SettingsDialogs, PreviewSizesSaveAtTheBoundsAndRedrawOnlyAnExistingImage) {
@@ -84,7 +84,7 @@ TEST_F(SettingsDialogs, PreviewSizesSaveAtTheBoundsAndRedrawOnlyAnExistingImage)
     EXPECT_EQ(db_value("preview_px_small"), "50");
     EXPECT_EQ(db_value("preview_px_medium"), with_image ? "401" : "400");
     EXPECT_EQ(db_value("preview_px_large"), "1200");
-    EXPECT_EQ(app->PREVIEW_SIZES, (std::map<QString, int>{{"small", 50}, {"medium", with_image ? 401 : 400}, {"large", 1200}}));
+    EXPECT_EQ(app->preferences().preview_sizes(), (std::map<QString, int>{{"small", 50}, {"medium", with_image ? 401 : 400}, {"large", 1200}}));
     EXPECT_EQ(redrawn, with_image ? QStringList{image} : QStringList{});
   }
   // A path whose file is gone draws nothing either.
@@ -128,7 +128,7 @@ TEST_F(SettingsDialogs, ImportResolutionPresetsAndTheRange) {
   EXPECT_EQ(titles, QStringList({"Image Import Resolution", "Invalid Value"}));
   EXPECT_EQ(texts.value(0), "DPI must be a whole number between 72 and 1200.");
   EXPECT_EQ(db_value("import_dpi"), "600");
-  EXPECT_EQ(app->_import_dpi, 600);
+  EXPECT_EQ(app->preferences().import_dpi(), 600);
 
   run<ImportDpiDialog>(open_import_dpi_settings, [](ImportDpiDialog& d) {
     d.field()->set_text("72");
@@ -171,7 +171,7 @@ TEST_F(SettingsDialogs, ALockedDatabaseEndsSaveWithAMessageAndKeepsTheOldSizes) 
   holder.waitForFinished();
   EXPECT_EQ(titles, QStringList({"Preview Sizes", "Preview Sizes"}));
   EXPECT_TRUE(texts.value(0).startsWith("Could not write to the database:\n\ndatabase is locked")) << texts.value(0).toStdString();
-  EXPECT_EQ(app->PREVIEW_SIZES.at("small"), 160);
+  EXPECT_EQ(app->preferences().preview_sizes().at("small"), 160);
   EXPECT_EQ(db_value("preview_px_small"), "160");
 }
 

@@ -64,10 +64,6 @@ class StickerAppTest : public ::testing::Test {
     ops._build_label_builder_tab = build("_build_label_builder_tab");
     ops.load_stickers = rec("load_stickers");
     ops.load_kits = rec("load_kits");
-    ops.new_sticker = rec("new_sticker");
-    ops.clear_kit_form = rec("clear_kit_form");
-    ops.refresh_statistics = rec("refresh_statistics");
-    ops.paste_image_from_clipboard = rec("paste_image_from_clipboard");
     return ops;
   }
 
@@ -76,6 +72,14 @@ class StickerAppTest : public ::testing::Test {
     window->resize(1400, 900);
     app.reset(new StickerApp(window.get(), std::move(ops)));
     QObject::connect(app.get(), &StickerApp::collapse_all_trees, [this] { calls.push_back("_collapse_all_tree"); });
+    // The areas' answers to entering a page and to Ctrl+V, as the program connects them.
+    QObject::connect(app.get(), &StickerApp::page_entered, [this](QWidget* page) {
+      const Preferences& p = app->preferences();
+      if (page == app->tab_stickers && p.sticker_clear_on_enter->get()) calls.push_back("new_sticker");
+      if (page == app->tab_kits && p.kit_clear_on_enter->get()) calls.push_back("clear_kit_form");
+      if (page == app->tab_stats) calls.push_back("refresh_statistics");
+    });
+    QObject::connect(app.get(), &StickerApp::image_paste_asked, [this] { calls.push_back("paste_image_from_clipboard"); });
   }
   void build() { build(recording_ops()); }
   void show() {
@@ -119,13 +123,13 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
   EXPECT_EQ(logo->pixmap().size(), QSize(90, 90));  // the compiled-in logo, not the emoji fallback
   EXPECT_EQ(app->_autosave_btn->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
   EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
-  EXPECT_EQ(app->_color_theme_var->get(), DEFAULT_THEME_NAME);
+  EXPECT_EQ(app->preferences().color_theme->get(), DEFAULT_THEME_NAME);
   // Defaults of the shared fields that the later tabs rely on.
   EXPECT_EQ(app->sticker_orientation_var->get(), "portrait");
   EXPECT_EQ(app->_sticker_bonus_qty_var->get(), 1);
-  EXPECT_TRUE(app->sticker_clear_on_enter->get());
-  EXPECT_FALSE(app->auto_refresh->get());
-  EXPECT_EQ(app->PREVIEW_SIZES.at("large"), 685);
+  EXPECT_TRUE(app->preferences().sticker_clear_on_enter->get());
+  EXPECT_FALSE(app->preferences().auto_refresh->get());
+  EXPECT_EQ(app->preferences().preview_sizes().at("large"), 685);
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions WHERE ended_at IS NULL"), "1");
   window->close();
@@ -137,7 +141,7 @@ TEST_F(StickerAppTest, SavedPaletteIsUsedWhenRegisteredAndFallsBackOtherwise) {
            {"Clear_Sky_Blue", "Clear_Sky_Blue"}, {"Gone_Palette", DEFAULT_THEME_NAME}}) {
     save_setting("color_theme", stored);
     build();
-    EXPECT_EQ(app->_color_theme_var->get(), expected);
+    EXPECT_EQ(app->preferences().color_theme->get(), expected);
     EXPECT_EQ(TM().current_theme_name(), expected);
     app.reset();
     window.reset();
@@ -215,8 +219,6 @@ TEST_F(StickerAppTest, CtrlVPastesAnImageOnlyOnTheStickerTabOutsideTextFields) {
 TEST_F(StickerAppTest, EveryKeyReachesTheScannerOnceAndReturnEndsTheScan) {
   auto ops = recording_ops();
   std::vector<int> keys;
-  ops.on_key = [&](QKeyEvent& e) { keys.push_back(e.key()); };
-  ops.on_scan_complete = [this] { calls.push_back("on_scan_complete"); };
   QPushButton* neutral = nullptr;
   ops.build_kit_tab = [&](StickerApp& a) {
     neutral = new QPushButton("neutral", a.tab_kits);
@@ -224,6 +226,8 @@ TEST_F(StickerAppTest, EveryKeyReachesTheScannerOnceAndReturnEndsTheScan) {
     (new QVBoxLayout(a.tab_kits))->addWidget(neutral);
   };
   build(ops);
+  QObject::connect(app.get(), &StickerApp::key_pressed, [&](QKeyEvent* e) { keys.push_back(e->key()); });
+  QObject::connect(app.get(), &StickerApp::return_pressed, [this] { calls.push_back("on_scan_complete"); });
   show();
   app->notebook->setCurrentWidget(app->tab_kits);
   neutral->setFocus();
@@ -287,7 +291,7 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   EXPECT_TRUE(app->_auto_refresh_after_id->isActive());
 
   // Switched off: no poll pending, and a poll stops without scheduling another.
-  app->auto_refresh->set(false);
+  app->preferences().auto_refresh->set(false);
   app->_on_auto_refresh_toggle();
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   EXPECT_EQ(load_setting("auto_refresh"), QString("0"));
@@ -296,7 +300,7 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   EXPECT_TRUE(calls.empty());
   EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
   // On again: no new baseline, so the first poll sees the change made while it was off.
-  app->auto_refresh->set(true);
+  app->preferences().auto_refresh->set(true);
   app->_on_auto_refresh_toggle();
   EXPECT_TRUE(app->_auto_refresh_after_id->isActive());
   app->_poll_db_refresh();
@@ -397,7 +401,7 @@ TEST_F(StickerAppTest, ChoosingAPaletteSavesItsKeyAndUserDefinedWithoutAPaletteO
   app->_on_color_theme_change("Soaring_Verdelle");
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'color_theme'"),
             "Soaring_Verdelle");
-  EXPECT_EQ(app->_color_theme_var->get(), "Soaring_Verdelle");
+  EXPECT_EQ(app->preferences().color_theme->get(), "Soaring_Verdelle");
   EXPECT_EQ(TM().current_theme_name(), "Soaring_Verdelle");
   EXPECT_EQ(window->palette().color(QPalette::Window), TM().color("bg"));
 }

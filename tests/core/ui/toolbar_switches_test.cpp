@@ -139,14 +139,14 @@ TEST_F(ToolbarSwitches, ShowBonusButtonTakesTheFramesOutAndPutsThemBackLast) {
   app->_bonus_btns.push_back({gone, gone_btn, nullptr, nullptr, nullptr});
   delete gone_btn;
 
-  app->show_bonus_btn->set(false);
+  app->preferences().show_bonus_btn->set(false);
   app->_on_show_bonus_btn_toggle();
   EXPECT_EQ(db_value("show_bonus_btn"), "0");
   EXPECT_EQ(lay->indexOf(bonus), -1);
   EXPECT_TRUE(bonus->isHidden());
   EXPECT_EQ(app->_bonus_btns.size(), 1u) << "entries whose button is gone are dropped";
 
-  app->show_bonus_btn->set(true);
+  app->preferences().show_bonus_btn->set(true);
   app->_on_show_bonus_btn_toggle();
   EXPECT_EQ(db_value("show_bonus_btn"), "1");
   EXPECT_FALSE(bonus->isHidden());
@@ -159,13 +159,13 @@ TEST_F(ToolbarSwitches, PreviewsOffShowsTheTextAndOnRedrawsNothing) {
   QPixmap pix(20, 20);
   pix.fill(Qt::red);
   app->preview_label->setPixmap(pix);
-  app->global_show_preview->set(false);
+  app->preferences().global_show_preview->set(false);
   app->on_preview_toggle();
   EXPECT_EQ(db_value("show_preview"), "0");
   EXPECT_EQ(app->preview_label->text(), "Previews disabled");
   EXPECT_TRUE(app->preview_label->pixmap().isNull());
   EXPECT_TRUE(app->preview_label->styleSheet().contains(TM().fg_muted()));
-  app->global_show_preview->set(true);
+  app->preferences().global_show_preview->set(true);
   app->on_preview_toggle();
   EXPECT_EQ(db_value("show_preview"), "1");
   EXPECT_EQ(app->preview_label->text(), "Previews disabled");  // the next preview request redraws

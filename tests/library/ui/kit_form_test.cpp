@@ -26,7 +26,7 @@ class KitFormTest : public KitTabTest {
   }
   void start() {
     build_both();
-    app->autosave->set(false);
+    app->preferences().autosave->set(false);
     boxes.clear();
   }
   std::int64_t crate = 0, box = 0;
@@ -217,7 +217,7 @@ TEST_F(KitFormTest, DeleteRemovesTheSelectedKitAndItsItemsThenClears) {
   boxes.clear();
   select_kit(kit_key(k));
   EXPECT_EQ(app->kit_name_entry->text(), "Gone soon");
-  app->popup_confirm_delete->set(true);
+  app->preferences().popup_confirm_delete->set(true);
   answer_yes = false;
   kit->delete_kit();
   ASSERT_EQ(boxes.size(), 1u);
@@ -275,7 +275,7 @@ TEST_F(KitFormTest, ALockedKitPrintsInsteadOfLoading) {
   EXPECT_EQ(app->current_kit_id, plain);
   EXPECT_EQ(app->kit_name_entry->text(), "Plain");
   // The global lock makes every kit print.
-  app->global_lock->set(true);
+  app->preferences().global_lock->set(true);
   select_kit(kit_key(plain));
   ASSERT_EQ(prints.size(), 2u);
   EXPECT_EQ(prints[1].id, plain);
@@ -338,7 +338,7 @@ TEST_F(KitFormTest, ThePreviewComposesTheSelectedItemOrSaysTheImageIsMissing) {
   select_item(0);
   EXPECT_EQ(kit->preview_state(), "image");
   ASSERT_FALSE(kit->kit_preview_lbl->pixmap().isNull());
-  const int px = app->PREVIEW_SIZES.at(app->_kit_preview_size_var->get());
+  const int px = app->preferences().preview_sizes().at(app->preferences().kit_preview_size->get());
   EXPECT_LE(std::max(kit->kit_preview_lbl->pixmap().width(), kit->kit_preview_lbl->pixmap().height()), px);
   select_item(1);
   EXPECT_EQ(kit->preview_state(), "missing");
@@ -348,7 +348,7 @@ TEST_F(KitFormTest, ThePreviewComposesTheSelectedItemOrSaysTheImageIsMissing) {
   // A size button with nothing selected shows an empty square of that size.
   kit->_set_kit_preview_size("large");
   EXPECT_EQ(kit->preview_state(), "blank");
-  EXPECT_EQ(kit->kit_preview_lbl->pixmap().width(), app->PREVIEW_SIZES.at("large"));
+  EXPECT_EQ(kit->kit_preview_lbl->pixmap().width(), app->preferences().preview_sizes().at("large"));
   EXPECT_EQ(load_setting("kit_preview_size").value_or(""), "large");
 }
 
@@ -399,11 +399,11 @@ TEST_F(KitTabTest, TagSortOrderRedrawsTheKitEditorsAndPillRowsOverEveryStickerAn
   const QStringList ac{"a", "c"}, ca{"c", "a"};
   EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "alpha";
   for (const char* order : {"usage", "creation", "alpha_rev"}) {
-    app->_tag_sort_var->set(QString::fromLatin1(order));
+    app->preferences().tag_sort->set(QString::fromLatin1(order));
     app->_on_tag_sort_change();
     EXPECT_EQ(kit_rows(), QList<QStringList>({ca, ca, ca, ca})) << order;
   }
-  app->_tag_sort_var->set("length");
+  app->preferences().tag_sort->set("length");
   app->_on_tag_sort_change();
   EXPECT_EQ(kit_rows(), QList<QStringList>({ac, ac, ac, ac})) << "length, then by name";
 }
@@ -504,7 +504,7 @@ TEST_F(KitFormTest, AutosaveOfAStoredKitWithoutItemsWarnsAndKeepsTheStoredItems)
   add_item(k, crate, 2);
   start();
   app->notebook->setCurrentWidget(app->tab_kits);
-  app->autosave->set(true);
+  app->preferences().autosave->set(true);
   select_kit(kit_key(k));
   QTest::qWait(900);
   EXPECT_TRUE(boxes.empty()) << "loading scheduled a save";
@@ -576,7 +576,7 @@ TEST_F(AddStickerDialogTest, RefusesBadQuantitiesAndKeepsTheDialogOpen) {
 
 TEST_F(AddStickerDialogTest, APresetWithTheBonusOnAddsValuePlusBonusAndTheSameStickerTwice) {
   start();
-  app->show_bonus_btn->set(true);
+  app->preferences().show_bonus_btn->set(true);
   for (int round = 0; round < 2; ++round) {
     drive([](AddStickerToKitDialog& d) {
       d.set_bonus_amount(2);
@@ -652,7 +652,7 @@ TEST_F(AddStickerDialogTest, TheSashIsRestoredWithinItsBounds) {
 // the table when it opens: a sticker another PC saved since is choosable at once.
 TEST_F(AddStickerDialogTest, TheSharedDropDownFollowsTheListAndTheDialogReadsAfresh) {
   build_both(true);
-  app->autosave->set(false);
+  app->preferences().autosave->set(false);
   auto ids = [&] {
     std::vector<std::int64_t> out;
     for (const auto& s : kit->_all_stickers_for_kit()) out.push_back(s.id);

@@ -17,7 +17,7 @@ class KitTabTest : public StickerTabTest {
     StickerAppOps ops;
     ops._load_qty_presets = [] { return std::vector<int>{1, 2, 4}; };
     ops.build_sticker_tab = [this](StickerApp& a) {
-      tab = new StickerManagerTab(a, port, reporter, recording_dialogs());
+      tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
       tab->build_sticker_tab();
       a.ops.load_stickers = [this] { tab->load_stickers(); };
     };
@@ -26,11 +26,13 @@ class KitTabTest : public StickerTabTest {
       entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
         prints.push_back({k.id, silent, source});
       };
-      kit = new KitManagerTab(a, port, recording_dialogs(), entries);
+      kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), entries);
       if (shared) kit->share_sticker_list(tab);
       kit->build_kit_tab();
       a.ops.load_kits = [this] { kit->load_kits(); };
-      a.ops.clear_kit_form = [this] { kit->clear_kit_form(); };
+      QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
+        if (page == a.tab_kits && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
+      });
       a.ops.autosave_save = [this](AutosaveForm f) {
         if (f == AutosaveForm::Kit) kit->save_kit(false);
       };

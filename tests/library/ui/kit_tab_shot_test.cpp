@@ -24,7 +24,7 @@ TEST_F(KitTabShot, RendersLightAndDark) {
   add_item(insert_kit("Return box", "'RET-7'", 1, "2"), crate, 1);
   add_item(insert_kit("Sample kit", "NULL"), fragile, 1);
   build_both();
-  app->autosave->set(false);
+  app->preferences().autosave->set(false);
   app->notebook->setCurrentWidget(app->tab_kits);
   QTest::qWait(300);
   kit->_expand_all_tree();
@@ -39,7 +39,7 @@ TEST_F(KitTabShot, RendersLightAndDark) {
     const QString file = QDir(out).filePath(dark ? "kitui-dark.png" : "kitui-light.png");
     EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
   }
-  app->show_bonus_btn->set(true);
+  app->preferences().show_bonus_btn->set(true);
   app->run_modal = [&](QDialog& d) {
     d.show();
     QTest::qWait(400);

@@ -75,7 +75,7 @@ TEST_F(StickerTabCupsTest, PrintNowSendsTheFormsQuantityToTheLabelQueue) {
   CupsPrinterPort cups(cupsd.socket_path());
   StickerAppOps ops;
   ops.build_sticker_tab = [&](StickerApp& a) {
-    tab = new StickerManagerTab(a, cups, reporter, recording_dialogs());
+    tab = new StickerManagerTab(a, a.preferences(), cups, reporter, recording_dialogs());
     tab->build_sticker_tab();
     a.ops.load_stickers = [this] { tab->load_stickers(); };
   };

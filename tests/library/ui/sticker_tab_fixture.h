@@ -64,7 +64,7 @@ class StickerTabTest : public ::testing::Test {
       return out;
     };
     ops.build_sticker_tab = [this](StickerApp& a) {
-      tab = new StickerManagerTab(a, port, reporter, recording_dialogs());
+      tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
       tab->build_sticker_tab();
       a.ops.load_stickers = [this] { tab->load_stickers(); };
     };

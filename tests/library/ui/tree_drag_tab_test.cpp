@@ -26,7 +26,7 @@ class TreeDragTabTest : public KitTabTest {
     shelved = insert_kit("Shelved", "'S-1'", 0, "4");
     loose = insert_kit("Loose", "'L-1'");
     build_both();
-    app->autosave->set(false);
+    app->preferences().autosave->set(false);
     for (LibraryListPane* p : {tab->pane(), kit->pane()})
       p->dialogs->ask_text = [this](const QString& title, const QString& prompt, const QString& text) {
         asked << QStringList{title, prompt, text}.join('|');

@@ -38,7 +38,7 @@ class TreeMenuTabTest : public KitTabTest {
     locked_kit = insert_kit("Locked", "'L-1'", 1);
     add_item(locked_kit, box, 1);
     build_both();
-    app->autosave->set(false);
+    app->preferences().autosave->set(false);
     tab->_expand_all_tree();
     for (LibraryListPane* p : {tab->pane(), kit->pane()}) {
       p->dialogs->ask_text = [this](const QString& title, const QString&, const QString& text) {
@@ -168,7 +168,7 @@ TEST_F(TreeMenuTabTest, MoveDeleteAndThePrivateToggleActOnEverySelectedSticker) 
   EXPECT_EQ(sql(QStringLiteral("SELECT group_concat(local_only, '') FROM stickers WHERE id IN (%1, %2)").arg(box).arg(secret)),
             "10");
   // Delete always asks, even with "Confirm before deleting" off, and takes the kit items with the stickers.
-  app->popup_confirm_delete->set(false);
+  app->preferences().popup_confirm_delete->set(false);
   tab->_expand_all_tree();
   tab->select_key(sticker_key(glass));
   QTest::qWait(20);
@@ -259,8 +259,8 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
 
 TEST_F(TreeMenuTabTest, ManyItemEditsAskThePinGateLikeEverySave) {
   save_setting("security_pin", _hash_pin("2468"));
-  app->_security_mode->set(true);
-  app->_security_protect_edits->set(true);
+  app->preferences().security_mode->set(true);
+  app->preferences().security_protect_edits->set(true);
   QStringList dialogs;
   app->run_modal = [&](QDialog& d) {
     dialogs << d.metaObject()->className();
@@ -298,14 +298,14 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
   // Rename: the current name is offered; the form's sticker takes the new name without an autosave.
   tab->select_key(sticker_key(box));
   QTest::qWait(20);
-  app->autosave->set(true);
+  app->preferences().autosave->set(true);
   answer = "  Box XL ";
   right_click(tab->pane(), sticker_key(box), {"Rename"});
   EXPECT_EQ(asked.back(), "Rename Sticker|Box");
   EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(box)), "Box XL");
   EXPECT_EQ(app->name_entry->text(), "Box XL");
   EXPECT_FALSE(app->_autosave_timer->pending());
-  app->autosave->set(false);
+  app->preferences().autosave->set(false);
   answer.reset();
   right_click(tab->pane(), sticker_key(box), {"Rename"});
   EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(box)), "Box XL");

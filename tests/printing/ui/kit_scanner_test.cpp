@@ -100,7 +100,7 @@ class KitScannerTest : public ::testing::Test {
 };
 
 TEST_F(KitScannerTest, SixCharactersAndReturnPrintTheKitAtOnce) {
-  ASSERT_NE(kit_print_station(*app), nullptr);
+  ASSERT_NE(app->findChild<KitPrintStation*>(), nullptr);
   const auto shown = boxes_during([&] {
     scan("K7a9Z2");
     EXPECT_EQ(jobs_accepted(), 6) << "every job was accepted before Return's handling ended";
@@ -129,7 +129,7 @@ TEST_F(KitScannerTest, ACaseDifferentScanWarnsUnlessTheGlobalLockIsOnAndAFieldTa
   EXPECT_EQ(shown[0].format, Qt::PlainText);
 
   focus_on(tree);
-  app->global_lock->set(true);
+  app->preferences().global_lock->set(true);
   shown = boxes_during([&] { scan("<b>k7A9z2</b>"); });
   EXPECT_TRUE(shown.empty()) << "under the global lock a miss is ignored";
 
@@ -143,8 +143,8 @@ TEST_F(KitScannerTest, ACaseDifferentScanWarnsUnlessTheGlobalLockIsOnAndAFieldTa
 
 TEST_F(KitScannerTest, AProtectedPrintAsksThePinAndARefusalPrintsNothing) {
   save_setting("security_pin", _hash_pin("2468"));
-  app->_security_mode->set(true);
-  app->_security_protect_print->set(true);
+  app->preferences().security_mode->set(true);
+  app->preferences().security_protect_print->set(true);
   int pads = 0;
   app->run_modal = [&](QDialog&) {
     ++pads;
