@@ -1,5 +1,7 @@
 #include "core/ui/preview_settings_dialogs.h"
 
+#include "core/ui/sticker_preview.h"
+
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -106,7 +108,8 @@ void FreeSpinBox::fixup(QString&) const {}
 
 QAbstractSpinBox::StepEnabled FreeSpinBox::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
-PreviewSizesDialog::PreviewSizesDialog(StickerApp& app) : QDialog(app.root), app_(app) {
+PreviewSizesDialog::PreviewSizesDialog(StickerApp& app, StickerPreview& form)
+    : QDialog(app.root), app_(app), form_(form) {
   dialog_frame(this, QStringLiteral("tv_preview_sizes"), QStringLiteral("Preview Sizes"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -142,8 +145,8 @@ void PreviewSizesDialog::save() {
   if (!check.ok()) return warn_invalid(app_, check.message());
   if (!stored(app_, windowTitle(), [&] { save_preview_sizes(check.sizes); })) return;
   for (const auto& [key, px] : check.sizes) app_.PREVIEW_SIZES[key] = px;
-  if (app_.image_path && !app_.image_path->isEmpty() && QFileInfo(*app_.image_path).isFile() && app_.ops.show_preview)
-    app_.ops.show_preview(*app_.image_path);
+  const std::optional<QString> image = form_.image_path();
+  if (image && !image->isEmpty() && QFileInfo(*image).isFile()) form_.show_preview(*image);
   accept();
 }
 
@@ -200,9 +203,9 @@ void ImportDpiDialog::save() {
   accept();
 }
 
-void open_preview_size_settings(StickerApp& app) {
+void open_preview_size_settings(StickerApp& app, StickerPreview& form) {
   if (!app._require_pin(ACTION_SETTINGS)) return;
-  PreviewSizesDialog dialog(app);
+  PreviewSizesDialog dialog(app, form);
   app.exec_modal(dialog);
 }
 
