@@ -1,7 +1,5 @@
 #include "core/ui/preview_settings_dialogs.h"
 
-#include "core/ui/sticker_preview.h"
-
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -21,6 +19,7 @@
 #include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
+#include "core/ui/sticker_preview.h"
 
 namespace tavorin {
 

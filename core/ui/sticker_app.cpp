@@ -31,7 +31,6 @@
 #include "core/tab_order.h"
 #include "core/theme_manager.h"
 #include "core/theme_styles.h"
-#include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/drawn_button_access.h"
 #include "core/ui/fonts.h"
 #include "core/ui/pin_pad.h"

@@ -20,22 +20,17 @@
 #include "core/pin_gate.h"
 #include "core/ui/widget_style.h"
 
-class QComboBox;
 class QDialog;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
 class QMainWindow;
 class QPushButton;
 class QTabWidget;
-class QTreeView;
 class QWidget;
 class QFrame;
 
 namespace tavorin {
 
 class StickerApp;
-class CanvasVScrollbar;
 
 // What the shell calls in the subsystems. Every entry may stay empty; an empty entry does nothing.
 // Builders run inside the constructor and may fill further entries (for example a sticker tab

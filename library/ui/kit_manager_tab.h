@@ -152,6 +152,8 @@ class KitManagerTab : public QObject {
   // The key of the first selected tree row in tree order ("k_12", "f_3" ...), empty when none.
   QString first_selected_key() const { return pane_->first_selected_key(); }
   StickerApp& app() const { return app_; }
+  // The quantity typed for Print Kit, as typed (the print road checks it).
+  QString print_quantity_text() const { return _kit_qty_var->get(); }
   // The form's controls and values as the window's checks and the tests read them.
   std::optional<std::int64_t> current_kit_id() const { return current_kit_id_; }
   const std::vector<KitItem>& kit_items() const { return kit_items_; }

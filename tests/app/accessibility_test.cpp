@@ -17,8 +17,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "library/ui/sticker_manager_tab.h"
-#include "library/ui/kit_manager_tab.h"
 #include "app/subsystems.h"
 #include "core/pin_gate.h"
 #include "core/theme_manager.h"
@@ -33,6 +31,8 @@
 #include "designer/ui/font_preset_dialog.h"
 #include "designer/ui/save_confirm_dialog.h"
 #include "designer/ui/test_print_dialog.h"
+#include "library/ui/kit_manager_tab.h"
+#include "library/ui/sticker_manager_tab.h"
 #include "library/ui/add_sticker_to_kit_dialog.h"
 #include "library/ui/multi_edit_dialogs.h"
 #include "printing/ui/bulk_import_dialog.h"
