@@ -14,55 +14,22 @@
 #include "printing/ui/find_missing_image_dialog.h"
 #include "printing/ui/image_editor_dialog.h"
 #include "printing/ui/pdf_capture_dialog.h"
-#include "printing/ui/sticker_form_link.h"
 
 namespace tavorin {
 
-namespace {
-
-using TabRef = std::shared_ptr<QPointer<StickerManagerTab>>;
-
-// The one place that knows where the sticker form keeps what the image tools read and change.
-StickerFormLink sticker_form_link(StickerApp& app, TabRef tab) {
-  StickerFormLink l;
-  l.image_path = [&app] { return app.image_path; };
-  l.printer = [tab] { return *tab ? (*tab)->printer_var->get() : QString(); };
-  l.landscape = [&app] { return app.sticker_orientation_var->get() == ORIENTATION_LANDSCAPE; };
-  l.edits = [tab] { return *tab ? (*tab)->edits() : _default_edits(); };
-  l.set_edits = [tab](const ImageEdits& e) {
-    if (*tab) (*tab)->set_edits(e);
-  };
-  l.show_preview = [tab](const QString& path) {
-    if (*tab) (*tab)->show_preview(path);
-  };
-  l.schedule_autosave = [&app] { app._schedule_autosave_sticker(); };
-  l.current_sticker_id = [&app] { return app.current_sticker_id; };
-  l.set_image_path = [&app, tab](const QString& path) {
-    app.image_path = path;
-    if (*tab) (*tab)->_apply_image_status(path);
-  };
-  l.load_stickers = [tab] {
-    if (*tab) (*tab)->load_stickers();
-  };
-  return l;
-}
-
-}  // namespace
-
-void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, TabRef tab) {
-  const StickerFormLink form = sticker_form_link(app, tab);
-  hooks.open_image_editor = [&app, form] {
+void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, std::shared_ptr<QPointer<StickerManagerTab>> tab) {
+  hooks.open_image_editor = [&app, tab] {
+    if (!*tab) return;
     ImageEditorContext context;
     context.parent = app.root;
-    context.form = form;
     context.port = &printer_port();
     context.import_dpi = [&app] { return int(app.preferences().import_dpi()); };
-    open_image_editor(context);
+    open_image_editor(**tab, context);
   };
-  hooks.find_missing_image = [&app, form] {
+  hooks.find_missing_image = [&app, tab] {
+    if (!*tab) return;
     MissingImageContext context;
     context.parent = app.root;
-    context.form = form;
     context.last_browse_dir = [&app] { return app.preferences().last_browse_dir; };
     context.set_last_browse_dir = [&app](const QString& folder) { app.preferences().last_browse_dir = folder; };
     context.data_dir = [] { return paths().APP_DIR; };
@@ -76,7 +43,7 @@ void connect_image_tools(StickerApp& app, StickerTabHooks& hooks, TabRef tab) {
     };
     context.write_image_paths = set_sticker_image_paths;
     context.exec_modal = [&app](QDialog& d) { return app.exec_modal(d); };
-    MissingImageFinder(context)._find_missing_image();
+    MissingImageFinder(**tab, context)._find_missing_image();
   };
 }
 

@@ -24,7 +24,7 @@ void connect_kit_printing(KitManagerTab& tab, KitPrintStation& kit_station) {
   entries._do_print_kit = [station](const KitListRow& kit, bool silent, const QString& source) {
     station->printing()._do_print_kit(to_print(kit), silent, source);
   };
-  entries.print_kit = [station, &tab] { station->printing().print_kit(selection_of(tab), tab._kit_qty_var->get()); };
+  entries.print_kit = [station, &tab] { station->printing().print_kit(selection_of(tab), tab.print_quantity_text()); };
   entries._print_kit_silent = [station, &tab](std::int64_t qty) {
     station->printing()._print_kit_silent(qty, selection_of(tab));
   };

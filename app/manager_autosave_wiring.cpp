@@ -12,7 +12,7 @@ void add_manager_autosave(StickerAppOps& ops, std::shared_ptr<ManagerTabs> tabs)
   };
   ops.autosave_ready = [tabs](AutosaveForm form) {
     if (form == AutosaveForm::Sticker) return tabs->stickers && tabs->stickers->autosave_ready();
-    return tabs->kits && tabs->kits->app().default_autosave_ready(form);
+    return tabs->kits && tabs->kits->autosave_ready();
   };
 }
 

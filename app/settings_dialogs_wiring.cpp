@@ -19,7 +19,6 @@ void add_settings_dialogs(StickerAppOps& ops, UpdateServiceConfig update_config)
     StickerAppOps& o = app.ops;
     o.open_db_settings = [&app] { open_db_settings(app); };
     o.open_join_db_dialog = [&app] { open_join_db_dialog(app); };
-    o.open_preview_size_settings = [&app] { open_preview_size_settings(app); };
     o.open_import_dpi_settings = [&app] { open_import_dpi_settings(app); };
     o.open_color_theme_editor = [&app] { open_color_theme_editor(app); };
     o._auto_check_for_update = [updater] { updater->_auto_check_for_update(); };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/subsystems.h"
+#include "core/ui/preview_settings_dialogs.h"
 #include "library/ui/chip_editor.h"
 #include "library/ui/kit_manager_tab.h"
 #include "library/ui/sticker_manager_tab.h"
@@ -50,6 +51,8 @@ void add_sticker_manager(StickerAppOps& ops, std::shared_ptr<LabelBuilderLink> l
     });
     QObject::connect(&app, &StickerApp::database_switching, tab, [tab] { tab->new_sticker(); });
     QObject::connect(&app, &StickerApp::image_paste_asked, tab, [tab] { tab->paste_image_from_clipboard(); });
+    // Settings > Configure Preview Sizes... redraws this form's preview at the new sizes.
+    app.ops.open_preview_size_settings = [&app, tab] { open_preview_size_settings(app, *tab); };
   };
 }
 

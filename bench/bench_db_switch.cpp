@@ -19,6 +19,7 @@
 #include "core/startup.h"
 #include "core/theme_manager.h"
 #include "core/ui/db_location_dialogs.h"
+#include "library/ui/kit_manager_tab.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "support/fake_printer_port.h"
 
@@ -86,8 +87,8 @@ struct Fixture {
   void connect_to(const QString& db) {
     if (!_verify_tavorin_db(db).ok) qFatal("not a database");
     switch_database(db, DbSwitchRoad::Join, main_window_switch_hooks(*app));
-    app->sticker_tree->viewport()->repaint();
-    app->kits_tree->viewport()->repaint();
+    stickers->tree()->viewport()->repaint();
+    window.findChild<KitManagerTab*>()->tree()->viewport()->repaint();
   }
 };
 Fixture& fixture() {
@@ -116,7 +117,7 @@ static void BM_JoinLargeDatabaseUntilImagesChecked(benchmark::State& state) {
   for (auto _ : state) {
     f.connect_to(f.big_db);
     f.settle();
-    f.app->sticker_tree->viewport()->repaint();
+    f.stickers->tree()->viewport()->repaint();
     state.PauseTiming();
     f.connect_to(f.small_db);
     f.settle();

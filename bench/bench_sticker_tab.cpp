@@ -40,7 +40,7 @@ BENCHMARK(BM_TabLoadStickers)->Unit(benchmark::kMillisecond);
 // The text the user typed reaches the filter; the 150 ms pause itself is left out.
 static void BM_TabFilterKeystrokeToRepaintedTree(benchmark::State& state) {
   auto& f = fixture();
-  QLineEdit* search = f.app->sticker_search_entry;
+  QLineEdit* search = f.tab->search_entry();
   int n = 0;
   for (auto _ : state) {
     search->setText(++n % 2 ? QStringLiteral("box 12") : QStringLiteral("box 13"));
@@ -52,7 +52,7 @@ BENCHMARK(BM_TabFilterKeystrokeToRepaintedTree)->Unit(benchmark::kMillisecond);
 
 static void BM_TabFilterClearedToRepaintedTree(benchmark::State& state) {
   auto& f = fixture();
-  QLineEdit* search = f.app->sticker_search_entry;
+  QLineEdit* search = f.tab->search_entry();
   for (auto _ : state) {
     search->setText(QStringLiteral("box 1"));
     f.tab->_do_filter_stickers();

@@ -9,7 +9,7 @@ AutosaveScheduler::AutosaveScheduler(Hooks hooks, QObject* parent) : QObject(par
 }
 
 void AutosaveScheduler::schedule(AutosaveForm form) {
-  if (hooks_.loading() || !hooks_.enabled()) return;
+  if (loading() || !hooks_.enabled()) return;
   // One timer serves both forms; an edit of one form must not drop the other form's waiting save.
   if (_autosave_timer.isActive() && pending_form_ != form) {
     _autosave_timer.stop();
@@ -23,7 +23,7 @@ void AutosaveScheduler::cancel() { _autosave_timer.stop(); }
 
 void AutosaveScheduler::save_now(AutosaveForm form) {
   _autosave_timer.stop();
-  if (hooks_.loading() || !hooks_.enabled()) return;
+  if (loading() || !hooks_.enabled()) return;
   if (!hooks_.ready(form)) return;
   hooks_.save(form);
 }

@@ -15,7 +15,7 @@ class AutosaveScheduler : public QObject {
   Q_OBJECT
  public:
   struct Hooks {
-    std::function<bool()> loading;   // a record is being loaded into a form
+    std::function<bool()> loading;   // a record is being loaded into a form; empty: the forms judge that themselves
     std::function<bool()> enabled;   // the autosave switch
     // Whether the form may be stored: a trimmed name and either a stored id or, for a new record, the
     // sticker's image and printer / the kit's barcode and an item.
@@ -37,6 +37,8 @@ class AutosaveScheduler : public QObject {
   void save_now(AutosaveForm form);
 
  private:
+  bool loading() const { return hooks_.loading && hooks_.loading(); }
+
   Hooks hooks_;
   QTimer _autosave_timer;
   AutosaveForm pending_form_ = AutosaveForm::Sticker;

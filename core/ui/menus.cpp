@@ -288,10 +288,8 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   const QString disk = QStringLiteral("\U0001F4BE");
   _mchk(m, QStringLiteral("\U0001F512"), QStringLiteral("Global Lock Override (auto-print everything)"),
         prefs.global_lock, [&app] { app.on_global_lock_toggle(); });
-  _mchk(m, picture, QStringLiteral("Show Image Previews"), prefs.global_show_preview,
-        [&app] { app.on_preview_toggle(); });
-  _mchk(m, QStringLiteral("\u2795"), QStringLiteral("Show Bonus Button"), prefs.show_bonus_btn,
-        [&app] { app._on_show_bonus_btn_toggle(); });
+  saved_switch(m, picture, QStringLiteral("Show Image Previews"), prefs.global_show_preview);
+  saved_switch(m, QStringLiteral("\u2795"), QStringLiteral("Show Bonus Button"), prefs.show_bonus_btn);
   m->addSeparator();
   auto* tab_switch = new QMenu(m);
   build_tab_switch_menu(tab_switch, prefs);

@@ -19,6 +19,7 @@
 #include "core/ui/dialog_parts.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
+#include "core/ui/sticker_preview.h"
 
 namespace tavorin {
 
@@ -106,8 +107,8 @@ void FreeSpinBox::fixup(QString&) const {}
 
 QAbstractSpinBox::StepEnabled FreeSpinBox::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
-PreviewSizesDialog::PreviewSizesDialog(StickerApp& app, Preferences& prefs)
-    : QDialog(app.root), app_(app), prefs_(prefs) {
+PreviewSizesDialog::PreviewSizesDialog(StickerApp& app, Preferences& prefs, StickerPreview& form)
+    : QDialog(app.root), app_(app), prefs_(prefs), form_(form) {
   dialog_frame(this, QStringLiteral("tv_preview_sizes"), QStringLiteral("Preview Sizes"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -141,8 +142,8 @@ void PreviewSizesDialog::save() {
   const PreviewSizesCheck check = check_preview_sizes(texts);
   if (!check.ok()) return warn_invalid(app_, check.message());
   if (!stored(app_, windowTitle(), [&] { prefs_.set_preview_sizes(check.sizes); })) return;
-  if (app_.image_path && !app_.image_path->isEmpty() && QFileInfo(*app_.image_path).isFile() && app_.ops.show_preview)
-    app_.ops.show_preview(*app_.image_path);
+  const std::optional<QString> image = form_.image_path();
+  if (image && !image->isEmpty() && QFileInfo(*image).isFile()) form_.show_preview(*image);
   accept();
 }
 
@@ -198,9 +199,9 @@ void ImportDpiDialog::save() {
   accept();
 }
 
-void open_preview_size_settings(StickerApp& app) {
+void open_preview_size_settings(StickerApp& app, StickerPreview& form) {
   if (!app._require_pin(ACTION_SETTINGS)) return;
-  PreviewSizesDialog dialog(app, app.preferences());
+  PreviewSizesDialog dialog(app, app.preferences(), form);
   app.exec_modal(dialog);
 }
 

@@ -12,6 +12,7 @@ namespace tavorin {
 
 class Preferences;
 class StickerApp;
+class StickerPreview;
 
 // A spin box whose text is free: its arrows step the whole number it holds within [lo, hi] and write
 // it right-aligned in 4 characters; what the user types stays as typed until Save reads it.
@@ -36,7 +37,8 @@ class FreeSpinBox : public QAbstractSpinBox {
 class PreviewSizesDialog : public QDialog {
   Q_OBJECT
  public:
-  PreviewSizesDialog(StickerApp& app, Preferences& prefs);
+  // Save draws the form's image again at the new sizes.
+  PreviewSizesDialog(StickerApp& app, Preferences& prefs, StickerPreview& form);
   FreeSpinBox* field(int i) const { return fields_[size_t(i)]; }  // small, medium, large
   QPushButton* save_button() const { return save_; }
   QPushButton* cancel_button() const { return cancel_; }
@@ -45,6 +47,7 @@ class PreviewSizesDialog : public QDialog {
  private:
   StickerApp& app_;
   Preferences& prefs_;
+  StickerPreview& form_;
   std::array<FreeSpinBox*, 3> fields_{};
   QPushButton *save_, *cancel_;
 };
@@ -67,7 +70,7 @@ class ImportDpiDialog : public QDialog {
 };
 
 // The menu commands: the PIN gate ("change settings"), then the dialog.
-void open_preview_size_settings(StickerApp& app);
+void open_preview_size_settings(StickerApp& app, StickerPreview& form);
 void open_import_dpi_settings(StickerApp& app);
 
 }  // namespace tavorin

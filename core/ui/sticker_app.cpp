@@ -31,7 +31,6 @@
 #include "core/tab_order.h"
 #include "core/theme_manager.h"
 #include "core/theme_styles.h"
-#include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/drawn_button_access.h"
 #include "core/ui/fonts.h"
 #include "core/ui/pin_pad.h"
@@ -73,9 +72,7 @@ const QString AUTOSAVE_OFF = QStringLiteral("\U0001F4BE  Auto-Save: OFF");
 const QString LOCK_ON = QStringLiteral("\U0001F512  Lock & Auto-Print: ON");
 const QString LOCK_OFF = QStringLiteral("\U0001F512  Lock & Auto-Print: OFF");
 
-const QString PREVIEWS_DISABLED = QStringLiteral("Previews disabled");
 const QString LOCKOUT_TITLE = QStringLiteral("Too Many Attempts");
-constexpr int BONUS_GAP_PX = 4;
 
 const QString SCANNER_HELP_TITLE = QStringLiteral("Scanner Help");
 const QString SCANNER_HELP_TEXT = QStringLiteral(
@@ -101,15 +98,6 @@ void set_colours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole
 }
 
 bool same_colour(const QColor& a, const QString& b) { return a == QColor(b); }
-
-// Gives an entry one of the fixed looks of the style sheet and applies it at once.
-void set_entry_look(QLineEdit* e, const QString& look) {
-  if (!e || e->property("tv_look").toString() == look) return;
-  e->setProperty("tv_look", look);
-  e->style()->unpolish(e);
-  e->style()->polish(e);
-  e->update();
-}
 
 bool is_plain_frame(const QWidget* w) {
   const QMetaObject* m = w->metaObject();
@@ -150,7 +138,6 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
   if (ops._build_label_builder_tab) ops._build_label_builder_tab(*this);
   // Each manager tab ends its build with its own theme pass, so the first layout is the themed one; the
   // shell's whole walk over every widget is not needed for that and doubled the time to the window.
-  _style_form_entries();
   last_tab_page_ = notebook->currentWidget();
   connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
   _enable_tab_drag(notebook);
@@ -177,17 +164,9 @@ StickerApp::~StickerApp() {
 }
 
 void StickerApp::init_fields() {
-  sticker_lock_var = new SwitchVar(false, this);
-  sticker_local_only_var = new SwitchVar(false, this);
-  sticker_orientation_var = new TextVar(QStringLiteral("portrait"), this);
-  _sticker_brand_var = new TextVar({}, this);
-  _sticker_tag_var = new TextVar({}, this);
-  kit_lock_var = new SwitchVar(false, this);
-  _kit_brand_var = new TextVar({}, this);
-  _kit_tag_var = new TextVar({}, this);
+  // Each form keeps its own loading state: it schedules nothing while it loads and is not ready then.
   _autosave_timer = new AutosaveScheduler(
-      {[this] { return _loading; }, [this] { return prefs_->autosave->get(); },
-       [this](AutosaveForm f) { return autosave_form_ready(f); },
+      {{}, [this] { return prefs_->autosave->get(); }, [this](AutosaveForm f) { return autosave_form_ready(f); },
        [this](AutosaveForm f) {
          if (!ops.autosave_save) return;
          ops.autosave_save(f);
@@ -202,10 +181,6 @@ void StickerApp::init_fields() {
 
 void StickerApp::read_settings() {
   prefs_ = new Preferences(ops._load_qty_presets ? ops._load_qty_presets() : std::vector<int>{}, this);
-  _sticker_bonus_qty_var = new NumberVar(1, this);
-  _sticker_bonus_on_var = new SwitchVar(false, this);
-  _kit_bonus_qty_var = new NumberVar(1, this);
-  _kit_bonus_on_var = new SwitchVar(false, this);
   connect(prefs_->autosave, &SwitchVar::changed, this, [this] { _update_autosave_btn(); });
   connect(prefs_->global_lock, &SwitchVar::changed, this, [this] { _update_global_lock_btn(); });
   connect(prefs_->auto_refresh, &SwitchVar::changed, this, [this] { _start_auto_refresh(); });
@@ -330,7 +305,7 @@ void StickerApp::bind_keys() {
 
 void StickerApp::start_up_focus() {
   emit collapse_all_trees();
-  if (sticker_search_entry) sticker_search_entry->setFocus();
+  emit started();
 }
 
 std::vector<QWidget*> StickerApp::tab_pages() const {
@@ -371,13 +346,7 @@ void StickerApp::_poll_db_refresh() {
   _auto_refresh_after_id->start(AUTO_REFRESH_MS);
 }
 
-void StickerApp::refresh_printers() {
-  if (!printer_dropdown || !ops.get_printers) return;
-  const QString selected = printer_dropdown->currentText();
-  printer_dropdown->clear();
-  printer_dropdown->addItems(ops.get_printers());
-  printer_dropdown->setCurrentText(selected);
-}
+void StickerApp::refresh_printers() { emit printer_list_asked(); }
 
 bool StickerApp::is_effectively_locked(bool item_locked) const { return prefs_->global_lock->get() || item_locked; }
 
@@ -408,8 +377,6 @@ void StickerApp::_on_tab_changed() {
                                                  : nullptr;
   if (clears && !clears->get() && prefs_->tree_collapse_on_clear->get()) emit collapse_all_trees();
   emit page_entered(page);
-  if (page == tab_stickers && sticker_search_entry) sticker_search_entry->setFocus();
-  if (page == tab_kits && kit_search_entry) kit_search_entry->setFocus();
 }
 
 void StickerApp::_enable_tab_drag(QTabWidget* nb) {
@@ -550,18 +517,8 @@ void StickerApp::_apply_theme() {
   for (QWidget* tab : {tab_stickers, tab_kits}) {
     if (tab) _theme_frame_recursive(tab, 0);
   }
-  for (CanvasVScrollbar* sb : {_sticker_vscroll.data(), _kit_vscroll.data()}) {
-    if (sb) sb->refresh_theme();
-  }
-  _style_form_entries();
   // Last: an area's own sheets and row looks win over the shell's walk.
   emit theme_changed();
-}
-
-void StickerApp::_style_form_entries() {
-  for (QLineEdit* e : {kit_name_entry.data(), kit_barcode_entry.data()}) set_entry_look(e, ENTRY_LOOK_KIT_FORM);
-  for (QLineEdit* e : {sticker_search_entry.data(), kit_search_entry.data(), name_entry.data()})
-    set_entry_look(e, ENTRY_LOOK_WHITE);
 }
 
 void StickerApp::_theme_frame_toolbar(QWidget* toolbar) {
@@ -644,67 +601,9 @@ void StickerApp::_on_color_theme_change(const QString& name) {
 
 void StickerApp::_on_tag_sort_change() { emit tag_sort_changed(); }
 
-namespace {
-// Puts the frame back as the last widget of its row (before a trailing stretch), top-left aligned.
-void place_last_in_row(QWidget* frame) {
-  QWidget* row = frame->parentWidget();
-  QLayout* layout = row ? row->layout() : nullptr;
-  if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
-    box->removeWidget(frame);
-    int after = 0;
-    for (int i = 0; i < box->count(); ++i) {
-      if (box->itemAt(i)->widget()) after = i + 1;
-    }
-    frame->setContentsMargins(BONUS_GAP_PX, 0, 0, 0);
-    box->insertWidget(after, frame, 0, Qt::AlignLeft | Qt::AlignTop);
-  } else if (layout && layout->indexOf(frame) < 0) {
-    layout->addWidget(frame);
-  }
-  frame->show();
-  if (auto* wrap = dynamic_cast<WrapFrame*>(row)) wrap->_layout();
-}
-
-void take_out_of_row(QWidget* frame) {
-  QWidget* row = frame->parentWidget();
-  frame->hide();
-  if (row && row->layout()) row->layout()->removeWidget(frame);
-  if (auto* wrap = dynamic_cast<WrapFrame*>(row)) wrap->_layout();
-}
-}  // namespace
-
-void StickerApp::_on_show_bonus_btn_toggle() {
-  const bool on = prefs_->show_bonus_btn->get();
-  std::erase_if(_bonus_btns, [](const BonusButtonEntry& e) { return !e.button || !e.frame; });
-  for (const BonusButtonEntry& e : _bonus_btns) {
-    if (on) {
-      place_last_in_row(e.frame);
-    } else {
-      take_out_of_row(e.frame);
-    }
-  }
-}
-
-void StickerApp::on_preview_toggle() {
-  const bool on = prefs_->global_show_preview->get();
-  if (on || !preview_label) return;
-  preview_label->setPixmap(QPixmap());
-  preview_label->setText(PREVIEWS_DISABLED);
-  preview_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(TM().fg_muted(), TM().bg()));
-}
 
 bool StickerApp::autosave_form_ready(AutosaveForm form) const {
-  return ops.autosave_ready ? ops.autosave_ready(form) : default_autosave_ready(form);
-}
-
-bool StickerApp::default_autosave_ready(AutosaveForm form) const {
-  const auto trimmed = [](const QLineEdit* e) { return e ? e->text().trimmed() : QString(); };
-  if (form == AutosaveForm::Sticker) {
-    if (trimmed(name_entry).isEmpty()) return false;
-    const bool printer = printer_dropdown && !printer_dropdown->currentText().trimmed().isEmpty();
-    return current_sticker_id || (image_path && !image_path->isEmpty() && printer);
-  }
-  if (trimmed(kit_name_entry).isEmpty()) return false;
-  return current_kit_id || (!trimmed(kit_barcode_entry).isEmpty() && !kit_items.empty());
+  return ops.autosave_ready && ops.autosave_ready(form);
 }
 
 int StickerApp::exec_modal(QDialog& dialog) { return run_modal ? run_modal(dialog) : dialog.exec(); }

@@ -21,22 +21,17 @@
 #include "core/preferences.h"
 #include "core/ui/widget_style.h"
 
-class QComboBox;
 class QDialog;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
 class QMainWindow;
 class QPushButton;
 class QTabWidget;
-class QTreeView;
 class QWidget;
 class QFrame;
 
 namespace tavorin {
 
 class StickerApp;
-class CanvasVScrollbar;
 
 // What the shell calls in the subsystems. Every entry may stay empty; an empty entry does nothing.
 // Builders run inside the constructor and may fill further entries (for example a sticker tab
@@ -75,13 +70,6 @@ struct StickerAppOps {
   Action _manual_check_for_update, show_about;
 };
 
-// One drawn bonus button as the preset rows register it.
-struct BonusButtonEntry {
-  QPointer<QWidget> frame, button, caption;
-  QPointer<NumberVar> qty;
-  QPointer<SwitchVar> on;
-};
-
 using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity
 
 class StickerApp : public QObject {
@@ -104,27 +92,6 @@ class StickerApp : public QObject {
   QWidget* tab_label_builder = nullptr;
   QWidget* tab_stats = nullptr;
 
-  // Sticker form state other areas read; the form's own state (its ImageEdits, own presets) lives in the tab.
-  std::optional<std::int64_t> current_sticker_id;
-  std::optional<QString> image_path;
-  SwitchVar* sticker_lock_var;
-  SwitchVar* sticker_local_only_var;
-  TextVar* sticker_orientation_var;
-  TextVar* _sticker_brand_var;
-  TextVar* _sticker_tag_var;
-  NumberVar* _sticker_bonus_qty_var;
-  SwitchVar* _sticker_bonus_on_var;
-
-  // Kit form state other areas read; its clipboard and own presets live in the tab.
-  std::optional<std::int64_t> current_kit_id;
-  std::vector<KitItem> kit_items;
-  SwitchVar* kit_lock_var;
-  TextVar* _kit_brand_var;
-  TextVar* _kit_tag_var;
-  NumberVar* _kit_bonus_qty_var;
-  SwitchVar* _kit_bonus_on_var;
-
-  // The lists, their filters, caches and drag state belong to each manager tab's list pane.
   // The settings every area reads and writes.
   Preferences& preferences() const { return *prefs_; }
 
@@ -133,8 +100,6 @@ class StickerApp : public QObject {
   int _pin_fail_count() const { return _pin_gate.fail_count(); }
   std::optional<std::chrono::steady_clock::time_point> _pin_unlock_at() const { return _pin_gate.unlock_at(); }
 
-  std::vector<BonusButtonEntry> _bonus_btns;
-  bool _loading = false;
   AutosaveScheduler* _autosave_timer = nullptr;  // the one autosave timer of both forms
   std::optional<DbFileStamp> _db_mtime;
   QTimer* _auto_refresh_after_id;
@@ -145,19 +110,13 @@ class StickerApp : public QObject {
   QPushButton* _global_lock_btn = nullptr;
   QPushButton* _theme_btn = nullptr;
 
-  // Widgets the tab builders add under these names and the shell reaches.
-  QPointer<QTreeView> sticker_tree, kits_tree;
-  QPointer<QLineEdit> sticker_search_entry, kit_search_entry, name_entry, kit_name_entry, kit_barcode_entry;
-  QPointer<QComboBox> printer_dropdown;
-  QPointer<QLabel> preview_label;
-  QPointer<CanvasVScrollbar> _sticker_vscroll, _kit_vscroll;
-
   // Operations of the main window.
   void refresh_all();
   std::optional<DbFileStamp> _get_db_mtime() const;
   void _on_auto_refresh_toggle();
   void _start_auto_refresh();
   void _poll_db_refresh();
+  // Settings > Refresh Printer List: announces printer_list_asked; the sticker form fills its drop-down.
   void refresh_printers();
   bool is_effectively_locked(bool item_locked) const;
   bool should_show_preview() const;
@@ -183,18 +142,14 @@ class StickerApp : public QObject {
   void _update_global_lock_btn();
 
   void _on_tag_sort_change();
-  void _on_show_bonus_btn_toggle();
-  void on_preview_toggle();
 
   // Autosave; the schedulers take and ignore any arguments a signal passes.
   void _schedule_autosave_sticker() { _autosave_timer->_schedule_autosave_sticker(); }
   void _schedule_autosave_kit() { _autosave_timer->_schedule_autosave_kit(); }
   void _autosave_sticker_now() { _autosave_timer->save_now(AutosaveForm::Sticker); }
   void _autosave_kit_now() { _autosave_timer->save_now(AutosaveForm::Kit); }
-  // The shell's readiness test of a form for autosave.
+  // Whether a form may be autosaved; each form answers for its own (through ops.autosave_ready).
   bool autosave_form_ready(AutosaveForm form) const;
-  // The readiness rule from the shell's own fields, for a form that has no rule of its own.
-  bool default_autosave_ready(AutosaveForm form) const;
 
   // The PIN gate: true when the action may go on. Shows the modal pad when the PIN is asked.
   bool _require_pin(const QString& action = QStringLiteral("perform this action"));
@@ -209,9 +164,6 @@ class StickerApp : public QObject {
   void _theme_frame_toolbar(QWidget* toolbar);
   void _theme_frame_recursive(QWidget* widget, int depth = 0);
   void _on_color_theme_change(const QString& name);
-  // The fixed looks of the search boxes, the sticker name and the kit name and barcode entries;
-  // run after the tab builders and by every re-theme.
-  void _style_form_entries();
 
   // The page of each tab position, in the order shown now.
   std::vector<QWidget*> tab_pages() const;
@@ -241,6 +193,10 @@ class StickerApp : public QObject {
   void collapse_all_trees();
   // The tag sort order changed: every list of available values and every pill row is drawn again.
   void tag_sort_changed();
+  // The window is up and its lists are loaded (after the start-up collapse of every tree).
+  void started();
+  // The printer list is to be read again (Refresh Printer List).
+  void printer_list_asked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,8 @@
 #include "core/ui/widget_style.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include "core/theme_manager.h"
@@ -15,6 +17,14 @@ void apply_widget_style(WidgetStyle& style, const ThemeManager& tm) {
   }
   style.sheet = widget_style_sheet(tm);
   qApp->setStyleSheet(style.sheet);
+}
+
+void set_entry_look(QLineEdit* e, const QString& look) {
+  if (!e || e->property("tv_look").toString() == look) return;
+  e->setProperty("tv_look", look);
+  e->style()->unpolish(e);
+  e->style()->polish(e);
+  e->update();
 }
 
 QPalette window_palette(const ThemeManager& tm) {

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QString>
 
+class QLineEdit;
 class QStyle;
 
 namespace tavorin {
@@ -17,6 +18,9 @@ struct WidgetStyle {
 
 // Switches the application to the Fusion style (once) and applies the style sheet of the set in force.
 void apply_widget_style(WidgetStyle& style, const ThemeManager& tm);
+
+// Gives an entry one of the fixed looks of the style sheet (ENTRY_LOOK_WHITE ...) and applies it at once.
+void set_entry_look(QLineEdit* entry, const QString& look);
 
 // The window palette of the set in force (background bg, text fg, inputs bg_input ...).
 QPalette window_palette(const ThemeManager& tm);

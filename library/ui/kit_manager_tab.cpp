@@ -114,15 +114,15 @@ KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& p
 
 KitFields KitManagerTab::read_form() const {
   KitFields f;
-  f.name = app_.kit_name_entry ? app_.kit_name_entry->text().trimmed() : QString();
-  f.barcode = app_.kit_barcode_entry ? app_.kit_barcode_entry->text().trimmed() : QString();
-  f.locked = app_.kit_lock_var->get();
-  f.tags = app_._kit_tag_var->get().trimmed();
-  f.brands = app_._kit_brand_var->get().trimmed();
+  f.name = name_entry_ ? name_entry_->text().trimmed() : QString();
+  f.barcode = barcode_entry_ ? barcode_entry_->text().trimmed() : QString();
+  f.locked = lock_var_->get();
+  f.tags = tag_var_->get().trimmed();
+  f.brands = brand_var_->get().trimmed();
   f.notes = kit_notes ? kit_notes->toPlainText().trimmed() : QString();
-  f.bonus_qty = std::clamp<std::int64_t>(app_._kit_bonus_qty_var->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
+  f.bonus_qty = std::clamp<std::int64_t>(bonus_qty_var_->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
   if (_kit_presets) f.qty_presets = std::vector<std::int64_t>(_kit_presets->begin(), _kit_presets->end());
-  f.bonus_on = app_._kit_bonus_on_var->get();
+  f.bonus_on = bonus_on_var_->get();
   return f;
 }
 
@@ -132,17 +132,17 @@ void KitManagerTab::save_kit(bool _pin_checked) {
   std::vector<NamedId> loaded;
   loaded.reserve(list_.all_kits().size());
   for (const auto& k : list_.all_kits()) loaded.push_back({k.id, k.name});
-  if (auto problem = kit_save_problem(f, app_.kit_items.size(), loaded, app_.current_kit_id)) {
+  if (auto problem = kit_save_problem(f, kit_items_.size(), loaded, current_kit_id_)) {
     dialogs_.warning(problem->title, problem->text);
     return;
   }
   std::vector<KitItemEntry> items;
-  items.reserve(app_.kit_items.size());
-  for (const auto& [sticker, qty] : app_.kit_items) items.push_back({sticker, qty});
+  items.reserve(kit_items_.size());
+  for (const auto& [sticker, qty] : kit_items_) items.push_back({sticker, qty});
   try {
     const KitLoaded* loaded =
-        app_.current_kit_id && loaded_kit_ && loaded_kit_->first == *app_.current_kit_id ? &loaded_kit_->second : nullptr;
-    const KitSaveResult r = write_kit(f, items, app_.current_kit_id, loaded);
+        current_kit_id_ && loaded_kit_ && loaded_kit_->first == *current_kit_id_ ? &loaded_kit_->second : nullptr;
+    const KitSaveResult r = write_kit(f, items, current_kit_id_, loaded);
     if (r.status == KitSaveResult::Status::DuplicateBarcode) {
       const Problem p = duplicate_barcode_problem(f.barcode);
       dialogs_.error(p.title, p.text);
@@ -150,11 +150,11 @@ void KitManagerTab::save_kit(bool _pin_checked) {
     }
     if (r.status == KitSaveResult::Status::Gone) {
       // Another PC deleted the kit: nothing was written, and the id must not point at it any more.
-      app_.current_kit_id.reset();
+      current_kit_id_.reset();
       dialogs_.warning(GONE_TITLE, GONE_TEXT);
       return;
     }
-    app_.current_kit_id = r.id;
+    current_kit_id_ = r.id;
     loaded_kit_.emplace(r.id, KitLoaded{f, items});
   } catch (const DbError& e) {
     dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kit could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
@@ -170,7 +170,7 @@ void KitManagerTab::after_own_write() {
 
 void KitManagerTab::save_kit_as() {
   if (!app_._require_pin(PIN_SAVE)) return;
-  app_.current_kit_id.reset();
+  current_kit_id_.reset();
   save_kit(true);
 }
 
@@ -192,7 +192,7 @@ void KitManagerTab::delete_kit() {
     dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kit could not be deleted:\n%1").arg(QString::fromUtf8(e.what())));
     return;
   }
-  app_.current_kit_id.reset();
+  current_kit_id_.reset();
   after_own_write();
   clear_kit_form();
 }
@@ -202,22 +202,22 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
   // kit's fields over the old kit's items (a save would then write that mix).
   const std::vector<KitItemRecord> items = read_kit_items(k.id);
   {
-    LoadingGuard loading(app_._loading);
-    app_.current_kit_id = k.id;
-    if (app_.kit_name_entry) app_.kit_name_entry->setText(k.name);
-    if (app_.kit_barcode_entry) app_.kit_barcode_entry->setText(k.barcode.value_or(QString()));
-    app_.kit_lock_var->set(k.locked);
+    LoadingGuard loading(loading_);
+    current_kit_id_ = k.id;
+    if (name_entry_) name_entry_->setText(k.name);
+    if (barcode_entry_) barcode_entry_->setText(k.barcode.value_or(QString()));
+    lock_var_->set(k.locked);
     update_kit_lock_indicator(k.locked);
-    app_._kit_brand_var->set(k.brands);
-    app_._kit_tag_var->set(k.tags);
+    brand_var_->set(k.brands);
+    tag_var_->set(k.tags);
     for (ChipEditor* e : {brand_editor_, tag_editor_})
       if (e) {
         e->_refresh_chips();
         e->_refresh_existing(e->entry()->text());
       }
-    app_._kit_bonus_qty_var->set(k.bonus_qty > 0 ? k.bonus_qty : 1);
-    app_._kit_bonus_on_var->set(k.bonus_on);
-    _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
+    bonus_qty_var_->set(k.bonus_qty > 0 ? k.bonus_qty : 1);
+    bonus_on_var_->set(k.bonus_on);
+    _update_bonus_btn(bonus_buttons_, bonus_qty_var_);
     if (qty_widget_) qty_widget_->refresh_bonus();
     set_notes_text(kit_notes, k.notes);
     if (k.qty_presets) {
@@ -228,17 +228,17 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
       _kit_presets.reset();
     }
     if (kit_items_list) kit_items_list->clear();
-    app_.kit_items.clear();
+    kit_items_.clear();
     _clear_kit_preview();
     for (const KitItemRecord& item : items) {
-      app_.kit_items.emplace_back(item.sticker_id, item.quantity);
+      kit_items_.emplace_back(item.sticker_id, item.quantity);
       if (kit_items_list) kit_items_list->addItem(item_row_text(item.sticker_name, QString::number(item.quantity), true));
     }
   }
   if (preset_render_) preset_render_();
   _apply_kit_master(_k_master_collapsed);
   std::vector<KitItemEntry> shown;
-  for (const auto& [sticker, qty] : app_.kit_items) shown.push_back({sticker, qty});
+  for (const auto& [sticker, qty] : kit_items_) shown.push_back({sticker, qty});
   loaded_kit_.emplace(k.id, KitLoaded{read_form(), std::move(shown)});
 }
 
@@ -265,35 +265,35 @@ bool KitManagerTab::select_row_into_form() {
 }
 
 void KitManagerTab::clear_kit_form() {
-  app_.current_kit_id.reset();
+  current_kit_id_.reset();
   loaded_kit_.reset();
-  if (app_.kit_name_entry) app_.kit_name_entry->clear();
+  if (name_entry_) name_entry_->clear();
   kit_search_var->set(QString());
   _filter_kits();
-  if (app_.kit_barcode_entry) app_.kit_barcode_entry->clear();
-  app_.kit_lock_var->set(false);
+  if (barcode_entry_) barcode_entry_->clear();
+  lock_var_->set(false);
   update_kit_lock_indicator(false);
-  app_._kit_brand_var->set(QString());
-  app_._kit_tag_var->set(QString());
+  brand_var_->set(QString());
+  tag_var_->set(QString());
   for (ChipEditor* e : {brand_editor_, tag_editor_})
     if (e) {
       e->_refresh_chips();
       e->_refresh_existing();
     }
   if (kit_notes) kit_notes->clear();
-  app_.kit_items.clear();
+  kit_items_.clear();
   if (kit_items_list) kit_items_list->clear();
   _clear_kit_preview();
-  app_._kit_bonus_qty_var->set(1);
-  app_._kit_bonus_on_var->set(false);
-  _update_bonus_btn(app_._bonus_btns, app_._kit_bonus_qty_var);
+  bonus_qty_var_->set(1);
+  bonus_on_var_->set(false);
+  _update_bonus_btn(bonus_buttons_, bonus_qty_var_);
   if (qty_widget_) qty_widget_->refresh_bonus();
   pane_->clear_selection();
   _kit_presets.reset();
   if (preset_render_) preset_render_();
   QTimer::singleShot(POST_CLEAR_MS, this, [this] {
     emit app_.collapse_all_trees();
-    if (app_.kit_search_entry) app_.kit_search_entry->setFocus();
+    if (pane_->search_entry()) pane_->search_entry()->setFocus();
   });
 }
 
@@ -302,18 +302,18 @@ void KitManagerTab::remove_kit_item() {
   const int row = kit_items_list->currentRow();
   if (row < 0 || !kit_items_list->item(row) || !kit_items_list->item(row)->isSelected()) return;
   delete kit_items_list->takeItem(row);
-  if (row < int(app_.kit_items.size())) app_.kit_items.erase(app_.kit_items.begin() + row);
-  app_._schedule_autosave_kit();
+  if (row < int(kit_items_.size())) kit_items_.erase(kit_items_.begin() + row);
+  schedule_autosave();
   if (kit_items_list->selectedItems().isEmpty()) _clear_kit_preview();
 }
 
 void KitManagerTab::copy_kit_item() {
   const int row = kit_items_list ? kit_items_list->currentRow() : -1;
-  if (row < 0 || row >= int(app_.kit_items.size()) || kit_items_list->selectedItems().isEmpty()) {
+  if (row < 0 || row >= int(kit_items_.size()) || kit_items_list->selectedItems().isEmpty()) {
     dialogs_.information(QStringLiteral("Copy Sticker"), QStringLiteral("Select a sticker in the list first."));
     return;
   }
-  _kit_clipboard = app_.kit_items[std::size_t(row)];
+  _kit_clipboard = kit_items_[std::size_t(row)];
   const QString name = kit_items_list->item(row)->text().trimmed();
   dialogs_.information(QStringLiteral("Copied"),
                        QStringLiteral("Copied: %1\n\nSwitch to another kit and click Paste to add it there.").arg(name));
@@ -338,7 +338,7 @@ void KitManagerTab::paste_kit_item() {
     _kit_clipboard.reset();
     return;
   }
-  for (const auto& item : app_.kit_items)
+  for (const auto& item : kit_items_)
     if (item.first == sticker_id) {
       dialogs_.warning(QStringLiteral("Already in Kit"), QStringLiteral("\"%1\" is already in this kit.").arg(s->name));
       return;
@@ -347,9 +347,9 @@ void KitManagerTab::paste_kit_item() {
 }
 
 void KitManagerTab::append_kit_item(std::int64_t sticker_id, const QString& sticker_name, const QString& quantity_text) {
-  app_.kit_items.emplace_back(sticker_id, quantity_text.toLongLong());
+  kit_items_.emplace_back(sticker_id, quantity_text.toLongLong());
   if (kit_items_list) kit_items_list->addItem(item_row_text(sticker_name, quantity_text, false));
-  app_._schedule_autosave_kit();
+  schedule_autosave();
 }
 
 int KitManagerTab::kit_preview_px() const {
@@ -359,11 +359,11 @@ int KitManagerTab::kit_preview_px() const {
 void KitManagerTab::_on_kit_items_list_select() {
   if (!kit_preview_lbl) return;
   const int row = kit_items_list ? kit_items_list->currentRow() : -1;
-  if (row < 0 || row >= int(app_.kit_items.size()) || kit_items_list->selectedItems().isEmpty()) {
+  if (row < 0 || row >= int(kit_items_.size()) || kit_items_list->selectedItems().isEmpty()) {
     _clear_kit_preview();
     return;
   }
-  const StickerListRow* s = sticker_in_all(app_.kit_items[std::size_t(row)].first);
+  const StickerListRow* s = sticker_in_all(kit_items_[std::size_t(row)].first);
   if (!s) {
     _clear_kit_preview();
     return;
@@ -383,7 +383,8 @@ void KitManagerTab::_on_kit_items_list_select() {
     return;
   }
   ImageEdits edits = _default_edits();
-  QString printer = app_.printer_dropdown ? app_.printer_dropdown->currentText() : QString();
+  // A sticker without a printer of its own is drawn for the printer the sticker form names.
+  QString printer = shared_stickers_ ? shared_stickers_->printer() : QString();
   bool landscape = false;
   try {
     if (const auto rec = read_sticker(s->id)) {
@@ -432,8 +433,8 @@ void KitManagerTab::update_kit_lock_indicator(bool locked) {
 }
 
 void KitManagerTab::_on_kit_name_key() {
-  app_._schedule_autosave_kit();
-  if (app_.kit_name_entry) kit_search_var->set(app_.kit_name_entry->text());
+  schedule_autosave();
+  if (name_entry_) kit_search_var->set(name_entry_->text());
   _filter_kits();
 }
 
@@ -576,12 +577,12 @@ void KitManagerTab::run_menu_command(MenuCommand command, const std::vector<std:
 }
 
 void KitManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
-  if (!form_record_among(app_.current_kit_id, ids)) return;
-  const KitListRow* k = list_.loaded(*app_.current_kit_id);
+  if (!form_record_among(current_kit_id_, ids)) return;
+  const KitListRow* k = list_.loaded(*current_kit_id_);
   if (!k) return;
-  LoadingGuard loading(app_._loading);
-  if (field == QLatin1String("brands")) show_chip_text(app_._kit_brand_var, brand_editor_, k->brands);
-  else show_chip_text(app_._kit_tag_var, tag_editor_, k->tags);
+  LoadingGuard loading(loading_);
+  if (field == QLatin1String("brands")) show_chip_text(brand_var_, brand_editor_, k->brands);
+  else show_chip_text(tag_var_, tag_editor_, k->tags);
 }
 
 void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
@@ -595,8 +596,8 @@ void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
     dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kits could not be deleted:\n%1").arg(e.text()));
     return;
   }
-  if (form_record_among(app_.current_kit_id, ids)) {
-    app_.current_kit_id.reset();
+  if (form_record_among(current_kit_id_, ids)) {
+    current_kit_id_.reset();
     clear_kit_form();
   }
   load_kits();
@@ -615,7 +616,7 @@ void KitManagerTab::_rename_kit(std::int64_t kid) {
     dialogs_.error(WRITE_FAILED_TITLE, e.text());
     return;
   }
-  if (app_.current_kit_id == kid && app_.kit_name_entry) app_.kit_name_entry->setText(name->trimmed());
+  if (current_kit_id_ == kid && name_entry_) name_entry_->setText(name->trimmed());
   load_kits();
 }
 
@@ -661,13 +662,23 @@ QtyPresets KitManagerTab::shown_presets() const {
   return to_presets(_kit_presets ? *_kit_presets : prefs_.qty_presets());
 }
 
+void KitManagerTab::schedule_autosave() {
+  if (!loading_) app_._schedule_autosave_kit();
+}
+
+bool KitManagerTab::autosave_ready() const {
+  const auto trimmed = [](const QLineEdit* e) { return e ? e->text().trimmed() : QString(); };
+  if (loading_ || trimmed(name_entry_).isEmpty()) return false;
+  return current_kit_id_ || (!trimmed(barcode_entry_).isEmpty() && !kit_items_.empty());
+}
+
 void KitManagerTab::_on_kit_preset_change(int index, std::int64_t value) {
-  if (app_._loading) return;
+  if (loading_) return;
   std::optional<QtyPresets> own;
   if (_kit_presets) own = to_presets(*_kit_presets);
   apply_preset_change(own, to_presets(prefs_.qty_presets()), index, value);
   _kit_presets = to_ints(*own);
-  app_._schedule_autosave_kit();
+  schedule_autosave();
 }
 
 void KitManagerTab::_reset_kit_presets() {

@@ -1,8 +1,10 @@
 #pragma once
 // The Kit Manager tab: the kit form on the left (one kit and its ordered sticker items), the saved-kit
-// list pane on the right. The window shell owns the state other areas read (StickerApp); this object
-// holds the kit form's own state and widgets, the kit list and every operation of the form, the kit list
-// and the tab.
+// list pane on the right. This object owns the kit form's state and widgets, the kit list and every
+// operation of the form, the kit list and the tab.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -22,10 +24,12 @@
 #include "library/ui/library_list_pane.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/qty_presets.h"
+#include "printing/ui/qty_widget.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,6 +41,7 @@ namespace tavorin {
 class ChipEditor;
 class QtyWidget;
 class PrinterPort;
+class CanvasVScrollbar;
 
 // Kit printing lives with the printing area; these are the three roads the tab starts. An empty entry
 // tells the user that kit printing is not available yet.
@@ -70,22 +75,20 @@ class KitManagerTab : public QObject {
   KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
                 KitPrintEntries printing = {});
 
-  // Builds into app.tab_kits and registers the widgets under their StickerApp names.
+  // Builds into app.tab_kits.
   void build_kit_tab();
 
   // The form.
   void clear_kit_form();
-  void load_selected_kit();
   void save_kit(bool _pin_checked = false);
   void save_kit_as();
   void delete_kit();
   void remove_kit_item();
   void copy_kit_item();
   void paste_kit_item();
-  void _on_kit_items_list_select();
-  void _clear_kit_preview();
-  void update_kit_lock_indicator(bool locked);
   void _on_kit_name_key();
+  // Whether the autosave may store the form: a name and either a stored id or a barcode and an item.
+  bool autosave_ready() const;
   // Appends one item the way the dialog and Paste do ("×" before the quantity).
   void append_kit_item(std::int64_t sticker_id, const QString& sticker_name, const QString& quantity_text);
 
@@ -93,14 +96,10 @@ class KitManagerTab : public QObject {
   void add_kit_item();
   void refresh_kit_sticker_dropdown();
   const std::vector<KitStickerChoice>& _all_stickers_for_kit() const { return stickers_for_kit_; }
-  // The sticker list load rebuilds the design barcode index; this one is built only when missing.
-  void set_barcode_index(DesignBarcodeIndex index);
   // The Sticker Manager whose loaded list the drop-down is taken from, so a refresh does not read and
   // sort the whole sticker table a second time; without one the drop-down reads the table itself.
   // The same tab's catalogue of tags and brands is shared too. Called before build_kit_tab.
   void share_sticker_list(StickerManagerTab* stickers);
-  // The dialog's own message boxes (over the dialog); empty: the tab's.
-  StickerFormDialogs dialog_boxes_;
 
   // Printing, through the entries of the printing area.
   void print_kit();
@@ -109,54 +108,26 @@ class KitManagerTab : public QObject {
 
   // The list and the tree.
   void load_kits(StoreFailure on_failure = StoreFailure::Tell);
-  void _filter_kits();
-  void _render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand = false);
   void _expand_all_tree();
   void _collapse_all_tree();
-  void apply_tree_row_tags();
-
-  // The tree menu's operations on kits.
-  void _delete_kits_by_ids(const std::vector<std::int64_t>& ids);
-  void _rename_kit(std::int64_t kid);
-  void _duplicate_kit(std::int64_t kid);
 
   // Tags, brands and their pills.
   QStringList _get_all_tags() const;
   QStringList _get_all_brands() const;
-  void _refresh_kit_brand_filters();
-  void _refresh_kit_tag_filters();
-  void _clear_kit_brand_filters();
-  void _clear_kit_tag_filters();
-
-  // The quantity widget's per-kit hooks.
-  void _on_kit_preset_change(int index, std::int64_t value);
-  void _reset_kit_presets();
-
-  // The tab's own controls.
-  void _apply_kit_master(bool collapsed);
   void _toggle_kit_master();
   void _set_kit_preview_size(const QString& sz);
-  void _default_kit_sash();
   void _save_kit_sash();
-  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
-  void themed(QWidget* w, std::function<QString()> sheet);
-  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
-  void retheme();
 
-  // Form state this object owns (the rest lives on StickerApp).
+  // Form state the tests set and read.
   TextVar* _kit_qty_var;
   // The kit's own QtyPresets list; none: the global list applies.
   std::optional<std::vector<int>> _kit_presets;
-  // The form's fields and items when its kit was loaded or last saved, with the kit's id (see write_kit).
-  std::optional<std::pair<std::int64_t, KitLoaded>> loaded_kit_;
-  // One copied kit item (Copy / Paste).
-  std::optional<KitItem> _kit_clipboard;
-  bool _k_master_collapsed = false;
   QPointer<QListWidget> kit_items_list;
   QPointer<QPlainTextEdit> kit_notes;
   QPointer<QLabel> kit_preview_lbl;
-  QPointer<QCheckBox> kit_lock_check;
-  QPointer<QWidget> kit_lock_frame;
+
+  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
+  void themed(QWidget* w, std::function<QString()> sheet);
 
   // The list pane and what it holds under this tree's names.
   LibraryListPane* pane() const { return pane_; }
@@ -178,11 +149,22 @@ class KitManagerTab : public QObject {
   const KitListState& list() const { return list_; }
   // The kits selected in the tree, in tree order.
   std::vector<std::int64_t> selected_kit_ids() const { return pane_->selected_ids(TreeItemId::Kind::Kit); }
-  const std::map<QString, QPushButton*>& preview_size_buttons() const { return _kit_preview_size_btns; }
   void select_key(const QString& key) { pane_->select_key(key); }
   // The key of the first selected tree row in tree order ("k_12", "f_3" ...), empty when none.
   QString first_selected_key() const { return pane_->first_selected_key(); }
   StickerApp& app() const { return app_; }
+  // The quantity typed for Print Kit, as typed (the print road checks it).
+  QString print_quantity_text() const { return _kit_qty_var->get(); }
+  // The form's controls and values as the window's checks and the tests read them.
+  std::optional<std::int64_t> current_kit_id() const { return current_kit_id_; }
+  const std::vector<KitItem>& kit_items() const { return kit_items_; }
+  QLineEdit* name_entry() const { return name_entry_; }
+  QLineEdit* barcode_entry() const { return barcode_entry_; }
+  QLineEdit* search_entry() const { return pane_->search_entry(); }
+  TextVar* brand_var() const { return brand_var_; }
+  NumberVar* bonus_qty_var() const { return bonus_qty_var_; }
+  SwitchVar* bonus_on_var() const { return bonus_on_var_; }
+  bool loading() const { return loading_; }
   // The preview's last drawing: "image", "missing", "blank" or "none".
   QString preview_state() const { return preview_state_; }
 
@@ -190,6 +172,42 @@ class KitManagerTab : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // What only this tab reads and does.
+  void load_selected_kit();
+  void _on_kit_items_list_select();
+  void _clear_kit_preview();
+  void update_kit_lock_indicator(bool locked);
+  // The sticker list load rebuilds the design barcode index; this one is built only when missing.
+  void set_barcode_index(DesignBarcodeIndex index);
+  // The dialog's own message boxes (over the dialog); empty: the tab's.
+  StickerFormDialogs dialog_boxes_;
+  void _filter_kits();
+  void _render_kit_tree(const std::vector<KitListRow>& rows, bool force_expand = false);
+  void apply_tree_row_tags();
+  // The tree menu's operations on kits.
+  void _delete_kits_by_ids(const std::vector<std::int64_t>& ids);
+  void _rename_kit(std::int64_t kid);
+  void _duplicate_kit(std::int64_t kid);
+  void _refresh_kit_brand_filters();
+  void _refresh_kit_tag_filters();
+  void _clear_kit_brand_filters();
+  void _clear_kit_tag_filters();
+  // The quantity widget's per-kit hooks.
+  void _on_kit_preset_change(int index, std::int64_t value);
+  void _reset_kit_presets();
+  // The tab's own controls.
+  void _apply_kit_master(bool collapsed);
+  void _default_kit_sash();
+  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
+  void retheme();
+  // The form's fields and items when its kit was loaded or last saved, with the kit's id (see write_kit).
+  std::optional<std::pair<std::int64_t, KitLoaded>> loaded_kit_;
+  // One copied kit item (Copy / Paste).
+  std::optional<KitItem> _kit_clipboard;
+  bool _k_master_collapsed = false;
+  QPointer<QCheckBox> kit_lock_check;
+  QPointer<QWidget> kit_lock_frame;
+  const std::map<QString, QPushButton*>& preview_size_buttons() const { return _kit_preview_size_btns; }
   // The drop-down from the sticker table itself, on its own connection.
   void read_sticker_choices();
   QWidget* build_form_pane(QWidget* parent);
@@ -215,10 +233,27 @@ class KitManagerTab : public QObject {
   std::function<void()> pending_sash_;
   ThemedSheets sheets_;
 
+  // Schedules the kit autosave unless a kit is being copied into the form.
+  void schedule_autosave();
+
   StickerApp& app_;
   Preferences& prefs_;
   std::function<void()> preset_render_;  // redraws the preset row; set once the row exists
   PrinterPort& port_;
+
+  // The form's kit: its id once stored, its ordered items and the values its controls show.
+  std::optional<std::int64_t> current_kit_id_;
+  std::vector<KitItem> kit_items_;
+  SwitchVar* lock_var_ = new SwitchVar(false, this);
+  TextVar* brand_var_ = new TextVar({}, this);
+  TextVar* tag_var_ = new TextVar({}, this);
+  NumberVar* bonus_qty_var_ = new NumberVar(1, this);
+  SwitchVar* bonus_on_var_ = new SwitchVar(false, this);
+  // A kit is being copied into the form: its changes schedule no autosave.
+  bool loading_ = false;
+  std::vector<BonusButtonEntry> bonus_buttons_;
+  QPointer<QLineEdit> name_entry_, barcode_entry_;
+  QPointer<CanvasVScrollbar> vscroll_;
   StickerFormDialogs dialogs_;
   KitPrintEntries printing_;
   std::vector<KitStickerChoice> stickers_for_kit_;

@@ -21,6 +21,8 @@
 #include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/widget_style.h"
+#include "core/theme_styles.h"
 #include "core/ui/fonts.h"
 #include "core/ui/tree_tooltip.h"
 #include "core/ui/widget_kit.h"
@@ -99,8 +101,6 @@ void KitManagerTab::build_kit_tab() {
   outer->addWidget(_kit_paned);
   _kit_paned->addWidget(build_form_pane(_kit_paned));
   _kit_paned->addWidget(pane_->build(_kit_paned));
-  app_.kit_search_entry = pane_->search_entry();
-  app_.kits_tree = pane_->tree();
   connect_shell();
   _kit_paned->setStretchFactor(0, 0);
   _kit_paned->setStretchFactor(1, 1);
@@ -139,7 +139,7 @@ QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
                     {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
                     {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
                     {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}},
-                   4, app_._kit_vscroll);
+                   4, vscroll_);
 }
 
 void KitManagerTab::build_fields(QWidget* fields) {
@@ -158,7 +158,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   name->setFont(ui_font(11));
   name->setObjectName(QStringLiteral("kit_name_entry"));
   name_control(name, QStringLiteral("Kit Name:"));
-  app_.kit_name_entry = name;
+  name_entry_ = name;
   themed(name, form_entry_sheet);
   nh->addWidget(name, 1);
   auto* name_x = flat_x(this, name_row, "bg_alt", "fg");
@@ -177,7 +177,7 @@ void KitManagerTab::build_fields(QWidget* fields) {
   barcode->setFont(ui_font(11));
   barcode->setObjectName(QStringLiteral("kit_barcode_entry"));
   name_control(barcode, QStringLiteral("Barcode:"));
-  app_.kit_barcode_entry = barcode;
+  barcode_entry_ = barcode;
   themed(barcode, form_entry_sheet);
   bh->addWidget(barcode, 1);
   auto* bc_x = flat_x(this, bc_row, "bg_alt", "fg_muted");
@@ -212,14 +212,14 @@ void KitManagerTab::build_fields(QWidget* fields) {
   qa.entry_var = _kit_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_kit_silent(qty); };
   qa.warn = [this](const QString& title, const QString& text) { dialogs_.warning(title, text); };
-  qa.bonus_qty_var = app_._kit_bonus_qty_var;
-  qa.bonus_on_var = app_._kit_bonus_on_var;
+  qa.bonus_qty_var = bonus_qty_var_;
+  qa.bonus_on_var = bonus_on_var_;
   qa.presets_getter = [this] { return shown_presets(); };
   qa.on_preset_change = [this](int i, std::int64_t v) { _on_kit_preset_change(i, v); };
   qa.on_reset = [this] { _reset_kit_presets(); };
   qa.on_render_ready = [this](std::function<void()> render) { preset_render_ = std::move(render); };
   qa.show_bonus_btn = prefs_.show_bonus_btn;
-  qa.bonus_registry = &app_._bonus_btns;
+  qa.bonus_registry = &bonus_buttons_;
   build_qty_widget(fields, 8, 1, 1, qa, &qty_widget_);
 
   // Row 9: the master switch.
@@ -238,15 +238,15 @@ void KitManagerTab::build_fields(QWidget* fields) {
 
   // Rows 10 to 12: brands, tags, notes.
   WireFn brands = _collapsible_label(grid, QStringLiteral("Brands:"), 10, QStringLiteral("kit_brands_collapsed"), PadY(2),
-                                     [this] { return app_._kit_brand_var->get(); }, HELP_BRANDS);
-  brand_editor_ = new ChipEditor(fields, app_._kit_brand_var, [this] { return _get_all_brands(); },
+                                     [this] { return brand_var_->get(); }, HELP_BRANDS);
+  brand_editor_ = new ChipEditor(fields, brand_var_, [this] { return _get_all_brands(); },
                                  QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
   grid->addWidget(brand_editor_, 10, 1);
   _set_k_brands = brands(brand_editor_);
 
   WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 11, QStringLiteral("kit_tags_collapsed"), PadY(2),
-                                   [this] { return app_._kit_tag_var->get(); }, HELP_TAGS);
-  tag_editor_ = new ChipEditor(fields, app_._kit_tag_var, [this] { return _get_all_tags(); });
+                                   [this] { return tag_var_->get(); }, HELP_TAGS);
+  tag_editor_ = new ChipEditor(fields, tag_var_, [this] { return _get_all_tags(); });
   grid->addWidget(tag_editor_, 11, 1);
   _set_k_tags = tags(tag_editor_);
 
@@ -272,9 +272,9 @@ void KitManagerTab::build_fields(QWidget* fields) {
   grid->setRowStretch(14, 1);
 
   // Autosave wiring.
-  const auto autosave = [this] { app_._schedule_autosave_kit(); };
-  for (TextVar* v : {app_._kit_tag_var, app_._kit_brand_var}) connect(v, &TextVar::changed, this, autosave);
-  connect(app_.kit_lock_var, &SwitchVar::changed, this, autosave);
+  const auto autosave = [this] { schedule_autosave(); };
+  for (TextVar* v : {tag_var_, brand_var_}) connect(v, &TextVar::changed, this, autosave);
+  connect(lock_var_, &SwitchVar::changed, this, autosave);
 }
 
 void KitManagerTab::build_items_header(QWidget* fields) {
@@ -324,10 +324,10 @@ void KitManagerTab::build_preview_cell(QWidget* fields) {
   kit_lock_frame = lock_frame;
   kit_lock_check = lock;
   connect(lock, &QCheckBox::clicked, this, [this](bool on) {
-    app_.kit_lock_var->set(on);
+    lock_var_->set(on);
     update_kit_lock_indicator(on);
   });
-  connect(app_.kit_lock_var, &SwitchVar::changed, lock, &QCheckBox::setChecked);
+  connect(lock_var_, &SwitchVar::changed, lock, &QCheckBox::setChecked);
   grid->addWidget(col, 13, 0, Qt::AlignTop);
 
   auto* preview = new QLabel(QStringLiteral("No image"), fields);
@@ -352,6 +352,11 @@ void KitManagerTab::connect_shell() {
     _refresh_kit_tag_filters();
   });
   connect(&app_, &StickerApp::library_changed, this, [this] { load_kits(); });
+  // The search box has the keyboard each time the tab is entered.
+  connect(&app_, &StickerApp::page_entered, this, [this](QWidget* page) {
+    if (page == app_.tab_kits) pane_->search_entry()->setFocus();
+  });
+  connect(prefs_.show_bonus_btn, &SwitchVar::changed, this, [this](bool on) { show_bonus_buttons(bonus_buttons_, on); });
 }
 
 // The tab starts hidden behind the sticker tab, and a hidden splitter has no real width yet: the
@@ -374,8 +379,8 @@ bool KitManagerTab::eventFilter(QObject* o, QEvent* e) {
     });
   }
   if (e->type() == QEvent::KeyRelease) {
-    if (o == app_.kit_name_entry.data()) _on_kit_name_key();
-    else if (o == app_.kit_barcode_entry.data() || o == kit_notes.data()) app_._schedule_autosave_kit();
+    if (o == name_entry_.data()) _on_kit_name_key();
+    else if (o == barcode_entry_.data() || o == kit_notes.data()) schedule_autosave();
   } else if (e->type() == QEvent::MouseButtonRelease && _kit_paned && o == _kit_paned->handle(1)) {
     if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) _save_kit_sash();
   }
@@ -398,8 +403,8 @@ void KitManagerTab::_default_kit_sash() {
 void KitManagerTab::restyle_master_button() { style_master_button(master_btn_, _k_master_collapsed); }
 
 void KitManagerTab::_apply_kit_master(bool collapsed) {
-  apply_master_to_chips(collapsed, brand_editor_, _set_k_brands, app_._kit_brand_var->get(), tag_editor_, _set_k_tags,
-                        app_._kit_tag_var->get());
+  apply_master_to_chips(collapsed, brand_editor_, _set_k_brands, brand_var_->get(), tag_editor_, _set_k_tags,
+                        tag_var_->get());
   if (_set_k_notes) {
     const bool has_notes = kit_notes && !kit_notes->toPlainText().trimmed().isEmpty();
     _set_k_notes(collapsed && !has_notes);
@@ -436,11 +441,14 @@ void KitManagerTab::themed(QWidget* w, std::function<QString()> sheet) { sheets_
 
 void KitManagerTab::retheme() {
   sheets_.reapply();
+  for (QLineEdit* e : {name_entry_.data(), barcode_entry_.data()}) set_entry_look(e, ENTRY_LOOK_KIT_FORM);
+  set_entry_look(pane_->search_entry(), ENTRY_LOOK_WHITE);
+  if (vscroll_) vscroll_->refresh_theme();
   for (QWidget* w : app_.tab_kits->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
   restyle_master_button();
   restyle_size_buttons();
-  update_kit_lock_indicator(app_.kit_lock_var->get());
+  update_kit_lock_indicator(lock_var_->get());
   if (preview_state_ == QStringLiteral("none")) _clear_kit_preview();
   else _on_kit_items_list_select();
   for (ChipEditor* e : {brand_editor_, tag_editor_})

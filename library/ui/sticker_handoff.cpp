@@ -43,23 +43,23 @@ void StickerManagerTab::_on_label_builder_load(const QString& image_path, const 
 void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
   printer_var->set(r.printer);
   _sticker_qty_var->set(QString::number(r.quantity));
-  app_.sticker_lock_var->set(r.locked);
+  lock_var_->set(r.locked);
   set_edits(parse_image_edits(r.edits));
-  app_._sticker_tag_var->set(r.tags);
-  app_._sticker_brand_var->set(r.brands);
+  tag_var_->set(r.tags);
+  brand_var_->set(r.brands);
   for (ChipEditor* e : {brand_editor_, tag_editor_}) {
     if (!e) continue;
     e->_refresh_chips();
     e->_refresh_existing(e->entry()->text());
   }
   set_notes_text(sticker_notes, r.notes);
-  app_._sticker_bonus_qty_var->set(r.bonus_qty);
-  _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
-  app_._sticker_bonus_on_var->set(r.bonus_on);
+  bonus_qty_var_->set(r.bonus_qty);
+  _update_bonus_btn(bonus_buttons_, bonus_qty_var_);
+  bonus_on_var_->set(r.bonus_on);
   if (qty_widget_) qty_widget_->refresh_bonus();
-  app_.sticker_orientation_var->set(r.orientation);
+  orientation_var_->set(r.orientation);
   _update_orientation_btn();
-  app_.sticker_local_only_var->set(r.local_only);
+  local_only_var_->set(r.local_only);
   if (r.qty_presets) {
     std::vector<int> own;
     for (auto v : *r.qty_presets) own.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
@@ -71,13 +71,13 @@ void StickerManagerTab::copy_row_fields(const StickerRecord& r) {
 }
 
 void StickerManagerTab::reset_for_new_design() {
-  LoadingGuard loading(app_._loading);
-  app_.current_sticker_id.reset();
+  LoadingGuard loading(loading_);
+  current_sticker_id_.reset();
   set_edits(_default_edits());
   _sticker_qty_var->set(QStringLiteral("1"));
-  app_.sticker_lock_var->set(false);
-  app_.sticker_local_only_var->set(false);
-  app_.sticker_orientation_var->set(QStringLiteral("portrait"));
+  lock_var_->set(false);
+  local_only_var_->set(false);
+  orientation_var_->set(QStringLiteral("portrait"));
   _update_orientation_btn();
 }
 
@@ -89,7 +89,7 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
     std::optional<StickerRecord> row;
     if (!read_row(*id, row)) return;
     if (row) {
-      LoadingGuard loading(app_._loading);
+      LoadingGuard loading(loading_);
       copy_row_fields(*row);
     } else {
       // Deleted by another PC since the design was opened: the update must not vanish unseen.
@@ -100,11 +100,11 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
   }
   if (!id) reset_for_new_design();
   {
-    LoadingGuard loading(app_._loading);
-    app_.current_sticker_id = id;
-    app_.image_path = image_path;
+    LoadingGuard loading(loading_);
+    current_sticker_id_ = id;
+    image_path_ = image_path;
     _current_lb_data = design_json;
-    if (app_.name_entry) app_.name_entry->setText(name);
+    if (name_entry_) name_entry_->setText(name);
     _apply_image_status(image_path);
   }
   if (QFileInfo::exists(image_path)) show_preview(image_path);
@@ -114,8 +114,8 @@ void StickerManagerTab::_populate_and_save(const QString& image_path, const QStr
   }
   if (!save_sticker(false)) return;
   _refresh_lb_pencil();
-  if (!app_.current_sticker_id) return;
-  select_key(sticker_key(*app_.current_sticker_id));
+  if (!current_sticker_id_) return;
+  select_key(sticker_key(*current_sticker_id_));
   _on_sticker_tree_select();
 }
 
@@ -126,8 +126,8 @@ void StickerManagerTab::_edit_in_label_builder(
     dialogs_.error(NOT_READY_TITLE, NOT_READY_TEXT);
     return;
   }
-  const QString typed = app_.name_entry ? app_.name_entry->text().trimmed() : QString();
-  load_design_json(*_current_lb_data, app_.current_sticker_id,
+  const QString typed = name_entry_ ? name_entry_->text().trimmed() : QString();
+  load_design_json(*_current_lb_data, current_sticker_id_,
                    typed.isEmpty() ? std::nullopt : std::optional<QString>(typed));
   if (app_.notebook) app_.notebook->setCurrentWidget(app_.tab_label_builder);
 }

@@ -56,7 +56,6 @@ std::vector<int> to_ints(const QtyPresets& v) {
 
 bool require_pin(StickerApp& app, const QString& action) { return app._require_pin(action); }
 
-void schedule_sticker_autosave(StickerApp& app) { app._schedule_autosave_sticker(); }
 
 namespace {
 ListPaneSpec sticker_pane_spec(Preferences& prefs) {
@@ -111,22 +110,22 @@ StickerManagerTab::StickerManagerTab(StickerApp& app, Preferences& prefs, Printe
 
 StickerFields StickerManagerTab::read_form(bool* quantity_ok) const {
   StickerFields f;
-  f.name = app_.name_entry ? app_.name_entry->text().trimmed() : QString();
-  f.image_path = app_.image_path.value_or(QString());
+  f.name = name_entry_ ? name_entry_->text().trimmed() : QString();
+  f.image_path = image_path_.value_or(QString());
   f.printer = printer_var->get();
   const WholeNumber q = read_whole_number(_sticker_qty_var->get());
   *quantity_ok = q.ok();
   f.quantity = q.value;
-  f.locked = app_.sticker_lock_var->get();
+  f.locked = lock_var_->get();
   f.edits = image_edits_to_text(img_edits);
-  f.tags = app_._sticker_tag_var->get().trimmed();
-  f.brands = app_._sticker_brand_var->get().trimmed();
+  f.tags = tag_var_->get().trimmed();
+  f.brands = brand_var_->get().trimmed();
   f.notes = sticker_notes ? sticker_notes->toPlainText().trimmed() : QString();
-  f.bonus_qty = std::clamp<std::int64_t>(app_._sticker_bonus_qty_var->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
-  f.orientation = app_.sticker_orientation_var->get();
-  f.local_only = app_.sticker_local_only_var->get();
+  f.bonus_qty = std::clamp<std::int64_t>(bonus_qty_var_->get(), BONUS_QTY_MIN, BONUS_QTY_MAX);
+  f.orientation = orientation_var_->get();
+  f.local_only = local_only_var_->get();
   if (_sticker_presets) f.qty_presets = std::vector<std::int64_t>(_sticker_presets->begin(), _sticker_presets->end());
-  f.bonus_on = app_._sticker_bonus_on_var->get();
+  f.bonus_on = bonus_on_var_->get();
   if (_current_lb_data && !_current_lb_data->isEmpty()) f.label_builder_data = _current_lb_data;
   return f;
 }
@@ -138,7 +137,7 @@ bool StickerManagerTab::save_sticker(bool _pin_checked) {
   std::vector<NamedId> loaded;
   loaded.reserve(list_.all_stickers().size());
   for (const auto& r : list_.all_stickers()) loaded.push_back({r.id, r.name});
-  if (auto problem = sticker_save_problem(f, loaded, app_.current_sticker_id)) {
+  if (auto problem = sticker_save_problem(f, loaded, current_sticker_id_)) {
     dialogs_.warning(problem->title, problem->text);
     return false;
   }
@@ -149,15 +148,15 @@ bool StickerManagerTab::save_sticker(bool _pin_checked) {
   bool stored = false;
   try {
     const StickerFields* loaded =
-        app_.current_sticker_id && loaded_fields_ && loaded_fields_->first == *app_.current_sticker_id ? &loaded_fields_->second
+        current_sticker_id_ && loaded_fields_ && loaded_fields_->first == *current_sticker_id_ ? &loaded_fields_->second
                                                                                                      : nullptr;
-    const auto id = write_sticker(f, app_.current_sticker_id, loaded);
+    const auto id = write_sticker(f, current_sticker_id_, loaded);
     if (!id) {
       // Another PC deleted the row: nothing changed, and the id must not point at it any more.
-      app_.current_sticker_id.reset();
+      current_sticker_id_.reset();
       dialogs_.warning(NOT_FOUND_TITLE, NOT_FOUND_TEXT);
     } else {
-      app_.current_sticker_id = id;
+      current_sticker_id_ = id;
       loaded_fields_.emplace(*id, f);
       stored = true;
     }
@@ -176,53 +175,75 @@ void StickerManagerTab::after_own_write() {
 }
 
 bool StickerManagerTab::autosave_ready() const {
-  if (!app_.name_entry || app_.name_entry->text().trimmed().isEmpty()) return false;
-  if (app_.current_sticker_id) return true;
-  return app_.image_path && !app_.image_path->isEmpty() && !printer_var->get().isEmpty();
+  if (loading_) return false;
+  if (!name_entry_ || name_entry_->text().trimmed().isEmpty()) return false;
+  if (current_sticker_id_) return true;
+  return image_path_ && !image_path_->isEmpty() && !printer_var->get().isEmpty();
+}
+
+void StickerManagerTab::schedule_autosave() {
+  if (!loading_) app_._schedule_autosave_sticker();
+}
+
+QString StickerManagerTab::printer() const { return printer_var->get(); }
+
+bool StickerManagerTab::landscape() const { return orientation_var_->get() == ORIENTATION_LANDSCAPE; }
+
+void StickerManagerTab::set_image_path(const QString& path) {
+  image_path_ = path;
+  _apply_image_status(path);
+}
+
+void StickerManagerTab::refresh_printers() {
+  if (!printer_dropdown_) return;
+  const QString selected = printer_dropdown_->currentText();
+  printer_dropdown_->clear();
+  printer_dropdown_->addItems(printing_.get_printers());
+  printer_dropdown_->setCurrentText(selected);
 }
 
 void StickerManagerTab::save_sticker_as() {
   if (!require_pin(app_, PIN_SAVE)) return;
-  app_.current_sticker_id.reset();
+  current_sticker_id_.reset();
   save_sticker(true);
 }
 
 void StickerManagerTab::preview_text(const QString& text, const QString& colour) {
-  if (!app_.preview_label) return;
-  app_.preview_label->setPixmap(QPixmap());
-  app_.preview_label->setText(text);
-  app_.preview_label->setStyleSheet(QStringLiteral("color:%1;background:%2;").arg(colour, TM().bg()));
+  if (!preview_label_) return;
+  preview_label_->setPixmap(QPixmap());
+  preview_label_->setText(text);
+  preview_label_->setStyleSheet(QStringLiteral("color:%1;background:%2;").arg(colour, TM().bg()));
 }
 
 void StickerManagerTab::reset_form(bool keep_bonus_and_presets) {
-  app_.current_sticker_id.reset();
+  current_sticker_id_.reset();
   loaded_fields_.reset();
-  app_.image_path.reset();
+  image_path_.reset();
   set_edits(_default_edits());
   _current_lb_data.reset();
   _refresh_lb_pencil();
-  if (app_.name_entry) app_.name_entry->clear();
+  if (name_entry_) name_entry_->clear();
   search_var->set(QString());
   filter_stickers();
   _apply_image_status(std::nullopt);
   printer_var->set(QString());
   _sticker_qty_var->set(QStringLiteral("1"));
-  for (auto [var, editor] : {std::pair{app_._sticker_brand_var, brand_editor_}, std::pair{app_._sticker_tag_var, tag_editor_}}) {
+  for (auto [var, editor] : {std::pair{brand_var_, brand_editor_}, std::pair{tag_var_, tag_editor_}}) {
     var->set(QString());
     if (!editor) continue;
     if (keep_bonus_and_presets) editor->_clear_entry();
     editor->_refresh_chips();
     editor->_refresh_existing();
   }
-  app_.sticker_lock_var->set(false);
-  app_.sticker_local_only_var->set(false);
+  lock_var_->set(false);
+  local_only_var_->set(false);
   update_sticker_lock_indicator();
-  app_.sticker_orientation_var->set(ORIENTATION_PORTRAIT);
+  orientation_var_->set(ORIENTATION_PORTRAIT);
   _update_orientation_btn();
   if (sticker_notes) sticker_notes->clear();
-  app_._sticker_bonus_qty_var->set(1);
-  if (!keep_bonus_and_presets) app_._sticker_bonus_on_var->set(false);
-  _update_bonus_btn(app_._bonus_btns, app_._sticker_bonus_qty_var);
+  bonus_qty_var_->set(1);
+  if (!keep_bonus_and_presets) bonus_on_var_->set(false);
+  _update_bonus_btn(bonus_buttons_, bonus_qty_var_);
   if (qty_widget_) qty_widget_->refresh_bonus();
   preview_text(QStringLiteral("No image"), TM().fg_muted());
   pane_->clear_selection();
@@ -238,12 +259,12 @@ void StickerManagerTab::_clear_sticker_details() {
   reset_form(true);
   QTimer::singleShot(POST_CLEAR_MS, this, [this] {
     emit app_.collapse_all_trees();
-    if (app_.sticker_search_entry) app_.sticker_search_entry->setFocus();
+    if (pane_->search_entry()) pane_->search_entry()->setFocus();
   });
 }
 
 void StickerManagerTab::_clear_image() {
-  app_.image_path.reset();
+  image_path_.reset();
   set_edits(_default_edits());
   _apply_image_status(std::nullopt);
   preview_text(QStringLiteral("No image"), TM().fg_muted());
@@ -281,12 +302,12 @@ void StickerManagerTab::_apply_image_status(const std::optional<QString>& path) 
 void StickerManagerTab::delete_sticker() {
   if (!require_pin(app_, PIN_DELETE)) return;
   // The form's record is the one deleted: the user sees its name and fields, not the tree's highlight.
-  if (!app_.current_sticker_id) {
+  if (!current_sticker_id_) {
     dialogs_.warning(QStringLiteral("None Selected"), QStringLiteral("Please select a sticker to delete."));
     return;
   }
-  const std::int64_t id = *app_.current_sticker_id;
-  QString name = app_.name_entry ? app_.name_entry->text().trimmed() : QString();
+  const std::int64_t id = *current_sticker_id_;
+  QString name = name_entry_ ? name_entry_->text().trimmed() : QString();
   for (const auto& r : list_.all_stickers())
     if (r.id == id) name = r.name;
   const bool selection_differs = first_selected_key() != sticker_key(id);
@@ -306,10 +327,10 @@ void StickerManagerTab::delete_sticker() {
 }
 
 void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
-  LoadingGuard loading(app_._loading);
-  app_.current_sticker_id = r.id;
-  if (app_.name_entry) app_.name_entry->setText(r.name);
-  app_.image_path = r.image_path;
+  LoadingGuard loading(loading_);
+  current_sticker_id_ = r.id;
+  if (name_entry_) name_entry_->setText(r.name);
+  image_path_ = r.image_path;
   _apply_image_status(r.image_path);
   copy_row_fields(r);
   _current_lb_data = r.label_builder_data && !r.label_builder_data->isEmpty() ? r.label_builder_data : std::nullopt;
@@ -362,11 +383,11 @@ void StickerManagerTab::_toggle_sticker_local_only(const std::vector<std::int64_
     dialogs_.error(WRITE_FAILED_TITLE, QString::fromUtf8(e.what()));
     return;
   }
-  if (form_record_among(app_.current_sticker_id, sticker_ids)) {
+  if (form_record_among(current_sticker_id_, sticker_ids)) {
     try {
-      if (const auto r = read_sticker(*app_.current_sticker_id)) {
-        const QSignalBlocker block(app_.sticker_local_only_var);
-        app_.sticker_local_only_var->set(r->local_only);
+      if (const auto r = read_sticker(*current_sticker_id_)) {
+        const QSignalBlocker block(local_only_var_);
+        local_only_var_->set(r->local_only);
         if (private_box_) private_box_->setChecked(r->local_only);
         if (loaded_fields_ && loaded_fields_->first == r->id) loaded_fields_->second.local_only = r->local_only;
       }
@@ -379,23 +400,23 @@ void StickerManagerTab::_toggle_sticker_local_only(const std::vector<std::int64_
 }
 
 void StickerManagerTab::_toggle_orientation() {
-  const bool portrait = app_.sticker_orientation_var->get() == ORIENTATION_PORTRAIT;
-  app_.sticker_orientation_var->set(portrait ? ORIENTATION_LANDSCAPE : ORIENTATION_PORTRAIT);
+  const bool portrait = orientation_var_->get() == ORIENTATION_PORTRAIT;
+  orientation_var_->set(portrait ? ORIENTATION_LANDSCAPE : ORIENTATION_PORTRAIT);
   _update_orientation_btn();
-  if (app_.image_path && QFileInfo::exists(*app_.image_path)) show_preview(*app_.image_path);
+  if (image_path_ && QFileInfo::exists(*image_path_)) show_preview(*image_path_);
 }
 
 void StickerManagerTab::_update_orientation_btn() {
   if (!_orient_btn) return;
-  const bool landscape = app_.sticker_orientation_var->get() == ORIENTATION_LANDSCAPE;
+  const bool landscape = orientation_var_->get() == ORIENTATION_LANDSCAPE;
   _orient_btn->setText(landscape ? QStringLiteral("🔄 Landscape") : QStringLiteral("🖼 Portrait"));
   _orient_btn->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px 6px;}")
                                  .arg(landscape ? TM().warn_dark() : TM().info(), TM().fg_inv()));
 }
 
 void StickerManagerTab::_on_sticker_name_key() {
-  schedule_sticker_autosave(app_);
-  if (app_.name_entry) search_var->set(app_.name_entry->text());
+  schedule_autosave();
+  if (name_entry_) search_var->set(name_entry_->text());
   // Every change of the search text refilters, also one to the same text.
   filter_stickers();
 }
@@ -405,11 +426,11 @@ void StickerManagerTab::_refresh_lb_pencil() {
 }
 
 void StickerManagerTab::take_image(const QString& path, const QString& name) {
-  app_.image_path = path;
-  if (app_.name_entry && app_.name_entry->text().trimmed().isEmpty()) app_.name_entry->setText(name);
+  image_path_ = path;
+  if (name_entry_ && name_entry_->text().trimmed().isEmpty()) name_entry_->setText(name);
   _apply_image_status(path);
   show_preview(path);
-  schedule_sticker_autosave(app_);
+  schedule_autosave();
 }
 
 void StickerManagerTab::browse_image() {
@@ -427,7 +448,7 @@ void StickerManagerTab::paste_image_from_clipboard() {
 }
 
 void StickerManagerTab::show_preview(const QString& path) {
-  if (!app_.preview_label) return;
+  if (!preview_label_) return;
   PreviewRequest req;
   req.path = path;
   req.edits = img_edits;
@@ -435,32 +456,32 @@ void StickerManagerTab::show_preview(const QString& path) {
     const PageResult page = port_.printable_page(printer_var->get());
     if (page.ok()) req.printable = QSize(page.page.width, page.page.height);
   }
-  req.landscape = app_.sticker_orientation_var->get() == ORIENTATION_LANDSCAPE;
+  req.landscape = orientation_var_->get() == ORIENTATION_LANDSCAPE;
   req.preview_px = prefs_.preview_px(prefs_.preview_size->get(), PREVIEW_PX_FALLBACK);
   req.import_dpi = int(prefs_.import_dpi());
   req.previews_enabled = app_.should_show_preview();
   req.bg = TM().color(QStringLiteral("bg"));
   req.fg_muted = TM().color(QStringLiteral("fg_muted"));
-  app_.preview_label->setStyleSheet(QString());
-  tavorin::show_preview(app_.preview_label, req);
+  preview_label_->setStyleSheet(QString());
+  tavorin::show_preview(preview_label_, req);
 }
 
 // ---- printing
 
 StickerPrintForm StickerManagerTab::print_form() const {
   StickerPrintForm f;
-  f.image_path = app_.image_path.value_or(QString());
+  f.image_path = image_path_.value_or(QString());
   f.printer = printer_var->get();
   f.quantity_text = _sticker_qty_var->get();
-  f.orientation = app_.sticker_orientation_var->get();
-  f.effectively_locked = app_.is_effectively_locked(app_.sticker_lock_var->get());
-  f.sticker_id = app_.current_sticker_id;
-  f.name = app_.name_entry ? app_.name_entry->text() : QString();
+  f.orientation = orientation_var_->get();
+  f.effectively_locked = app_.is_effectively_locked(lock_var_->get());
+  f.sticker_id = current_sticker_id_;
+  f.name = name_entry_ ? name_entry_->text() : QString();
   return f;
 }
 
 PageSource StickerManagerTab::composer() const {
-  return sticker_page(app_.image_path.value_or(QString()), img_edits, int(prefs_.import_dpi()));
+  return sticker_page(image_path_.value_or(QString()), img_edits, int(prefs_.import_dpi()));
 }
 
 void StickerManagerTab::print_sticker() { printing_.print_sticker(print_form(), composer()); }
@@ -507,8 +528,8 @@ void StickerManagerTab::filter_stickers() { pane_->filter(); }
 void StickerManagerTab::_do_filter_stickers() { pane_->do_filter(); }
 
 void StickerManagerTab::load_sticker_by_name() {
-  if (!app_.name_entry) return;
-  const auto match = list_.find_by_name(app_.name_entry->text());
+  if (!name_entry_) return;
+  const auto match = list_.find_by_name(name_entry_->text());
   if (!match) return;
   select_key(sticker_key(match->id));
   std::optional<StickerRecord> record;
@@ -555,18 +576,18 @@ void StickerManagerTab::after_list_write() {
 }
 
 void StickerManagerTab::follow_store(const QString& field, const std::vector<std::int64_t>& ids) {
-  if (!form_record_among(app_.current_sticker_id, ids)) return;
+  if (!form_record_among(current_sticker_id_, ids)) return;
   std::optional<StickerRecord> r;
   try {
-    r = read_sticker(*app_.current_sticker_id);
+    r = read_sticker(*current_sticker_id_);
   } catch (const DbError&) {
     return;  // the form keeps what it shows; the store holds the edit
   }
   if (!r) return;
-  LoadingGuard loading(app_._loading);
+  LoadingGuard loading(loading_);
   if (field == QLatin1String("printer")) printer_var->set(r->printer);
-  else if (field == QLatin1String("brands")) show_chip_text(app_._sticker_brand_var, brand_editor_, r->brands);
-  else show_chip_text(app_._sticker_tag_var, tag_editor_, r->tags);
+  else if (field == QLatin1String("brands")) show_chip_text(brand_var_, brand_editor_, r->brands);
+  else show_chip_text(tag_var_, tag_editor_, r->tags);
   // The form now shows what the file holds for that field: it is no change of this form's.
   if (loaded_fields_ && loaded_fields_->first == r->id) {
     bool quantity_ok = false;
@@ -590,9 +611,9 @@ void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>&
     return;
   }
   // The form keeps its fields without an id: saving it afterwards stores a new sticker.
-  if (form_record_among(app_.current_sticker_id, ids)) {
+  if (form_record_among(current_sticker_id_, ids)) {
     if (app_._autosave_timer) app_._autosave_timer->cancel();
-    app_.current_sticker_id.reset();
+    current_sticker_id_.reset();
   }
   after_list_write();
 }
@@ -630,7 +651,7 @@ void StickerManagerTab::_rename_sticker(std::int64_t sid) {
     return;
   }
   // Set by the program, not typed: no autosave follows.
-  if (app_.current_sticker_id == sid && app_.name_entry) app_.name_entry->setText(name->trimmed());
+  if (current_sticker_id_ == sid && name_entry_) name_entry_->setText(name->trimmed());
   after_list_write();
 }
 
@@ -683,12 +704,12 @@ QtyPresets StickerManagerTab::shown_presets() const {
 }
 
 void StickerManagerTab::_on_sticker_preset_change(int index, std::int64_t value) {
-  if (app_._loading) return;
+  if (loading_) return;
   std::optional<QtyPresets> own;
   if (_sticker_presets) own = to_presets(*_sticker_presets);
   apply_preset_change(own, to_presets(prefs_.qty_presets()), index, value);
   _sticker_presets = to_ints(*own);
-  schedule_sticker_autosave(app_);
+  schedule_autosave();
 }
 
 void StickerManagerTab::_reset_sticker_presets() {

@@ -1,8 +1,11 @@
 #pragma once
 // The Sticker Manager tab: the sticker form on the left (one sticker at a time, stored as one row of
-// `stickers`), the saved-sticker list pane on the right. The window shell owns the state other areas read
-// (StickerApp); this object holds the form's own state and widgets, the sticker list and every operation of
-// the form, the list and the tab.
+// `stickers`), the saved-sticker list pane on the right. This object owns the form's state and widgets,
+// the sticker list and every operation of the form, the list and the tab; the image tools and the settings
+// dialogs reach the form through StickerForm.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +25,8 @@
 #include "printing/image_edits.h"
 #include "printing/qty_presets.h"
 #include "printing/sticker_printing.h"
+#include "printing/ui/qty_widget.h"
+#include "printing/ui/sticker_form.h"
 
 class QComboBox;
 class QCheckBox;
@@ -40,10 +45,10 @@ class RoundButton;
 class WrapFrame;
 class PrinterPort;
 class MessageReporter;
+class CanvasVScrollbar;
 
-// The PIN gate and the sticker autosave as this tab reaches them.
+// The PIN gate as this tab reaches it.
 bool require_pin(StickerApp& app, const QString& action);
-void schedule_sticker_autosave(StickerApp& app);
 
 // What other areas do behind controls of this tab; an empty hook leaves its control without effect.
 struct StickerTabHooks {
@@ -53,7 +58,7 @@ struct StickerTabHooks {
   std::function<void()> refresh_kit_sticker_dropdown;   // after every write of a sticker
 };
 
-class StickerManagerTab : public QObject {
+class StickerManagerTab : public QObject, public StickerForm {
   Q_OBJECT
   // Declared first: the references to the pane's state below are bound in the constructor's list.
   StickerListState list_;
@@ -69,7 +74,7 @@ class StickerManagerTab : public QObject {
   StickerManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, MessageReporter& print_messages,
                     StickerFormDialogs dialogs, StickerTabHooks hooks = {});
 
-  // Builds into app.tab_stickers and registers the widgets under their StickerApp names.
+  // Builds into app.tab_stickers.
   void build_sticker_tab();
 
   // The form.
@@ -78,30 +83,32 @@ class StickerManagerTab : public QObject {
   void save_sticker_as();
   void new_sticker();
   void _clear_sticker_details();
-  void _clear_image();
-  void _apply_image_status(const std::optional<QString>& path);
   void delete_sticker();
   void _on_sticker_tree_select();
-  void update_sticker_lock_indicator();
   void _toggle_sticker_local_only(const std::vector<std::int64_t>& sticker_ids);
   void _toggle_orientation();
-  void _update_orientation_btn();
-  void _on_sticker_name_key();
-  void _refresh_lb_pencil();
 
   // The designer's delivery of a finished label: selects this tab, then fills the form and saves it on the
   // next turn of the event loop. The reverse road reopens the form's design in the designer.
   void _on_label_builder_load(const QString& image_path, const QString& design_json, const QString& name,
                               std::optional<std::int64_t> sticker_id);
-  void _populate_and_save(const QString& image_path, const QString& design_json, const QString& name,
-                          std::optional<std::int64_t> sticker_id);
   void _edit_in_label_builder(const std::function<bool(const QString&, std::optional<std::int64_t>,
                                                        std::optional<QString>)>& load_design_json);
   // Image intake results: the path to store and the name for an empty name box.
   void take_image(const QString& path, const QString& name);
-  void browse_image();
   void paste_image_from_clipboard();
-  void show_preview(const QString& path);
+  void show_preview(const QString& path) override;
+  // Settings > Refresh Printer List: the printer drop-down read again, its text kept.
+  void refresh_printers();
+
+  // What the image tools and the settings dialogs read and change on the form.
+  std::optional<QString> image_path() const override { return image_path_; }
+  QString printer() const override;
+  bool landscape() const override;
+  std::optional<std::int64_t> current_sticker_id() const override { return current_sticker_id_; }
+  void set_image_path(const QString& path) override;
+  void reload_sticker_list() override { load_stickers(); }
+  void schedule_autosave() override;
 
   // Whether the autosave may store the form: a name and either a stored id or an image and a printer.
   bool autosave_ready() const;
@@ -112,57 +119,32 @@ class StickerManagerTab : public QObject {
 
   // The list and the tree.
   void load_stickers(StoreFailure on_failure = StoreFailure::Tell);
-  void filter_stickers();
   void _do_filter_stickers();
-  void _render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand = false);
-  void load_sticker_by_name();
   void _expand_all_tree();
   void _collapse_all_tree();
-  void apply_tree_row_tags();
-
-  // The tree menu's operations on stickers.
-  void _delete_stickers_by_ids(const std::vector<std::int64_t>& ids);
-  void _multi_change_printer(const std::vector<std::int64_t>& ids);
-  void _rename_sticker(std::int64_t sid);
-  void _duplicate_sticker(std::int64_t sid);
 
   // Tags, brands and their pills.
   QStringList _get_all_tags() const;
   QStringList _get_all_brands() const;
-  void _refresh_sticker_brand_filters();
-  void _refresh_sticker_tag_filters();
-  void _toggle_sticker_brand(const QString& value);
   void _toggle_sticker_tag(const QString& value);
   void _clear_sticker_brand_filters();
   void _clear_sticker_tag_filters();
-
-  // The quantity widget's per-sticker hooks.
-  void _on_sticker_preset_change(int index, std::int64_t value);
-  void _reset_sticker_presets();
 
   // The tab's own controls.
   void _apply_sticker_master(bool collapse);
   void _toggle_sticker_master();
   void _set_preview_size(const QString& sz);
-  void _default_sticker_sash();
-  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
-  void themed(QWidget* w, std::function<QString()> sheet);
-  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
-  void retheme();
 
-  // Form state this object owns (the rest lives on StickerApp).
+  // Form state the tests set and read.
   TextVar* printer_var;
   TextVar* _sticker_qty_var;
-  ImageEdits img_edits;
   // The sticker's own QtyPresets list; none: the global list applies.
   std::optional<std::vector<int>> _sticker_presets;
   std::optional<QString> _current_lb_data;
-  // The form's values when its record was loaded or last saved, with that record's id: a save writes only
-  // what changed since, so another PC's change to a field this form left alone survives.
-  std::optional<std::pair<std::int64_t, StickerFields>> loaded_fields_;
-  bool _s_master_collapsed = false;
-  QPointer<QLineEdit> qty_entry;
   QPointer<QPlainTextEdit> sticker_notes;
+
+  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
+  void themed(QWidget* w, std::function<QString()> sheet);
 
   // The list pane and what it holds under this tree's names.
   LibraryListPane* pane() const { return pane_; }
@@ -189,11 +171,23 @@ class StickerManagerTab : public QObject {
   QLabel* pencil() const { return _lb_pencil_btn; }
   const StickerListState& list() const { return list_; }
   std::shared_ptr<TagCatalogs> tag_catalogs() const;
-  ImageEdits edits() const { return img_edits; }
-  void set_edits(const ImageEdits& e) { img_edits = e; }
+  ImageEdits edits() const override { return img_edits; }
+  void set_edits(const ImageEdits& e) override { img_edits = e; }
   // The stickers selected in the tree, in tree order.
   std::vector<std::int64_t> selected_sticker_ids() const { return pane_->selected_ids(TreeItemId::Kind::Sticker); }
   void select_key(const QString& key) { pane_->select_key(key); }
+  // The form's controls and values as the window's checks and the tests read them.
+  QLineEdit* name_entry() const { return name_entry_; }
+  QLineEdit* search_entry() const { return pane_->search_entry(); }
+  QComboBox* printer_dropdown() const { return printer_dropdown_; }
+  QLabel* preview_label() const { return preview_label_; }
+  TextVar* tag_var() const { return tag_var_; }
+  TextVar* brand_var() const { return brand_var_; }
+  NumberVar* bonus_qty_var() const { return bonus_qty_var_; }
+  SwitchVar* bonus_on_var() const { return bonus_on_var_; }
+  SwitchVar* lock_var() const { return lock_var_; }
+  TextVar* orientation_var() const { return orientation_var_; }
+  bool loading() const { return loading_; }
   // Whether the image check of the last load is still running on its worker.
   bool image_check_pending() const { return image_check_running_; }
 
@@ -201,6 +195,40 @@ class StickerManagerTab : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // What only this tab reads and does.
+  void _clear_image();
+  void _apply_image_status(const std::optional<QString>& path);
+  void update_sticker_lock_indicator();
+  void _update_orientation_btn();
+  void _on_sticker_name_key();
+  void _refresh_lb_pencil();
+  void _populate_and_save(const QString& image_path, const QString& design_json, const QString& name,
+                          std::optional<std::int64_t> sticker_id);
+  void browse_image();
+  void filter_stickers();
+  void _render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand = false);
+  void load_sticker_by_name();
+  void apply_tree_row_tags();
+  // The tree menu's operations on stickers.
+  void _delete_stickers_by_ids(const std::vector<std::int64_t>& ids);
+  void _multi_change_printer(const std::vector<std::int64_t>& ids);
+  void _rename_sticker(std::int64_t sid);
+  void _duplicate_sticker(std::int64_t sid);
+  void _refresh_sticker_brand_filters();
+  void _refresh_sticker_tag_filters();
+  void _toggle_sticker_brand(const QString& value);
+  // The quantity widget's per-sticker hooks.
+  void _on_sticker_preset_change(int index, std::int64_t value);
+  void _reset_sticker_presets();
+  void _default_sticker_sash();
+  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
+  void retheme();
+  ImageEdits img_edits;
+  // The form's values when its record was loaded or last saved, with that record's id: a save writes only
+  // what changed since, so another PC's change to a field this form left alone survives.
+  std::optional<std::pair<std::int64_t, StickerFields>> loaded_fields_;
+  bool _s_master_collapsed = false;
+  QPointer<QLineEdit> qty_entry;
   QWidget* build_form_pane(QWidget* parent);
   void connect_shell();
   void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
@@ -233,6 +261,24 @@ class StickerManagerTab : public QObject {
   Preferences& prefs_;
   std::function<void()> preset_render_;  // redraws the preset row; set once the row exists
   PrinterPort& port_;
+
+  // The form's record: its id once stored, its image and the values its controls show.
+  std::optional<std::int64_t> current_sticker_id_;
+  std::optional<QString> image_path_;
+  SwitchVar* lock_var_ = new SwitchVar(false, this);
+  SwitchVar* local_only_var_ = new SwitchVar(false, this);
+  TextVar* orientation_var_ = new TextVar(QStringLiteral("portrait"), this);
+  TextVar* brand_var_ = new TextVar({}, this);
+  TextVar* tag_var_ = new TextVar({}, this);
+  NumberVar* bonus_qty_var_ = new NumberVar(1, this);
+  SwitchVar* bonus_on_var_ = new SwitchVar(false, this);
+  // A record is being copied into the form: its changes schedule no autosave.
+  bool loading_ = false;
+  std::vector<BonusButtonEntry> bonus_buttons_;
+  QPointer<QLineEdit> name_entry_;
+  QPointer<QComboBox> printer_dropdown_;
+  QPointer<QLabel> preview_label_;
+  QPointer<CanvasVScrollbar> vscroll_;
   StickerPrinting printing_;
   StickerFormDialogs dialogs_;
   StickerTabHooks hooks_;

@@ -20,6 +20,8 @@
 #include "core/ui/accessible_name.h"
 #include "core/theme_manager.h"
 #include "core/ui/canvas_vscrollbar.h"
+#include "core/ui/widget_style.h"
+#include "core/theme_styles.h"
 #include "core/ui/fonts.h"
 #include "core/ui/tree_tooltip.h"
 #include "core/ui/widget_kit.h"
@@ -72,8 +74,6 @@ void StickerManagerTab::build_sticker_tab() {
   outer->addWidget(paned_);
   paned_->addWidget(build_form_pane(paned_));
   paned_->addWidget(pane_->build(paned_));
-  app_.sticker_search_entry = pane_->search_entry();
-  app_.sticker_tree = pane_->tree();
   connect_shell();
   paned_->setStretchFactor(0, 0);
   paned_->setStretchFactor(1, 1);
@@ -109,7 +109,7 @@ QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
                     {"📋  Save As", "#B84838", 14, [this] { save_sticker_as(); }},
                     {"🖨️  Print Now", "#C07030", 16, [this] { print_sticker(); }},
                     {"🗑️  Delete", "#4A3878", 14, [this] { delete_sticker(); }}},
-                   8, app_._sticker_vscroll);
+                   8, vscroll_);
 }
 
 void StickerManagerTab::build_fields(QWidget* fields) {
@@ -128,7 +128,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   themed(name, [=] { return QString(search_entry_sheet()); });
   name->setObjectName(QStringLiteral("name_entry"));
   name_control(name, QStringLiteral("Sticker Name:"));
-  app_.name_entry = name;
+  name_entry_ = name;
   nh->addWidget(name, 1);
   private_box_ = new QCheckBox(QStringLiteral("Private"), name_row);
   private_box_->setFont(ui_font(11));
@@ -144,8 +144,8 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   nh->addWidget(clear);
   grid->addWidget(name_row, 0, 1);
   connect(clear, &QPushButton::clicked, this, &StickerManagerTab::_clear_sticker_details);
-  connect(private_box_, &QCheckBox::toggled, app_.sticker_local_only_var, &SwitchVar::set);
-  connect(app_.sticker_local_only_var, &SwitchVar::changed, private_box_, &QCheckBox::setChecked);
+  connect(private_box_, &QCheckBox::toggled, local_only_var_, &SwitchVar::set);
+  connect(local_only_var_, &SwitchVar::changed, private_box_, &QCheckBox::setChecked);
   connect(name, &QLineEdit::returnPressed, this, &StickerManagerTab::load_sticker_by_name);
   name->installEventFilter(this);
 
@@ -164,15 +164,15 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   printer->setFixedWidth(chars_px(printer->font(), PRINTER_WIDTH_CHARS));
   name_control(printer, QStringLiteral("Printer:"));
   name_control(printer->lineEdit(), QStringLiteral("Printer:"));
-  app_.printer_dropdown = printer;
+  printer_dropdown_ = printer;
   grid->addWidget(printer, 3, 1, Qt::AlignLeft);
   connect(printer, &QComboBox::editTextChanged, printer_var, &TextVar::set);
   connect(printer_var, &TextVar::changed, printer, [printer](const QString& t) {
     if (printer->currentText() != t) printer->setEditText(t);
   });
   connect(printer, &QComboBox::activated, this, [this] {
-    printer_var->set(app_.printer_dropdown->currentText());
-    if (app_.image_path) show_preview(*app_.image_path);
+    printer_var->set(printer_dropdown_->currentText());
+    if (image_path_) show_preview(*image_path_);
   });
 
   // Row 4: quantity.
@@ -181,14 +181,14 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   qa.entry_var = _sticker_qty_var;
   qa.on_print = [this](std::int64_t qty) { _print_sticker_silent(qty); };
   qa.warn = [this](const QString& title, const QString& text) { dialogs_.warning(title, text); };
-  qa.bonus_qty_var = app_._sticker_bonus_qty_var;
-  qa.bonus_on_var = app_._sticker_bonus_on_var;
+  qa.bonus_qty_var = bonus_qty_var_;
+  qa.bonus_on_var = bonus_on_var_;
   qa.presets_getter = [this] { return shown_presets(); };
   qa.on_preset_change = [this](int i, std::int64_t v) { _on_sticker_preset_change(i, v); };
   qa.on_reset = [this] { _reset_sticker_presets(); };
   qa.on_render_ready = [this](std::function<void()> render) { preset_render_ = std::move(render); };
   qa.show_bonus_btn = prefs_.show_bonus_btn;
-  qa.bonus_registry = &app_._bonus_btns;
+  qa.bonus_registry = &bonus_buttons_;
   build_qty_widget(fields, 4, 1, 1, qa, &qty_widget_);
   // The form reads the quantity through a one-line entry that is never placed on screen.
   auto* hidden_qty = new QLineEdit(_sticker_qty_var->get(), fields);
@@ -214,15 +214,15 @@ void StickerManagerTab::build_fields(QWidget* fields) {
 
   // Rows 6 to 8: the three sections.
   WireFn brands = _collapsible_label(grid, QStringLiteral("Brands:"), 6, QStringLiteral("sticker_brands_collapsed"),
-                                     PadY(2), [this] { return app_._sticker_brand_var->get(); }, HELP_BRANDS);
-  brand_editor_ = new ChipEditor(fields, app_._sticker_brand_var, [this] { return _get_all_brands(); },
+                                     PadY(2), [this] { return brand_var_->get(); }, HELP_BRANDS);
+  brand_editor_ = new ChipEditor(fields, brand_var_, [this] { return _get_all_brands(); },
                                  QStringLiteral("Available Brands:"), QStringLiteral("➕ Add Brand"));
   grid->addWidget(brand_editor_, 6, 1);
   _set_s_brands = brands(brand_editor_);
 
   WireFn tags = _collapsible_label(grid, QStringLiteral("Applied Tags:"), 7, QStringLiteral("sticker_tags_collapsed"),
-                                   PadY(2), [this] { return app_._sticker_tag_var->get(); }, HELP_TAGS);
-  tag_editor_ = new ChipEditor(fields, app_._sticker_tag_var, [this] { return _get_all_tags(); });
+                                   PadY(2), [this] { return tag_var_->get(); }, HELP_TAGS);
+  tag_editor_ = new ChipEditor(fields, tag_var_, [this] { return _get_all_tags(); });
   grid->addWidget(tag_editor_, 7, 1);
   _set_s_tags = tags(tag_editor_);
 
@@ -251,7 +251,7 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   auto* preview = new QLabel(preview_cell);
   preview->setFont(ui_font(9));
   preview->setAlignment(Qt::AlignCenter);
-  app_.preview_label = preview;
+  preview_label_ = preview;
   ph->addWidget(preview, 0, Qt::AlignTop | Qt::AlignLeft);
   _lb_pencil_btn = new QLabel(QStringLiteral("✏"), preview_cell);
   _lb_pencil_btn->setFont(ui_font(11, true));
@@ -266,11 +266,11 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   grid->setRowStretch(10, 1);
 
   // Autosave wiring: these changes of the form schedule the sticker's autosave.
-  const auto autosave = [this] { schedule_sticker_autosave(app_); };
-  for (TextVar* v : {printer_var, _sticker_qty_var, app_._sticker_tag_var, app_._sticker_brand_var,
-                     app_.sticker_orientation_var})
+  const auto autosave = [this] { schedule_autosave(); };
+  for (TextVar* v : {printer_var, _sticker_qty_var, tag_var_, brand_var_,
+                     orientation_var_})
     connect(v, &TextVar::changed, this, autosave);
-  connect(app_.sticker_lock_var, &SwitchVar::changed, this, autosave);
+  connect(lock_var_, &SwitchVar::changed, this, autosave);
 }
 
 void StickerManagerTab::build_image_row(QWidget* fields) {
@@ -338,10 +338,10 @@ void StickerManagerTab::build_preview_column(QWidget* fields) {
   lh->addStretch(1);
   v->addWidget(sticker_lock_frame);
   connect(lock_box_, &QCheckBox::toggled, this, [this](bool on) {
-    app_.sticker_lock_var->set(on);
+    lock_var_->set(on);
     update_sticker_lock_indicator();
   });
-  connect(app_.sticker_lock_var, &SwitchVar::changed, lock_box_, &QCheckBox::setChecked);
+  connect(lock_var_, &SwitchVar::changed, lock_box_, &QCheckBox::setChecked);
   _orient_btn = new QPushButton(QStringLiteral("🖼 Portrait"), col);
   _orient_btn->setFont(ui_font(9, true));
   _orient_btn->setCursor(Qt::PointingHandCursor);
@@ -366,12 +366,22 @@ void StickerManagerTab::connect_shell() {
     _refresh_sticker_tag_filters();
   });
   connect(&app_, &StickerApp::library_changed, this, [this] { load_stickers(); });
+  connect(&app_, &StickerApp::printer_list_asked, this, &StickerManagerTab::refresh_printers);
+  // The search box has the keyboard at start and each time the tab is entered.
+  connect(&app_, &StickerApp::started, this, [this] { pane_->search_entry()->setFocus(); });
+  connect(&app_, &StickerApp::page_entered, this, [this](QWidget* page) {
+    if (page == app_.tab_stickers) pane_->search_entry()->setFocus();
+  });
+  connect(prefs_.show_bonus_btn, &SwitchVar::changed, this, [this](bool on) { show_bonus_buttons(bonus_buttons_, on); });
+  connect(prefs_.global_show_preview, &SwitchVar::changed, this, [this](bool on) {
+    if (!on) preview_text(QStringLiteral("Previews disabled"), TM().fg_muted());
+  });
 }
 
 bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyRelease) {
-    if (o == app_.name_entry.data()) _on_sticker_name_key();
-    else if (o == sticker_notes.data()) schedule_sticker_autosave(app_);
+    if (o == name_entry_.data()) _on_sticker_name_key();
+    else if (o == sticker_notes.data()) schedule_autosave();
   } else if (e->type() == QEvent::MouseButtonRelease && paned_ && o == paned_->handle(1)) {
     if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
       save_setting(QStringLiteral("sticker_sash"), std::int64_t(paned_->sizes().value(0)));
@@ -385,8 +395,8 @@ bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
 void StickerManagerTab::restyle_master_button() { style_master_button(master_btn_, _s_master_collapsed); }
 
 void StickerManagerTab::_apply_sticker_master(bool collapse) {
-  apply_master_to_chips(collapse, brand_editor_, _set_s_brands, app_._sticker_brand_var->get(), tag_editor_, _set_s_tags,
-                        app_._sticker_tag_var->get());
+  apply_master_to_chips(collapse, brand_editor_, _set_s_brands, brand_var_->get(), tag_editor_, _set_s_tags,
+                        tag_var_->get());
   // Asked to close, a notes section with text stays open (the header's own rule).
   if (_set_s_notes) _set_s_notes(collapse);
 }
@@ -405,19 +415,21 @@ void StickerManagerTab::restyle_size_buttons() {
 void StickerManagerTab::_set_preview_size(const QString& sz) {
   prefs_.preview_size->set(sz);  // writes itself
   const int px = prefs_.preview_px(sz, PREVIEW_PX_FALLBACK);
-  if (app_.preview_label) {
+  if (preview_label_) {
     QPixmap blank(px, px);
     blank.fill(TM().color(QStringLiteral("preview_bg")));
-    app_.preview_label->setPixmap(blank);
+    preview_label_->setPixmap(blank);
   }
   restyle_size_buttons();
-  if (app_.image_path && !app_.image_path->isEmpty()) show_preview(*app_.image_path);
+  if (image_path_ && !image_path_->isEmpty()) show_preview(*image_path_);
 }
 
 void StickerManagerTab::themed(QWidget* w, std::function<QString()> sheet) { sheets_.add(w, std::move(sheet)); }
 
 void StickerManagerTab::retheme() {
   sheets_.reapply();
+  for (QLineEdit* e : {pane_->search_entry(), name_entry_.data()}) set_entry_look(e, ENTRY_LOOK_WHITE);
+  if (vscroll_) vscroll_->refresh_theme();
   // A caption and its help icon sit on whatever their pane shows.
   for (QWidget* w : app_.tab_stickers->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
@@ -425,8 +437,8 @@ void StickerManagerTab::retheme() {
   restyle_size_buttons();
   update_sticker_lock_indicator();
   _update_orientation_btn();
-  _apply_image_status(app_.image_path);
-  if (!app_.image_path || app_.image_path->isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
+  _apply_image_status(image_path_);
+  if (!image_path_ || image_path_->isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
   for (ChipEditor* e : {brand_editor_, tag_editor_})
     if (e) e->restyle();
   if (qty_widget_) qty_widget_->restyle();

@@ -147,7 +147,7 @@ void FindMissingImageDialog::take(const QString& path) {
 // ---- the finder
 
 bool MissingImageFinder::take_path(const QString& path, bool* pin_asked) {
-  const auto id = ctx_.form.current_sticker_id ? ctx_.form.current_sticker_id() : std::nullopt;
+  const auto id = form_.current_sticker_id();
   if (id) {
     if (ctx_.require_pin && !ctx_.require_pin(PIN_SAVE_STICKER)) return false;
     *pin_asked = true;
@@ -160,15 +160,15 @@ bool MissingImageFinder::take_path(const QString& path, bool* pin_asked) {
       return false;
     }
   }
-  if (ctx_.form.set_image_path) ctx_.form.set_image_path(path);
-  if (ctx_.form.show_preview) ctx_.form.show_preview(path);
+  form_.set_image_path(path);
+  form_.show_preview(path);
   // The tree marks missing images: it shows the repaired row at once.
-  if (id && ctx_.form.load_stickers) ctx_.form.load_stickers();
+  if (id) form_.reload_sticker_list();
   return true;
 }
 
 void MissingImageFinder::_find_missing_image() {
-  const auto missing = ctx_.form.image_path ? ctx_.form.image_path() : std::nullopt;
+  const auto missing = form_.image_path();
   if (!missing || missing->isEmpty()) return;
   FindMissingImageDialog::Setup setup;
   setup.missing_path = *missing;
@@ -196,7 +196,7 @@ void MissingImageFinder::_try_resolve_other_missing(const QString& old_path, con
     if (ctx_.dialogs.error) ctx_.dialogs.error(ctx_.parent, DB_ERROR_TITLE, QString::fromUtf8(e.what()));
     return;
   }
-  const auto current = ctx_.form.current_sticker_id ? ctx_.form.current_sticker_id() : std::nullopt;
+  const auto current = form_.current_sticker_id();
   if (current) std::erase_if(others, [&](const StickerImagePath& s) { return s.id == *current; });
   const auto remaps = remap_other_missing(old_path, new_path, others, [](const QString& p) { return QFileInfo::exists(p); });
   if (remaps.empty()) return;
@@ -214,7 +214,7 @@ void MissingImageFinder::_try_resolve_other_missing(const QString& old_path, con
                          QStringLiteral("The image paths could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
     return;
   }
-  if (ctx_.form.load_stickers) ctx_.form.load_stickers();
+  form_.reload_sticker_list();
   if (ctx_.dialogs.information)
     ctx_.dialogs.information(ctx_.parent, QStringLiteral("Done"), QStringLiteral("Updated %1 sticker(s).").arg(writes.size()));
 }

@@ -15,7 +15,7 @@
 
 #include "printing/missing_image_remap.h"
 #include "printing/missing_image_search.h"
-#include "printing/ui/sticker_form_link.h"
+#include "printing/ui/sticker_form.h"
 #include "printing/ui/tool_dialogs.h"
 
 class QLabel;
@@ -83,7 +83,6 @@ class FindMissingImageDialog : public QDialog {
 // What the finder needs of the program beyond the sticker form.
 struct MissingImageContext {
   QWidget* parent = nullptr;
-  StickerFormLink form;
   ToolDialogs dialogs = ToolDialogs::standard();
   std::function<std::optional<QString>()> last_browse_dir;
   std::function<void(const QString& folder)> set_last_browse_dir;
@@ -97,7 +96,7 @@ struct MissingImageContext {
 
 class MissingImageFinder {
  public:
-  explicit MissingImageFinder(MissingImageContext context) : ctx_(std::move(context)) {}
+  MissingImageFinder(StickerForm& form, MissingImageContext context) : form_(form), ctx_(std::move(context)) {}
 
   // The form's "🔍 Find..." button; nothing without an image path in the form.
   void _find_missing_image();
@@ -108,6 +107,7 @@ class MissingImageFinder {
  private:
   bool take_path(const QString& path, bool* pin_asked);
 
+  StickerForm& form_;
   MissingImageContext ctx_;
 };
 

@@ -410,30 +410,31 @@ void ImageEditorDialog::reset() {
 
 // ---- opening
 
-ImageEditorDialog* open_image_editor(const ImageEditorContext& ctx) {
-  const auto path = ctx.form.image_path ? ctx.form.image_path() : std::nullopt;
+ImageEditorDialog* open_image_editor(StickerForm& form, const ImageEditorContext& ctx) {
+  const auto path = form.image_path();
   if (!path || path->isEmpty()) {
     if (ctx.dialogs.warning)
       ctx.dialogs.warning(ctx.parent, QStringLiteral("No Image"), QStringLiteral("Please select an image first."));
     return nullptr;
   }
-  const QString printer = ctx.form.printer ? ctx.form.printer() : QString();
+  const QString printer = form.printer();
   const QSize printable = ctx.port ? printable_size_or_default(*ctx.port, printer) : printable_size_or_default(printer);
   ImageEditorSetup setup;
   setup.image_path = *path;
-  setup.page = preview_page_size(printable, ctx.form.landscape && ctx.form.landscape());
-  setup.edits = ctx.form.edits ? ctx.form.edits() : _default_edits();
+  setup.page = preview_page_size(printable, form.landscape());
+  setup.edits = form.edits();
   setup.import_dpi = ctx.import_dpi ? ctx.import_dpi() : IMPORT_DPI_DEFAULT;
   setup.dialogs = ctx.dialogs;
-  setup.on_apply = [form = ctx.form, image = *path](const ImageEdits& e) {
-    if (form.set_edits) form.set_edits(e);
-    if (form.show_preview) form.show_preview(image);
-    if (form.schedule_autosave) form.schedule_autosave();
+  // The form outlives the editor: both belong to the main window.
+  setup.on_apply = [&form, image = *path](const ImageEdits& e) {
+    form.set_edits(e);
+    form.show_preview(image);
+    form.schedule_autosave();
   };
-  setup.on_reset = [ctx, image = *path] {
-    if (ctx.form.set_edits) ctx.form.set_edits(_default_edits());
-    if (ctx.form.show_preview) ctx.form.show_preview(image);
-    open_image_editor(ctx);
+  setup.on_reset = [&form, ctx, image = *path] {
+    form.set_edits(_default_edits());
+    form.show_preview(image);
+    open_image_editor(form, ctx);
   };
   auto* dialog = new ImageEditorDialog(ctx.parent, std::move(setup));
   dialog->show();

@@ -17,7 +17,7 @@
 #include "printing/image_edits.h"
 #include "printing/image_editor_geometry.h"
 #include "printing/image_editor_picture.h"
-#include "printing/ui/sticker_form_link.h"
+#include "printing/ui/sticker_form.h"
 #include "printing/ui/tool_dialogs.h"
 
 class QComboBox;
@@ -165,11 +165,10 @@ class ImageEditorDialog : public QDialog {
 // once, redraws its preview and opens a new editor on them. Returns the open editor, if any.
 struct ImageEditorContext {
   QWidget* parent = nullptr;
-  StickerFormLink form;
   PrinterPort* port = nullptr;  // the program's printers when null
   std::function<int()> import_dpi;
   ToolDialogs dialogs = ToolDialogs::standard();
 };
-ImageEditorDialog* open_image_editor(const ImageEditorContext& context);
+ImageEditorDialog* open_image_editor(StickerForm& form, const ImageEditorContext& context);
 
 }  // namespace tavorin

@@ -20,6 +20,7 @@
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/widget_kit.h"
+#include "core/ui/wrap_frame.h"
 
 namespace tavorin {
 
@@ -440,6 +441,48 @@ QLineEdit* build_qty_widget(QWidget* parent, int row, int col, int colspan, QtyW
   if (auto* grid = qobject_cast<QGridLayout*>(parent->layout())) grid->addWidget(w, row, col, 1, colspan);
   if (widget_out) *widget_out = w;
   return w->entry();
+}
+
+
+namespace {
+constexpr int BONUS_GAP_PX = 4;
+
+// Puts the frame back as the last widget of its row (before a trailing stretch), top-left aligned.
+void place_last_in_row(QWidget* frame) {
+  QWidget* row = frame->parentWidget();
+  QLayout* layout = row ? row->layout() : nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+    box->removeWidget(frame);
+    int after = 0;
+    for (int i = 0; i < box->count(); ++i) {
+      if (box->itemAt(i)->widget()) after = i + 1;
+    }
+    frame->setContentsMargins(BONUS_GAP_PX, 0, 0, 0);
+    box->insertWidget(after, frame, 0, Qt::AlignLeft | Qt::AlignTop);
+  } else if (layout && layout->indexOf(frame) < 0) {
+    layout->addWidget(frame);
+  }
+  frame->show();
+  if (auto* wrap = dynamic_cast<WrapFrame*>(row)) wrap->_layout();
+}
+
+void take_out_of_row(QWidget* frame) {
+  QWidget* row = frame->parentWidget();
+  frame->hide();
+  if (row && row->layout()) row->layout()->removeWidget(frame);
+  if (auto* wrap = dynamic_cast<WrapFrame*>(row)) wrap->_layout();
+}
+}  // namespace
+
+void show_bonus_buttons(std::vector<BonusButtonEntry>& registry, bool on) {
+  std::erase_if(registry, [](const BonusButtonEntry& e) { return !e.button || !e.frame; });
+  for (const BonusButtonEntry& e : registry) {
+    if (on) {
+      place_last_in_row(e.frame);
+    } else {
+      take_out_of_row(e.frame);
+    }
+  }
 }
 
 }  // namespace tavorin

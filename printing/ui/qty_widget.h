@@ -64,6 +64,13 @@ CanvasButton* _make_preset_btn(QWidget* parent, const QString& text, std::functi
 using AskValueFn = std::function<void(const QString& title, int current, std::function<void(int)> callback)>;
 void _ask_btn_value(QWidget* owner, const QString& title, int current, const std::function<void(int)>& callback);
 
+// One drawn bonus button as the preset rows register it.
+struct BonusButtonEntry {
+  QPointer<QWidget> frame, button, caption;
+  QPointer<NumberVar> qty;
+  QPointer<SwitchVar> on;
+};
+
 struct QtyWidgetArgs {
   TextVar* entry_var = nullptr;
   std::function<void(std::int64_t)> on_print;  // empty: no Print Now, presets only set the entry
@@ -76,7 +83,7 @@ struct QtyWidgetArgs {
   std::function<void()> on_reset;  // empty: no reset button
   std::function<void(std::function<void()> render)> on_render_ready;
   SwitchVar* show_bonus_btn = nullptr;                 // hides the bonus button while off
-  std::vector<BonusButtonEntry>* bonus_registry = nullptr;  // the window's _bonus_btns
+  std::vector<BonusButtonEntry>* bonus_registry = nullptr;  // the form's bonus buttons
   AskValueFn ask_value;                                // defaults to the popover over the widget's window
 };
 
@@ -131,5 +138,8 @@ QLineEdit* build_qty_widget(QWidget* parent, int row, int col, int colspan, QtyW
 
 // `_update_bonus_btn`: redraws every registered, still existing bonus button of qty_var.
 void _update_bonus_btn(std::vector<BonusButtonEntry>& registry, NumberVar* qty_var);
+// Show Bonus Button: every registered, still existing bonus frame goes back as the last widget of its row
+// (on) or out of its row (off); entries whose button is gone are dropped.
+void show_bonus_buttons(std::vector<BonusButtonEntry>& registry, bool on);
 
 }  // namespace tavorin

@@ -31,6 +31,8 @@
 #include "designer/ui/font_preset_dialog.h"
 #include "designer/ui/save_confirm_dialog.h"
 #include "designer/ui/test_print_dialog.h"
+#include "library/ui/kit_manager_tab.h"
+#include "library/ui/sticker_manager_tab.h"
 #include "library/ui/add_sticker_to_kit_dialog.h"
 #include "library/ui/multi_edit_dialogs.h"
 #include "printing/ui/bulk_import_dialog.h"
@@ -124,9 +126,12 @@ TEST_F(WindowAccessTest, DrawnButtonsArePushButtonsNamedByTheirTextThatPress) {
   // The press action is the click: the bonus button switches the bonus on.
   auto* bonus = window.findChildren<CanvasButton*>("bonus").value(0);
   ASSERT_NE(bonus, nullptr);
-  const bool before = app->_sticker_bonus_on_var->get() || app->_kit_bonus_on_var->get();
+  auto* stickers = window.findChild<StickerManagerTab*>();
+  auto* kits = window.findChild<KitManagerTab*>();
+  const auto bonus_on = [&] { return stickers->bonus_on_var()->get() || kits->bonus_on_var()->get(); };
+  const bool before = bonus_on();
   QAccessible::queryAccessibleInterface(bonus)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_NE(app->_sticker_bonus_on_var->get() || app->_kit_bonus_on_var->get(), before);
+  EXPECT_NE(bonus_on(), before);
 }
 
 TEST_F(WindowAccessTest, TheNotebooksTabsSayWhichIsSelected) {
@@ -176,7 +181,8 @@ TEST_F(WindowAccessTest, EveryControlOfTheWindowAndOfEveryDialogHasAName) {
   PinGate gate;
   using Make = std::function<QDialog*(StickerApp&, QWidget*)>;
   const std::pair<const char*, Make> dialogs[] = {
-      {"Preview Sizes", [](StickerApp& a, QWidget*) { return new PreviewSizesDialog(a, a.preferences()); }},
+      {"Preview Sizes",
+       [this](StickerApp& a, QWidget*) { return new PreviewSizesDialog(a, a.preferences(), *window.findChild<StickerManagerTab*>()); }},
       {"Image Import Resolution", [](StickerApp& a, QWidget*) { return new ImportDpiDialog(a, a.preferences()); }},
       {"Database Location", [](StickerApp& a, QWidget*) { return new DatabaseLocationDialog(a, {}); }},
       {"Join Network Database", [](StickerApp& a, QWidget*) { return new JoinDatabaseDialog(a, {}); }},

@@ -128,11 +128,11 @@ TV_WINDOW_CHILD(damaged_station) {
     if (auto* tab = window.findChild<KitManagerTab*>()) {
       tab->_expand_all_tree();
       click_first_row(tab->tree(), tab->model(), QStringLiteral("k_2"));
-      if (app->kit_name_entry && app->kit_name_entry->text().isEmpty()) {  // the click missed a moving row
+      if (tab->name_entry() && tab->name_entry()->text().isEmpty()) {  // the click missed a moving row
         tab->select_key(QStringLiteral("k_2"));
         QTest::qWait(30);
       }
-      say(QStringLiteral("KIT FORM %1").arg(app->kit_name_entry ? app->kit_name_entry->text() : "-"));
+      say(QStringLiteral("KIT FORM %1").arg(tab->name_entry() ? tab->name_entry()->text() : "-"));
     }
     click(button_named(app->tab_kits, QStringLiteral("💾  Save Kit")));
     app->findChild<KitPrintStation*>()->printing().on_scan_complete(args.value(0));

@@ -105,22 +105,22 @@ TEST_F(DbSwitchTest, AFormHoldingRecord3OfANeverSavesIntoRecord3OfB) {
   app->preferences().autosave->set(true);
   stickers->select_key("s_3");
   QTest::qWait(50);
-  ASSERT_EQ(app->current_sticker_id, 3);
-  ASSERT_EQ(app->name_entry->text(), "A3");
-  app->name_entry->setFocus();
-  app->name_entry->selectAll();
-  QTest::keyClicks(app->name_entry, "Edited");
+  ASSERT_EQ(stickers->current_sticker_id(), 3);
+  ASSERT_EQ(stickers->name_entry()->text(), "A3");
+  stickers->name_entry()->setFocus();
+  stickers->name_entry()->selectAll();
+  QTest::keyClicks(stickers->name_entry(), "Edited");
   ASSERT_TRUE(app->_autosave_timer->pending()) << "an autosave waits for record 3";
 
   join(db_b);
   ASSERT_EQ(paths().DB_PATH, db_b);
-  EXPECT_FALSE(app->current_sticker_id.has_value());
-  EXPECT_TRUE(app->name_entry->text().isEmpty());
+  EXPECT_FALSE(stickers->current_sticker_id().has_value());
+  EXPECT_TRUE(stickers->name_entry()->text().isEmpty());
   EXPECT_FALSE(app->_autosave_timer->pending());
   QTest::qWait(AUTOSAVE_DELAY_MS + 300);
 
   // Whatever the user now types and saves is a new record of B, never record 3.
-  app->name_entry->setText("Edited");
+  stickers->name_entry()->setText("Edited");
   stickers->save_sticker();
   QTest::qWait(50);
   EXPECT_EQ(row(db_b, "stickers", 3), "B3");
@@ -132,23 +132,23 @@ TEST_F(DbSwitchTest, AFormHoldingRecord3OfANeverSavesIntoRecord3OfB) {
   EXPECT_TRUE(stickers->model()->index_for_key("s_3").isValid());
   stickers->select_key("s_3");
   QTest::qWait(50);
-  EXPECT_EQ(app->name_entry->text(), "B3");
+  EXPECT_EQ(stickers->name_entry()->text(), "B3");
 }
 
 TEST_F(DbSwitchTest, TheKitFormAndTheDesignersLinkLetGoToo) {
   app->notebook->setCurrentWidget(app->tab_kits);
   kits->select_key("k_3");
   QTest::qWait(50);
-  ASSERT_EQ(app->current_kit_id, 3);
+  ASSERT_EQ(kits->current_kit_id(), 3);
   ASSERT_TRUE(designer->load_design_json(R"({"label_settings": {}, "elements": []})", 3, QString("A3")));
   ASSERT_EQ(designer->editing_sticker_id(), 3);
 
   join(db_b);
   ASSERT_EQ(paths().DB_PATH, db_b);
-  EXPECT_FALSE(app->current_kit_id.has_value());
-  EXPECT_TRUE(app->kit_items.empty());
+  EXPECT_FALSE(kits->current_kit_id().has_value());
+  EXPECT_TRUE(kits->kit_items().empty());
   EXPECT_FALSE(designer->editing_sticker_id().has_value());
-  app->kit_name_entry->setText("Akit3 edited");
+  kits->name_entry()->setText("Akit3 edited");
   kits->save_kit();
   QTest::qWait(50);
   EXPECT_EQ(row(db_b, "kits", 3), "Bkit3");

@@ -121,7 +121,7 @@ TEST_F(DesignerHandoffTest, ANewLabelWaitsForAPrinterThenStoresItsDesignAndUpdat
   ASSERT_TRUE(shown_title("Select a Printer"));
   EXPECT_EQ(shown.back().text, "Label \"Lot 9 shelf\" is ready.\n\nPlease select a printer, then click  \U0001F4BE Save Sticker  to add it to the list.");
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "0") << "nothing stored without a printer";
-  EXPECT_EQ(app->name_entry->text(), "Lot 9 shelf");
+  EXPECT_EQ(stickers->name_entry()->text(), "Lot 9 shelf");
 
   stickers->printer_var->set(CupsdHarness::LABEL_QUEUE);
   ASSERT_TRUE(stickers->save_sticker());
@@ -217,8 +217,8 @@ TEST_F(DesignerHandoffTest, ARefusedPinLeavesTheFilledFormUnsaved) {
   hand_off();
   EXPECT_EQ(pads, 1);
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "0");
-  EXPECT_EQ(app->name_entry->text(), "Guarded");
-  EXPECT_TRUE(app->image_path && QFileInfo::exists(*app->image_path));
+  EXPECT_EQ(stickers->name_entry()->text(), "Guarded");
+  EXPECT_TRUE(stickers->image_path() && QFileInfo::exists(*stickers->image_path()));
 }
 
 }  // namespace

@@ -373,8 +373,8 @@ TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
   EXPECT_TRUE(s.stickers->model()->index_for_key(QStringLiteral("s_%1").arg(s.sticker)).isValid()) << "the list stays";
   click_row(s.stickers->tree(), s.stickers->model(), QStringLiteral("s_%1").arg(s.sticker));
   failed_once("sticker row click");
-  EXPECT_EQ(s.app->name_entry->text(), "") << "the form is left as it was";
-  EXPECT_FALSE(s.app->current_sticker_id.has_value());
+  EXPECT_EQ(s.stickers->name_entry()->text(), "") << "the form is left as it was";
+  EXPECT_FALSE(s.stickers->current_sticker_id().has_value());
   const QStringList sticker_tags = available_values(s.stickers->tag_editor());
   EXPECT_EQ(sticker_tags, QStringList({"blue", "red"}));
   QTest::keyClicks(s.stickers->tag_editor()->entry(), "re");
@@ -394,10 +394,10 @@ TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
   s.kits->_expand_all_tree();
   click_row(s.kits->tree(), s.kits->model(), QStringLiteral("k_%1").arg(box));
   failed_once("kit row click");
-  EXPECT_EQ(s.app->kit_name_entry->text(), "");
-  EXPECT_FALSE(s.app->current_kit_id.has_value());
-  EXPECT_TRUE(s.app->kit_items.empty());
-  QTest::keyClicks(s.app->kit_search_entry, "bo");
+  EXPECT_EQ(s.kits->name_entry()->text(), "");
+  EXPECT_FALSE(s.kits->current_kit_id().has_value());
+  EXPECT_TRUE(s.kits->kit_items().empty());
+  QTest::keyClicks(s.kits->search_entry(), "bo");
   QTest::qWait(30);
   told_nothing("typing in the kit search");
   EXPECT_TRUE(s.kits->model()->index_for_key(QStringLiteral("f_1")).isValid()) << "the folder read last stays";

@@ -90,9 +90,9 @@ TEST_F(ImageToolsTest, TheEditorAppliesToTheFormAndTheFormSavesIt) {
   QTest::mouseClick(button("🎨"), Qt::LeftButton);
   EXPECT_TRUE(warned);
 
-  app->name_entry->setText("Crate");
+  tab->name_entry()->setText("Crate");
   tab->take_image(image, "Crate");
-  app->sticker_orientation_var->set("landscape");
+  tab->orientation_var()->set("landscape");
   ImageEditorDialog* d = open_editor();
   ASSERT_TRUE(d);
   EXPECT_EQ(QSize(d->page_canvas().W, d->page_canvas().H), QSize(1100, 850)) << "no printer: 850 x 1100, turned";
@@ -102,10 +102,10 @@ TEST_F(ImageToolsTest, TheEditorAppliesToTheFormAndTheFormSavesIt) {
   QTest::mouseRelease(d->canvas(), Qt::LeftButton, {}, grab + QPoint(-30, 0));
   const ImageEdits applied = d->edits();
   ASSERT_TRUE(applied.pos_x);
-  const QPixmap before = app->preview_label->pixmap();
+  const QPixmap before = tab->preview_label()->pixmap();
   QTest::mouseClick(d->apply_button(), Qt::LeftButton);
   EXPECT_EQ(tab->edits(), applied);
-  EXPECT_NE(app->preview_label->pixmap().toImage(), before.toImage()) << "the preview is drawn again";
+  EXPECT_NE(tab->preview_label()->pixmap().toImage(), before.toImage()) << "the preview is drawn again";
 
   // The form stores the applied record; the CLI reads it back.
   tab->printer_var->set("Any_Queue");
@@ -162,10 +162,10 @@ TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
   ASSERT_EQ(boxes.size(), 2) << boxes.join("\n").toStdString();
   EXPECT_TRUE(boxes[0].startsWith("Resolve Other Missing Images|Found 2 other sticker(s)"));
   EXPECT_EQ(boxes[1], "Done|Updated 2 sticker(s).");
-  EXPECT_EQ(*app->image_path, new_dir + "/crate.png");
+  EXPECT_EQ(*tab->image_path(), new_dir + "/crate.png");
   EXPECT_EQ(tab->image_name_label()->text(), "crate.png");
   EXPECT_FALSE(tab->find_button()->isVisible());
-  EXPECT_FALSE(app->preview_label->pixmap().isNull());
+  EXPECT_FALSE(tab->preview_label()->pixmap().isNull());
 }
 
 TEST_F(ImageToolsTest, CaptureFromTheMenuAddsAStickerWhosePngLiesBesideTheDatabase) {

@@ -24,6 +24,7 @@
 #include "core/ui/menus.h"
 #include "library/imported_images.h"
 #include "library/library_tree_model.h"
+#include "library/ui/kit_manager_tab.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/bulk_review_model.h"
 #include "printing/ui/bulk_import_dialog.h"
@@ -83,12 +84,14 @@ class IntakeMenuTest : public ::testing::Test {
     ADD_FAILURE() << "no menu item " << text.toStdString();
   }
   void select_stickers(const QStringList& keys) {
-    auto* model = static_cast<LibraryTreeModel*>(app->sticker_tree->model());
-    app->sticker_tree->selectionModel()->clearSelection();
+    auto* model = static_cast<LibraryTreeModel*>(sticker_tree()->model());
+    sticker_tree()->selectionModel()->clearSelection();
     for (const QString& k : keys)
-      app->sticker_tree->selectionModel()->select(model->index_for_key(k),
+      sticker_tree()->selectionModel()->select(model->index_for_key(k),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
+  QTreeView* sticker_tree() { return window.findChild<StickerManagerTab*>()->tree(); }
+  QTreeView* kits_tree() { return window.findChild<KitManagerTab*>()->tree(); }
   bool tree_has(QTreeView* tree, const QString& key) {
     return static_cast<LibraryTreeModel*>(tree->model())->index_for_key(key).isValid();
   }
@@ -134,8 +137,8 @@ TEST_F(IntakeMenuTest, ExportSelectedStickersThenImportThemBackThroughTheMenu) {
   EXPECT_EQ(titles, QStringList({"Import Stickers", "Imported"}));
   EXPECT_EQ(texts.takeLast(), "Imported 2 sticker(s).");
   EXPECT_EQ(sql("SELECT id, name FROM stickers WHERE id > 7 ORDER BY id"), "8|s3\n9|s7");
-  EXPECT_TRUE(tree_has(app->sticker_tree, "s_8"));
-  EXPECT_TRUE(tree_has(app->sticker_tree, "s_9"));
+  EXPECT_TRUE(tree_has(sticker_tree(), "s_8"));
+  EXPECT_TRUE(tree_has(sticker_tree(), "s_9"));
   EXPECT_EQ(sql("SELECT image_path FROM stickers WHERE id = 8"),
             QFileInfo(imported_images_dir_for(env.db_path())).canonicalFilePath() + "/3_s3.png");
 }
@@ -171,7 +174,7 @@ TEST_F(IntakeMenuTest, KitCommandsAndTheirMessages) {
   menu("Import Kits...");
   EXPECT_EQ(texts.takeLast(), "Imported 1 kit(s).");
   EXPECT_EQ(sql("SELECT id, name, quote(barcode) FROM kits ORDER BY id"), "1|Crate|'C-1'\n2|Crate|NULL");
-  EXPECT_TRUE(tree_has(app->kits_tree, "k_2"));
+  EXPECT_TRUE(tree_has(kits_tree(), "k_2"));
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "1") << "the kit's sticker exists by name and is reused";
 }
 
@@ -225,7 +228,7 @@ TEST_F(IntakeMenuTest, BulkImportReviewedWithMouseAndKeys) {
   EXPECT_EQ(texts.front(), "Imported 2 sticker(s).\n\nSkipped 1 duplicate name(s):\n  • Logo");
   EXPECT_EQ(sql("SELECT name, image_path, printer, tags FROM stickers WHERE id > 2 ORDER BY id"),
             "Shredder_Label|" + files[1] + "|Zebra|red\nwide|" + files[2] + "|Brother|");
-  EXPECT_TRUE(tree_has(app->sticker_tree, "s_3")) << "the list reloads";
+  EXPECT_TRUE(tree_has(sticker_tree(), "s_3")) << "the list reloads";
   EXPECT_EQ(app->preferences().last_browse_dir, env.path("new"));
   EXPECT_TRUE(QFileInfo::exists(files[1])) << "the files stay where they are";
   EXPECT_FALSE(QFileInfo::exists(fx.dir + "/images")) << "nothing is copied";

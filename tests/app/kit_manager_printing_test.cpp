@@ -84,7 +84,7 @@ TEST_F(KitManagerPrintingTest, TheQuantityWidgetPrintsSilentlyAndALockedKitPrint
   kits->select_key(kit_key("Locked crate"));
   QTest::qWait(50);
   EXPECT_EQ(port.jobs.size(), before + 2) << "selecting a locked kit prints it once";
-  EXPECT_NE(app->kit_name_entry->text(), "Locked crate") << "and leaves the form as it was";
+  EXPECT_NE(kits->name_entry()->text(), "Locked crate") << "and leaves the form as it was";
   EXPECT_TRUE(titles.isEmpty()) << titles.join(", ").toStdString();
 }
 

@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/pin_gate.h"
 #include "core/ui/preview_settings_dialogs.h"
+#include "core/ui/sticker_preview.h"
 #include "shell_fixture.h"
 
 namespace tavorin {
@@ -17,10 +18,21 @@ using test::sqlite3_cli;
 
 class SettingsDialogs : public test::ShellFixture {
  protected:
+  // The sticker form as the dialog sees it: its image path, and the previews it was asked to draw.
+  struct FakeForm : StickerPreview {
+    std::optional<QString> path;
+    QStringList redrawn;
+    std::optional<QString> image_path() const override { return path; }
+    void show_preview(const QString& p) override { redrawn << p; }
+  };
   void make() {
-    StickerAppOps ops;
-    ops.show_preview = [this](const QString& path) { redrawn << path; };
-    build(std::move(ops));
+    form().path.reset();
+    build(StickerAppOps{});
+  }
+  static void open_preview_sizes(StickerApp& a) { open_preview_size_settings(a, form()); }
+  static FakeForm& form() {
+    static FakeForm f;
+    return f;
   }
   QString db_value(const char* key) {
     return sqlite3_cli(env.db_path(), QStringLiteral("SELECT value FROM settings WHERE key='%1'").arg(key));
@@ -28,6 +40,7 @@ class SettingsDialogs : public test::ShellFixture {
   // Runs the dialog with `act`; message boxes on the way are recorded and answered.
   template <typename Dialog>
   void run(void (*open)(StickerApp&), const std::function<void(Dialog&)>& act) {
+    form().redrawn.clear();
     drive = [act](QDialog& d) {
       if (auto* dialog = qobject_cast<Dialog*>(&d)) {
         act(*dialog);
@@ -37,6 +50,7 @@ class SettingsDialogs : public test::ShellFixture {
     };
     open(*app);
     drive = nullptr;
+    redrawn = form().redrawn;
   }
   QStringList redrawn;
 };
@@ -44,7 +58,7 @@ class SettingsDialogs : public test::ShellFixture {
 TEST_F(SettingsDialogs, PreviewSizesRefuseWhatIsOutOfRangeAndNameTheFields) {
   make();
   bool stayed_open = false;
-  run<PreviewSizesDialog>(open_preview_size_settings, [&](PreviewSizesDialog& d) {
+  run<PreviewSizesDialog>(open_preview_sizes, [&](PreviewSizesDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Preview Sizes");
     EXPECT_EQ(d.field(0)->text_value(), "160");
     EXPECT_EQ(d.field(1)->text_value(), "400");
@@ -72,9 +86,9 @@ TEST_F(SettingsDialogs, PreviewSizesSaveAtTheBoundsAndRedrawOnlyAnExistingImage)
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write("png");
     }
-    app->image_path = with_image ? std::optional<QString>(image) : std::nullopt;
+    form().path = with_image ? std::optional<QString>(image) : std::nullopt;
     redrawn.clear();
-    run<PreviewSizesDialog>(open_preview_size_settings, [&](PreviewSizesDialog& d) {
+    run<PreviewSizesDialog>(open_preview_sizes, [&](PreviewSizesDialog& d) {
       d.field(0)->set_text(" 50 ");
       d.field(1)->set_text(with_image ? "+401" : "400");
       d.field(2)->set_text("1200");
@@ -88,15 +102,15 @@ TEST_F(SettingsDialogs, PreviewSizesSaveAtTheBoundsAndRedrawOnlyAnExistingImage)
     EXPECT_EQ(redrawn, with_image ? QStringList{image} : QStringList{});
   }
   // A path whose file is gone draws nothing either.
-  app->image_path = env.path("gone.png");
+  form().path = env.path("gone.png");
   redrawn.clear();
-  run<PreviewSizesDialog>(open_preview_size_settings, [](PreviewSizesDialog& d) { d.save(); });
+  run<PreviewSizesDialog>(open_preview_sizes, [](PreviewSizesDialog& d) { d.save(); });
   EXPECT_TRUE(redrawn.isEmpty());
 }
 
 TEST_F(SettingsDialogs, TheArrowsStepWithinTheRangeAndWriteFourCharacters) {
   make();
-  run<PreviewSizesDialog>(open_preview_size_settings, [](PreviewSizesDialog& d) {
+  run<PreviewSizesDialog>(open_preview_sizes, [](PreviewSizesDialog& d) {
     FreeSpinBox* small = d.field(0);
     small->stepBy(1);
     EXPECT_EQ(small->text_value(), " 161");
@@ -144,7 +158,7 @@ TEST_F(SettingsDialogs, BothAskThePinWhenSettingsAreProtectedAndOpenNothingWhenR
   save_setting("security_protect_settings", true);
   save_setting("security_pin", _hash_pin("1234"));
   make();
-  for (auto open : {open_preview_size_settings, open_import_dpi_settings}) {
+  for (auto open : {open_preview_sizes, open_import_dpi_settings}) {
     titles.clear();
     open(*app);  // the pad is answered Cancel
     EXPECT_EQ(titles, QStringList{"\U0001F510 PIN Required"});
@@ -160,7 +174,7 @@ TEST_F(SettingsDialogs, ALockedDatabaseEndsSaveWithAMessageAndKeepsTheOldSizes) 
   ASSERT_TRUE(holder.waitForStarted());
   holder.write("BEGIN EXCLUSIVE; SELECT 'locked';\n");
   ASSERT_TRUE(holder.waitForReadyRead(5000));
-  run<PreviewSizesDialog>(open_preview_size_settings, [](PreviewSizesDialog& d) {
+  run<PreviewSizesDialog>(open_preview_sizes, [](PreviewSizesDialog& d) {
     d.field(0)->set_text("200");
     d.save();
     EXPECT_NE(d.result(), QDialog::Accepted);

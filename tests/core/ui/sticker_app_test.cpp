@@ -125,8 +125,6 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
   EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
   EXPECT_EQ(app->preferences().color_theme->get(), DEFAULT_THEME_NAME);
   // Defaults of the shared fields that the later tabs rely on.
-  EXPECT_EQ(app->sticker_orientation_var->get(), "portrait");
-  EXPECT_EQ(app->_sticker_bonus_qty_var->get(), 1);
   EXPECT_TRUE(app->preferences().sticker_clear_on_enter->get());
   EXPECT_FALSE(app->preferences().auto_refresh->get());
   EXPECT_EQ(app->preferences().preview_sizes().at("large"), 685);
@@ -194,7 +192,6 @@ TEST_F(StickerAppTest, CtrlVPastesAnImageOnlyOnTheStickerTabOutsideTextFields) {
     neutral->setFocusPolicy(Qt::StrongFocus);
     lay->addWidget(entry);
     lay->addWidget(neutral);
-    a.name_entry = entry;
   };
   build(ops);
   show();
@@ -310,7 +307,7 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
 TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   auto ops = recording_ops();
   QLabel *safe_label = nullptr, *accent_label = nullptr;
-  QLineEdit *search = nullptr, *kit_name = nullptr, *plain = nullptr;
+  QLineEdit* plain = nullptr;
   QTreeView* tree = nullptr;
   int tags_applied = 0;
   ops.build_sticker_tab = [&](StickerApp& a) {
@@ -326,18 +323,10 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
     p.setColor(QPalette::Window, QColor("#D46878"));  // the dark accent colour
     accent_label->setPalette(p);
     accent_label->setAutoFillBackground(true);
-    search = new QLineEdit(a.tab_stickers);
     plain = new QLineEdit(a.tab_stickers);
     tree = new QTreeView(a.tab_stickers);
-    lay->addWidget(search);
     lay->addWidget(plain);
     lay->addWidget(tree);
-    a.sticker_search_entry = search;
-    a.sticker_tree = tree;
-  };
-  ops.build_kit_tab = [&](StickerApp& a) {
-    kit_name = new QLineEdit(a.tab_kits);
-    a.kit_name_entry = kit_name;
   };
   build(ops);
   QObject::connect(app.get(), &StickerApp::theme_changed, [&] { ++tags_applied; });
@@ -358,16 +347,12 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   const auto inside = [](QLineEdit* e) { return e->grab().toImage().pixelColor(4, 4); };
   EXPECT_EQ(inside(plain), QColor("#3A1E28"));
   EXPECT_EQ(plain->grab().toImage().pixelColor(0, plain->height() / 2), QColor("#502838"));
-  EXPECT_EQ(inside(search), QColor("white"));
-  EXPECT_EQ(inside(kit_name), QColor("#F8F5EE"));
   tree->ensurePolished();
   EXPECT_EQ(tree->palette().color(QPalette::Base), QColor("#301828"));
   EXPECT_TRUE(qApp->styleSheet().contains("QTreeView { background: #301828;"));
 
   app->_toggle_theme();
   EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
-  EXPECT_EQ(inside(kit_name), QColor("#FEF9F9"));
-  EXPECT_EQ(inside(search), QColor("white"));
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#F8F1F1"));
 }
 

@@ -34,8 +34,8 @@ class KitFormTest : public KitTabTest {
 
 TEST_F(KitFormTest, SaveStoresTheKitAndItsItemsInListOrder) {
   start();
-  app->kit_name_entry->setText("  Morning run  ");
-  app->kit_barcode_entry->setText("  K-100 ");
+  kit->name_entry()->setText("  Morning run  ");
+  kit->barcode_entry()->setText("  K-100 ");
   kit->append_kit_item(box, "Box label", "3");
   kit->append_kit_item(crate, "Crate", "1");
   kit->kit_notes->setPlainText("  shelf 4  ");
@@ -45,8 +45,8 @@ TEST_F(KitFormTest, SaveStoresTheKitAndItsItemsInListOrder) {
             "Morning run|K-100|shelf 4|null");
   EXPECT_EQ(sql("SELECT group_concat(sticker_id || ':' || quantity, ',') FROM (SELECT * FROM kit_items ORDER BY id)"),
             QStringLiteral("%1:3,%2:1").arg(box).arg(crate));
-  ASSERT_TRUE(app->current_kit_id.has_value());
-  EXPECT_EQ(kit_keys(), QStringList({QStringLiteral("k_%1").arg(*app->current_kit_id)}));
+  ASSERT_TRUE(kit->current_kit_id().has_value());
+  EXPECT_EQ(kit_keys(), QStringList({QStringLiteral("k_%1").arg(*kit->current_kit_id())}));
   EXPECT_TRUE(kit->tree()->selectionModel()->selectedRows().isEmpty());
 }
 
@@ -72,15 +72,15 @@ TEST_F(KitFormTest, RefusalsStoreNothing) {
   for (const Case& c : cases) {
     kit->clear_kit_form();
     boxes.clear();
-    app->kit_name_entry->setText(c.name);
-    app->kit_barcode_entry->setText(c.barcode);
+    kit->name_entry()->setText(c.name);
+    kit->barcode_entry()->setText(c.barcode);
     if (c.with_item) kit->append_kit_item(crate, "Crate", "1");
     kit->save_kit();
     ASSERT_EQ(boxes.size(), 1u) << c.name;
     EXPECT_EQ(boxes[0].kind, c.kind);
     EXPECT_EQ(boxes[0].title, c.title);
     EXPECT_EQ(boxes[0].text, c.text);
-    EXPECT_FALSE(app->current_kit_id.has_value());
+    EXPECT_FALSE(kit->current_kit_id().has_value());
   }
   EXPECT_EQ(sql("SELECT count(*) FROM kits"), "1");
   EXPECT_EQ(sql("SELECT count(*) FROM kit_items"), "0");
@@ -107,11 +107,11 @@ TEST_F(KitFormTest, SavingTheSameKitAgainUnderItsOwnNameUpdatesIt) {
   start();
   fill_kit("Run", "R1", crate);
   kit->save_kit();
-  const auto id = app->current_kit_id;
+  const auto id = kit->current_kit_id();
   kit->append_kit_item(box, "Box label", "5");
   kit->save_kit();
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(app->current_kit_id, id);
+  EXPECT_EQ(kit->current_kit_id(), id);
   EXPECT_EQ(sql("SELECT count(*) FROM kits"), "1");
   EXPECT_EQ(sql("SELECT count(*) FROM kit_items"), "2");
 }
@@ -138,7 +138,7 @@ TEST_F(KitFormTest, AStaleFormSavesOnlyItsOwnChanges) {
        },
        "Run|", "Crate x3, Third x4"},
       {"an item the other PC removed stays removed; this form's new name is kept",
-       "DELETE FROM kit_items WHERE sticker_id = {crate}", [this] { app->kit_name_entry->setText("Run two"); },
+       "DELETE FROM kit_items WHERE sticker_id = {crate}", [this] { kit->name_entry()->setText("Run two"); },
        "Run two|", "Box label x1"},
       {"both change the same item: this save wins", "UPDATE kit_items SET quantity = 2 WHERE sticker_id = {crate}",
        [this] {
@@ -164,7 +164,7 @@ TEST_F(KitFormTest, AStaleFormSavesOnlyItsOwnChanges) {
     kit->load_kits();
     select_kit(kit_key(id));
     settle();
-    ASSERT_EQ(app->current_kit_id, id);
+    ASSERT_EQ(kit->current_kit_id(), id);
     QString other_pc = c.other_pc;
     other_pc.replace("{crate}", QString::number(crate)).replace("{kit}", QString::number(id));
     sql(other_pc.replace("{third}", QString::number(third)).replace("{box}", QString::number(box)));
@@ -183,23 +183,23 @@ TEST_F(KitFormTest, SaveAsMakesANewKitAndStaysNewWhenRefused) {
   start();
   fill_kit("Run", "R1", crate);
   kit->save_kit();
-  const auto first = *app->current_kit_id;
+  const auto first = *kit->current_kit_id();
   kit->save_kit_as();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Duplicate Name");
-  EXPECT_FALSE(app->current_kit_id.has_value());
+  EXPECT_FALSE(kit->current_kit_id().has_value());
   boxes.clear();
-  app->kit_name_entry->setText("Run two");
+  kit->name_entry()->setText("Run two");
   kit->save_kit_as();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Duplicate Barcode");
-  EXPECT_FALSE(app->current_kit_id.has_value());
+  EXPECT_FALSE(kit->current_kit_id().has_value());
   boxes.clear();
-  app->kit_barcode_entry->clear();
+  kit->barcode_entry()->clear();
   kit->save_kit_as();
   EXPECT_TRUE(boxes.empty());
-  ASSERT_TRUE(app->current_kit_id.has_value());
-  EXPECT_NE(*app->current_kit_id, first);
+  ASSERT_TRUE(kit->current_kit_id().has_value());
+  EXPECT_NE(*kit->current_kit_id(), first);
   EXPECT_EQ(sql("SELECT count(*) FROM kits"), "2");
   EXPECT_EQ(sql("SELECT count(*) FROM kit_items"), "2");
 }
@@ -216,7 +216,7 @@ TEST_F(KitFormTest, DeleteRemovesTheSelectedKitAndItsItemsThenClears) {
   EXPECT_EQ(boxes[0].text, "Please select a kit to delete.");
   boxes.clear();
   select_kit(kit_key(k));
-  EXPECT_EQ(app->kit_name_entry->text(), "Gone soon");
+  EXPECT_EQ(kit->name_entry()->text(), "Gone soon");
   app->preferences().popup_confirm_delete->set(true);
   answer_yes = false;
   kit->delete_kit();
@@ -227,8 +227,8 @@ TEST_F(KitFormTest, DeleteRemovesTheSelectedKitAndItsItemsThenClears) {
   kit->delete_kit();
   EXPECT_EQ(sql("SELECT group_concat(name) FROM kits"), "Stays");
   EXPECT_EQ(sql("SELECT group_concat(kit_id) FROM kit_items"), QString::number(other));
-  EXPECT_FALSE(app->current_kit_id.has_value());
-  EXPECT_TRUE(app->kit_name_entry->text().isEmpty());
+  EXPECT_FALSE(kit->current_kit_id().has_value());
+  EXPECT_TRUE(kit->name_entry()->text().isEmpty());
   EXPECT_EQ(kit->kit_items_list->count(), 0);
 }
 
@@ -241,12 +241,12 @@ TEST_F(KitFormTest, SelectingAKitLoadsItAndItsItemsReadWithTheLetterX) {
   add_item(k, 9999, 1);  // a sticker that is gone
   start();
   select_kit(kit_key(k));
-  EXPECT_EQ(app->current_kit_id, k);
-  EXPECT_EQ(app->kit_barcode_entry->text(), "");
-  EXPECT_EQ(app->_kit_brand_var->get(), "Acme");
+  EXPECT_EQ(kit->current_kit_id(), k);
+  EXPECT_EQ(kit->barcode_entry()->text(), "");
+  EXPECT_EQ(kit->brand_var()->get(), "Acme");
   EXPECT_EQ(kit->kit_notes->toPlainText(), "n1");
-  EXPECT_EQ(app->_kit_bonus_qty_var->get(), 1);
-  EXPECT_TRUE(app->_kit_bonus_on_var->get());
+  EXPECT_EQ(kit->bonus_qty_var()->get(), 1);
+  EXPECT_TRUE(kit->bonus_on_var()->get());
   EXPECT_EQ(kit->_kit_presets, std::optional<std::vector<int>>(std::vector<int>{3, 7}));
   EXPECT_EQ(item_texts(), QStringList({"  Box label  x4", "  Crate  x1"}));
   // An item added now shows the multiplication sign; after a save and a reload it reads x again.
@@ -257,7 +257,7 @@ TEST_F(KitFormTest, SelectingAKitLoadsItAndItsItemsReadWithTheLetterX) {
   EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM kit_items WHERE kit_id = %1").arg(k)), "3");
   select_kit(kit_key(k));
   EXPECT_EQ(item_texts(), QStringList({"  Box label  x4", "  Crate  x1", "  Crate  x2"}));
-  EXPECT_FALSE(app->_loading);
+  EXPECT_FALSE(kit->loading());
 }
 
 TEST_F(KitFormTest, ALockedKitPrintsInsteadOfLoading) {
@@ -272,8 +272,8 @@ TEST_F(KitFormTest, ALockedKitPrintsInsteadOfLoading) {
   EXPECT_EQ(prints[0].id, locked);
   EXPECT_TRUE(prints[0].silent);
   EXPECT_EQ(prints[0].source, "kit");
-  EXPECT_EQ(app->current_kit_id, plain);
-  EXPECT_EQ(app->kit_name_entry->text(), "Plain");
+  EXPECT_EQ(kit->current_kit_id(), plain);
+  EXPECT_EQ(kit->name_entry()->text(), "Plain");
   // The global lock makes every kit print.
   app->preferences().global_lock->set(true);
   select_kit(kit_key(plain));
@@ -322,8 +322,8 @@ TEST_F(KitFormTest, CopyPasteAcrossKitsRefusesASecondCopy) {
   select_item(0);
   kit->remove_kit_item();
   EXPECT_EQ(item_texts(), QStringList({"  Box label  ×3"}));
-  ASSERT_EQ(app->kit_items.size(), 1u);
-  EXPECT_EQ(app->kit_items[0], KitItem(box, 3));
+  ASSERT_EQ(kit->kit_items().size(), 1u);
+  EXPECT_EQ(kit->kit_items()[0], KitItem(box, 3));
 }
 
 TEST_F(KitFormTest, ThePreviewComposesTheSelectedItemOrSaysTheImageIsMissing) {
@@ -369,7 +369,7 @@ TEST_F(KitFormTest, TheTreeShowsKitsInFoldersWithTheirTexts) {
   EXPECT_EQ(kit->model()->index_for_key("f_1").data().toString(), "  📁  Line A");
   // Typing in the name box filters the tree and opens only the folders of the matches.
   kit->_collapse_all_tree();
-  QTest::keyClicks(app->kit_name_entry, "dee");
+  QTest::keyClicks(kit->name_entry(), "dee");
   EXPECT_EQ(kit->kit_search_var->get(), "dee");
   EXPECT_EQ(kit_keys(), QStringList({"f_1", "  f_2", QStringLiteral("    k_%1").arg(deep)}));
   EXPECT_TRUE(kit->tree()->isExpanded(kit->model()->index_for_key("f_2")));
@@ -517,8 +517,8 @@ TEST_F(KitFormTest, AutosaveOfAStoredKitWithoutItemsWarnsAndKeepsTheStoredItems)
   // A typed edit is stored 800 ms later.
   boxes.clear();
   kit->append_kit_item(box, "Box label", "3");
-  app->kit_barcode_entry->setFocus();
-  QTest::keyClicks(app->kit_barcode_entry, "X");
+  kit->barcode_entry()->setFocus();
+  QTest::keyClicks(kit->barcode_entry(), "X");
   QTest::qWait(1000);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(sql(QStringLiteral("SELECT barcode FROM kits WHERE id = %1").arg(k)), "AUX");
@@ -548,8 +548,8 @@ TEST_F(AddStickerDialogTest, AddsTheChosenStickerWithTheTypedQuantity) {
   });
   kit->add_kit_item();
   EXPECT_EQ(item_texts(), QStringList({"  Box label  ×12"}));
-  ASSERT_EQ(app->kit_items.size(), 1u);
-  EXPECT_EQ(app->kit_items[0], KitItem(box, 12));
+  ASSERT_EQ(kit->kit_items().size(), 1u);
+  EXPECT_EQ(kit->kit_items()[0], KitItem(box, 12));
   EXPECT_TRUE(load_setting("add_kit_dialog_geo").has_value());
   EXPECT_TRUE(load_setting("add_kit_sash_pos").has_value());
 }
@@ -571,7 +571,7 @@ TEST_F(AddStickerDialogTest, RefusesBadQuantitiesAndKeepsTheDialogOpen) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(boxes[std::size_t(i)].title, "Invalid Quantity");
   EXPECT_EQ(boxes[4].title, "No Selection");
   EXPECT_EQ(still_open, std::vector<bool>(4, true));
-  EXPECT_TRUE(app->kit_items.empty());
+  EXPECT_TRUE(kit->kit_items().empty());
 }
 
 TEST_F(AddStickerDialogTest, APresetWithTheBonusOnAddsValuePlusBonusAndTheSameStickerTwice) {
@@ -610,7 +610,7 @@ TEST_F(AddStickerDialogTest, BrandChipsAndDesignBarcodeTextFilterTheList) {
     d.reject();
   });
   kit->add_kit_item();
-  EXPECT_TRUE(app->kit_items.empty());
+  EXPECT_TRUE(kit->kit_items().empty());
 }
 
 TEST_F(AddStickerDialogTest, WithoutStickersNoDialogOpens) {

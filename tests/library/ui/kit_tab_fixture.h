@@ -36,6 +36,7 @@ class KitTabTest : public StickerTabTest {
       a.ops.autosave_save = [this](AutosaveForm f) {
         if (f == AutosaveForm::Kit) kit->save_kit(false);
       };
+      a.ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
     };
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
@@ -46,8 +47,8 @@ class KitTabTest : public StickerTabTest {
   }
 
   void fill_kit(const QString& name, const QString& barcode, std::int64_t sticker, const QString& qty = "2") {
-    app->kit_name_entry->setText(name);
-    app->kit_barcode_entry->setText(barcode);
+    kit->name_entry()->setText(name);
+    kit->barcode_entry()->setText(barcode);
     kit->append_kit_item(sticker, QStringLiteral("any"), qty);
   }
 

@@ -19,25 +19,25 @@ TEST_F(StickerTabTest, SaveStoresEveryColumnOfTheFormAndTheTreeShowsIt) {
   build();
   fill_form(QStringLiteral("  Crate label  "));
   tab->_sticker_qty_var->set(QStringLiteral("3"));
-  app->_sticker_tag_var->set(QStringLiteral("sale, new "));
-  app->_sticker_brand_var->set(QStringLiteral(" Acme"));
+  tab->tag_var()->set(QStringLiteral("sale, new "));
+  tab->brand_var()->set(QStringLiteral(" Acme"));
   tab->sticker_notes->setPlainText(QStringLiteral("\n first\nsecond \n"));
-  app->_sticker_bonus_qty_var->set(150);
-  app->_sticker_bonus_on_var->set(true);
+  tab->bonus_qty_var()->set(150);
+  tab->bonus_on_var()->set(true);
   tab->_sticker_presets = std::vector<int>{2, 5, 9};
-  app->sticker_lock_var->set(true);
+  tab->lock_var()->set(true);
   tab->save_sticker();
   ASSERT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-  ASSERT_TRUE(app->current_sticker_id);
+  ASSERT_TRUE(tab->current_sticker_id());
   EXPECT_EQ(sql(QStringLiteral("SELECT name, image_path, printer, quantity, locked, tags, brands, notes, bonus_qty, "
                                "bonus_on, orientation, local_only, qty_presets, folder_id IS NULL, "
                                "label_builder_data IS NULL FROM stickers WHERE id = %1")
-                    .arg(*app->current_sticker_id)),
+                    .arg(*tab->current_sticker_id())),
             QStringLiteral("Crate label|%1|%2|3|1|sale, new|Acme|first\nsecond|100|1|portrait|0|2,5,9|1|1").arg(image, QUEUE));
   EXPECT_EQ(sql(QStringLiteral("SELECT json_extract(edits, '$.scale') || ',' || json_extract(edits, '$.text_align_v') FROM stickers")),
             QStringLiteral("1.0,bottom"));
   settle();
-  EXPECT_TRUE(tab->model()->index_for_key(sticker_key(*app->current_sticker_id)).isValid());
+  EXPECT_TRUE(tab->model()->index_for_key(sticker_key(*tab->current_sticker_id())).isValid());
 }
 
 // A form loaded before another PC (the sqlite3 CLI) changed the sticker: Save writes only the fields this
@@ -64,7 +64,7 @@ TEST_F(StickerTabTest, AStaleFormSavesOnlyItsOwnChanges) {
     tab->load_stickers();
     select(sticker_key(id));
     settle();
-    ASSERT_EQ(app->current_sticker_id, id);
+    ASSERT_EQ(tab->current_sticker_id(), id);
     sql(QStringLiteral("UPDATE stickers SET %1 WHERE id = %2").arg(c.other_pc).arg(id));
     c.form();
     tab->save_sticker();
@@ -104,7 +104,7 @@ TEST_F(StickerTabTest, SaveRefusalsWriteNothing) {
     SCOPED_TRACE(c.what);
     tab->new_sticker();
     boxes.clear();
-    app->name_entry->setText(c.name);
+    tab->name_entry()->setText(c.name);
     if (c.image) tab->take_image(image, c.name);
     tab->printer_var->set(c.printer);
     tab->_sticker_qty_var->set(c.qty);
@@ -124,23 +124,23 @@ TEST_F(StickerTabTest, SaveAsKeepsTheSourceAndEditsTheNewRow) {
   const auto source = insert_sticker(QStringLiteral("Crate"));
   build();
   select(sticker_key(source));
-  ASSERT_EQ(app->current_sticker_id, source);
+  ASSERT_EQ(tab->current_sticker_id(), source);
   tab->save_sticker_as();  // same name
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Duplicate Name");
-  EXPECT_FALSE(app->current_sticker_id);
+  EXPECT_FALSE(tab->current_sticker_id());
   boxes.clear();
-  app->name_entry->setText(QStringLiteral("Crate copy"));
+  tab->name_entry()->setText(QStringLiteral("Crate copy"));
   tab->save_sticker_as();
   EXPECT_TRUE(boxes.empty());
-  ASSERT_TRUE(app->current_sticker_id);
-  EXPECT_NE(*app->current_sticker_id, source);
+  ASSERT_TRUE(tab->current_sticker_id());
+  EXPECT_NE(*tab->current_sticker_id(), source);
   EXPECT_EQ(sql("SELECT group_concat(name, ';') FROM (SELECT name FROM stickers ORDER BY id)"), "Crate;Crate copy");
   // Own name in other case is no duplicate of itself.
-  app->name_entry->setText(QStringLiteral("CRATE COPY"));
+  tab->name_entry()->setText(QStringLiteral("CRATE COPY"));
   tab->save_sticker();
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(*app->current_sticker_id)), "CRATE COPY");
+  EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(*tab->current_sticker_id())), "CRATE COPY");
 }
 
 TEST_F(StickerTabTest, SavingARowAnotherPcDeletedTellsTheUserAndForgetsTheId) {
@@ -151,7 +151,7 @@ TEST_F(StickerTabTest, SavingARowAnotherPcDeletedTellsTheUserAndForgetsTheId) {
   tab->save_sticker();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Sticker Not Found");
-  EXPECT_FALSE(app->current_sticker_id);
+  EXPECT_FALSE(tab->current_sticker_id());
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "0");
   boxes.clear();
   tab->save_sticker();  // now a new sticker
@@ -175,7 +175,7 @@ TEST_F(StickerTabTest, AWriteThatFailsAfterTheConnectionOpenedShowsAMessage) {
   holder.waitForFinished();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, "error");
-  EXPECT_FALSE(app->current_sticker_id);
+  EXPECT_FALSE(tab->current_sticker_id());
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "0");
 }
 
@@ -185,7 +185,7 @@ TEST_F(StickerTabTest, DeleteActsOnTheFormsRecordAndAsksWhenTheSelectionDiffers)
   sql(QStringLiteral("INSERT INTO kit_items (kit_id, sticker_id, quantity) VALUES (1, %1, 2), (1, %2, 1)").arg(shown).arg(other));
   build();
   select(sticker_key(shown));
-  ASSERT_EQ(app->current_sticker_id, shown);
+  ASSERT_EQ(tab->current_sticker_id(), shown);
   // Selecting a folder row loads nothing, so the form still shows "Shown".
   tab->tree()->selectionModel()->clearSelection();
   {
@@ -202,8 +202,8 @@ TEST_F(StickerTabTest, DeleteActsOnTheFormsRecordAndAsksWhenTheSelectionDiffers)
   tab->delete_sticker();
   EXPECT_EQ(sql("SELECT group_concat(name) FROM stickers"), "Other");
   EXPECT_EQ(sql("SELECT group_concat(sticker_id) FROM kit_items"), QString::number(other));
-  EXPECT_FALSE(app->current_sticker_id);
-  EXPECT_TRUE(app->name_entry->text().isEmpty());
+  EXPECT_FALSE(tab->current_sticker_id());
+  EXPECT_TRUE(tab->name_entry()->text().isEmpty());
   // With nothing in the form there is nothing to delete.
   boxes.clear();
   tab->delete_sticker();
@@ -229,27 +229,27 @@ TEST_F(StickerTabTest, SelectingARowLoadsItWithTheLoadRules) {
           .arg(missing));
   build();
   select(sticker_key(1));
-  EXPECT_EQ(app->current_sticker_id, 1);
-  EXPECT_EQ(app->name_entry->text(), "Jar");
+  EXPECT_EQ(tab->current_sticker_id(), 1);
+  EXPECT_EQ(tab->name_entry()->text(), "Jar");
   EXPECT_EQ(tab->printer_var->get(), "Zebra");
   EXPECT_EQ(tab->_sticker_qty_var->get(), "7");
-  EXPECT_TRUE(app->sticker_lock_var->get());
+  EXPECT_TRUE(tab->lock_var()->get());
   EXPECT_TRUE(tab->lock_box()->isChecked());
-  EXPECT_EQ(app->_sticker_tag_var->get(), "");
-  EXPECT_EQ(app->_sticker_brand_var->get(), "Acme");
+  EXPECT_EQ(tab->tag_var()->get(), "");
+  EXPECT_EQ(tab->brand_var()->get(), "Acme");
   EXPECT_EQ(tab->sticker_notes->toPlainText(), "two\nlines");
-  EXPECT_EQ(app->_sticker_bonus_qty_var->get(), 1);
-  EXPECT_EQ(app->sticker_orientation_var->get(), "portrait");
+  EXPECT_EQ(tab->bonus_qty_var()->get(), 1);
+  EXPECT_EQ(tab->orientation_var()->get(), "portrait");
   EXPECT_EQ(tab->_sticker_presets, (std::vector<int>{5, 7}));
   EXPECT_EQ(tab->edits(), _default_edits());
   EXPECT_TRUE(tab->_current_lb_data);
   EXPECT_FALSE(tab->pencil()->isHidden());
-  EXPECT_FALSE(app->_loading);
+  EXPECT_FALSE(tab->loading());
   // The missing state of the image row and the preview.
   EXPECT_EQ(tab->image_name_label()->text(), "⚠  gone.png");
   EXPECT_FALSE(tab->find_button()->isHidden());
   EXPECT_TRUE(tab->image_browse_button()->isHidden());
-  EXPECT_EQ(app->preview_label->text(), "⚠  Image file missing");
+  EXPECT_EQ(tab->preview_label()->text(), "⚠  Image file missing");
   // The preset row shows the own list.
   QTest::qWait(150);
   ASSERT_EQ(tab->qty_widget()->preset_buttons().size(), 2u);
@@ -263,10 +263,10 @@ TEST_F(StickerTabTest, ARowWithoutAnImageClearsThePreviewOfTheRowBefore) {
   sql("INSERT INTO stickers (name, image_path, printer, quantity) VALUES ('Blank', '', 'Zebra', 1)");
   build();
   select(sticker_key(1));
-  ASSERT_FALSE(app->preview_label->pixmap().isNull()) << "the first row's image is shown";
+  ASSERT_FALSE(tab->preview_label()->pixmap().isNull()) << "the first row's image is shown";
   select(sticker_key(2));
-  EXPECT_TRUE(app->preview_label->pixmap().isNull());
-  EXPECT_EQ(app->preview_label->text(), "No image");
+  EXPECT_TRUE(tab->preview_label()->pixmap().isNull());
+  EXPECT_EQ(tab->preview_label()->text(), "No image");
 }
 
 TEST_F(StickerTabTest, ClearKeepsBonusAndPresetsWhileNewStickerResetsThem) {
@@ -275,14 +275,14 @@ TEST_F(StickerTabTest, ClearKeepsBonusAndPresetsWhileNewStickerResetsThem) {
   select(sticker_key(id));
   tab->tag_editor()->entry()->setText(QStringLiteral("typed"));
   tab->_clear_sticker_details();
-  EXPECT_FALSE(app->current_sticker_id);
-  EXPECT_TRUE(app->name_entry->text().isEmpty());
-  EXPECT_TRUE(app->_sticker_bonus_on_var->get());
+  EXPECT_FALSE(tab->current_sticker_id());
+  EXPECT_TRUE(tab->name_entry()->text().isEmpty());
+  EXPECT_TRUE(tab->bonus_on_var()->get());
   EXPECT_EQ(tab->_sticker_presets, (std::vector<int>{3, 4}));
   EXPECT_TRUE(tab->tag_editor()->entry()->text().isEmpty());
-  EXPECT_EQ(app->preview_label->text(), "No image");
+  EXPECT_EQ(tab->preview_label()->text(), "No image");
   tab->new_sticker();
-  EXPECT_FALSE(app->_sticker_bonus_on_var->get());
+  EXPECT_FALSE(tab->bonus_on_var()->get());
   EXPECT_FALSE(tab->_sticker_presets);
   EXPECT_FALSE(tab->image_browse_button()->isHidden());
 }
@@ -311,7 +311,7 @@ TEST_F(StickerTabTest, AutosaveIsReadyOnlyForANamedFormWithAnIdOrImageAndPrinter
   const auto id = insert_sticker(QStringLiteral("Crate"));
   build();
   EXPECT_FALSE(tab->autosave_ready());
-  app->name_entry->setText("Box");
+  tab->name_entry()->setText("Box");
   EXPECT_FALSE(tab->autosave_ready());
   tab->take_image(image, "Box");
   EXPECT_FALSE(tab->autosave_ready());
@@ -328,7 +328,7 @@ TEST_F(StickerTabTest, OrientationButtonTogglesAndIsStored) {
   fill_form(QStringLiteral("Crate"));
   EXPECT_EQ(tab->orient_button()->text(), "🖼 Portrait");
   QTest::mouseClick(tab->orient_button(), Qt::LeftButton);
-  EXPECT_EQ(app->sticker_orientation_var->get(), "landscape");
+  EXPECT_EQ(tab->orientation_var()->get(), "landscape");
   EXPECT_EQ(tab->orient_button()->text(), "🔄 Landscape");
   tab->save_sticker();
   EXPECT_EQ(sql("SELECT orientation FROM stickers"), "landscape");
@@ -340,12 +340,12 @@ TEST_F(StickerTabTest, NameKeysFilterTheTreeAndReturnLoadsByName) {
   insert_sticker(QStringLiteral("Big crate"));
   const auto exact = insert_sticker(QStringLiteral("CRATE"));
   build();
-  app->name_entry->setFocus();
-  QTest::keyClicks(app->name_entry, QStringLiteral("crate"));
+  tab->name_entry()->setFocus();
+  QTest::keyClicks(tab->name_entry(), QStringLiteral("crate"));
   EXPECT_EQ(tab->search_var->get(), "crate");
-  QTest::keyClick(app->name_entry, Qt::Key_Return);
-  EXPECT_EQ(app->current_sticker_id, exact);
-  EXPECT_EQ(app->name_entry->text(), "CRATE");
+  QTest::keyClick(tab->name_entry(), Qt::Key_Return);
+  EXPECT_EQ(tab->current_sticker_id(), exact);
+  EXPECT_EQ(tab->name_entry()->text(), "CRATE");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(StickerListTabTest, SearchFiltersOnlyAfter150msAndOpensTheFoldersOfTheMat
   build();
   tab->_collapse_all_tree();
   const int all = int(keys().size());
-  QTest::keyClicks(app->sticker_search_entry, QStringLiteral("GLASS"));
+  QTest::keyClicks(tab->search_entry(), QStringLiteral("GLASS"));
   QTest::qWait(60);
   EXPECT_EQ(int(keys().size()), all) << "filtered before the 150 ms pause";
   QTest::qWait(200);
@@ -60,17 +60,17 @@ TEST_F(StickerListTabTest, SearchFiltersOnlyAfter150msAndOpensTheFoldersOfTheMat
   EXPECT_TRUE(tab->tree()->isExpanded(tab->model()->index_for_key("f_1")));
   EXPECT_FALSE(tab->tree()->isExpanded(tab->model()->index_for_key("f_3")));
   // Notes match too; a trailing blank is part of the query.
-  app->sticker_search_entry->setText(QStringLiteral("crate"));
+  tab->search_entry()->setText(QStringLiteral("crate"));
   QTest::qWait(200);
   EXPECT_TRUE(tab->model()->index_for_key("s_4").isValid());
   EXPECT_FALSE(tab->model()->index_for_key("s_1").isValid());
-  app->sticker_search_entry->setText(QStringLiteral("orphan "));
+  tab->search_entry()->setText(QStringLiteral("orphan "));
   QTest::qWait(200);
   EXPECT_FALSE(tab->model()->index_for_key("s_5").isValid());
   // The clear button empties the search; with tree_collapse_on_clear on every folder ends closed.
-  QTest::mouseClick(app->sticker_search_entry->parentWidget()->findChild<QWidget*>("clear_search"), Qt::LeftButton);
+  QTest::mouseClick(tab->search_entry()->parentWidget()->findChild<QWidget*>("clear_search"), Qt::LeftButton);
   QTest::qWait(250);
-  EXPECT_TRUE(app->sticker_search_entry->text().isEmpty());
+  EXPECT_TRUE(tab->search_entry()->text().isEmpty());
   EXPECT_EQ(int(keys().size()), all);
   EXPECT_FALSE(tab->tree()->isExpanded(tab->model()->index_for_key("f_1")));
 }
@@ -156,23 +156,23 @@ TEST_F(StickerListTabTest, ChipEditorAddsTogglesAndRemovesExactValues) {
   ChipEditor* tags = tab->tag_editor();
   QTest::keyClicks(tags->entry(), QStringLiteral("  ,new tag , "));
   QTest::keyClick(tags->entry(), Qt::Key_Return);
-  EXPECT_EQ(app->_sticker_tag_var->get(), "new tag");
+  EXPECT_EQ(tab->tag_var()->get(), "new tag");
   EXPECT_TRUE(tags->entry()->text().isEmpty());
   // Other letter case is another value; the same value is not added twice.
   tags->entry()->setText("GIFT");
   tags->add_typed();
   tags->entry()->setText("new tag");
   tags->add_typed();
-  EXPECT_EQ(app->_sticker_tag_var->get(), "new tag, GIFT");
+  EXPECT_EQ(tab->tag_var()->get(), "new tag, GIFT");
   QApplication::processEvents();
   // A click on an available value appends it; a click on an applied chip removes it.
   for (auto* p : tags->available_frame()->findChildren<PillButton*>())
     if (!p->isHidden() && p->text() == "sale") QTest::mouseClick(p, Qt::LeftButton);
-  EXPECT_EQ(app->_sticker_tag_var->get(), "new tag, GIFT, sale");
+  EXPECT_EQ(tab->tag_var()->get(), "new tag, GIFT, sale");
   QApplication::processEvents();
   for (auto* p : tags->chips_frame()->findChildren<PillButton*>())
     if (!p->isHidden() && p->text() == "GIFT  ×") QTest::mouseClick(p, Qt::LeftButton);
-  EXPECT_EQ(app->_sticker_tag_var->get(), "new tag, sale");
+  EXPECT_EQ(tab->tag_var()->get(), "new tag, sale");
   // Master toggle: chip-only for a list with values.
   tab->_apply_sticker_master(true);
   EXPECT_TRUE(tags->minimal());

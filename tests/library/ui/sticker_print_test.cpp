@@ -81,8 +81,8 @@ TEST_F(StickerTabCupsTest, PrintNowSendsTheFormsQuantityToTheLabelQueue) {
   };
   window = std::make_unique<QMainWindow>();
   app.reset(new StickerApp(window.get(), std::move(ops)));
-  EXPECT_GE(app->printer_dropdown->findText(CupsdHarness::LABEL_QUEUE), 0);
-  app->name_entry->setText(QStringLiteral("Crate"));
+  EXPECT_GE(tab->printer_dropdown()->findText(CupsdHarness::LABEL_QUEUE), 0);
+  tab->name_entry()->setText(QStringLiteral("Crate"));
   tab->take_image(image, QStringLiteral("Crate"));
   tab->printer_var->set(CupsdHarness::LABEL_QUEUE);
   tab->_sticker_qty_var->set(QStringLiteral("2"));

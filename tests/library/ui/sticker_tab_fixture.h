@@ -93,7 +93,7 @@ class StickerTabTest : public ::testing::Test {
   }
 
   void fill_form(const QString& name) {
-    app->name_entry->setText(name);
+    tab->name_entry()->setText(name);
     tab->take_image(image, name);
     tab->printer_var->set(QUEUE);
   }

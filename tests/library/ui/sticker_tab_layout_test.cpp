@@ -77,7 +77,7 @@ TEST_F(StickerTabTest, ThePrivateCaptionReadsInLightAndDark) {
 TEST_F(StickerTabTest, LargePreviewWithoutImageIsAnEmptySquareInThePreviewColour) {
   build();
   tab->_set_preview_size("large");
-  const QPixmap shown = app->preview_label->pixmap();
+  const QPixmap shown = tab->preview_label()->pixmap();
   EXPECT_EQ(shown.size(), QSize(685, 685));
   EXPECT_EQ(shown.toImage().pixelColor(300, 300), TM().color("preview_bg"));
   EXPECT_EQ(sql("SELECT value FROM settings WHERE key = 'preview_size'"), "large");

@@ -88,7 +88,7 @@ TEST_F(TreeDragTabTest, TheSlightestMovementToANeighbouringRowMovesThePressedRow
   EXPECT_EQ(folder_of(glass), "2");
   // A press and release without any motion is a click: it loads the sticker and moves nothing.
   QTest::mouseClick(viewport(p), Qt::LeftButton, {}, rect_of(p, sticker_key(glass)).center());
-  EXPECT_EQ(app->current_sticker_id, glass);
+  EXPECT_EQ(tab->current_sticker_id(), glass);
   EXPECT_EQ(folder_of(glass), "2");
 }
 
@@ -106,9 +106,9 @@ TEST_F(TreeDragTabTest, OnlyTheFolderUnderThePointerLightsUpWithTheMoveCursor) {
   EXPECT_EQ(p->model()->tag(p->model()->index_for_key(sticker_key(glass))), TreeRowTag::Sticker);
   EXPECT_EQ(viewport(p)->cursor().shape(), Qt::ArrowCursor);
   // While the drag runs, a change of selection loads nothing into the form.
-  const auto before = app->current_sticker_id;
+  const auto before = tab->current_sticker_id();
   tab->select_key(sticker_key(note));
-  EXPECT_EQ(app->current_sticker_id, before);
+  EXPECT_EQ(tab->current_sticker_id(), before);
   release(p, rect_of(p, sticker_key(glass)).center());
   settle(100);
   EXPECT_EQ(folder_of(box), "2");

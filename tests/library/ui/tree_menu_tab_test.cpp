@@ -123,7 +123,7 @@ TEST_F(TreeMenuTabTest, ARightClickOnOneOfThreeSelectedKeepsThemAndOffersTheMany
   // On a row outside the selection: it alone is selected, loaded like a click, and the menu is for one.
   right_click(tab->pane(), sticker_key(secret));
   EXPECT_EQ(selected(), QStringList({sticker_key(secret)}));
-  EXPECT_EQ(app->current_sticker_id, secret);
+  EXPECT_EQ(tab->current_sticker_id(), secret);
   EXPECT_EQ(shown.first(), "Load");
   EXPECT_TRUE(shown.contains("Move 1 to Folder > Private Root | Drafts"));
   EXPECT_TRUE(shown.contains("Remove Private/Local"));
@@ -172,8 +172,8 @@ TEST_F(TreeMenuTabTest, MoveDeleteAndThePrivateToggleActOnEverySelectedSticker) 
   tab->_expand_all_tree();
   tab->select_key(sticker_key(glass));
   QTest::qWait(20);
-  ASSERT_EQ(app->current_sticker_id, glass);
-  const QString form_name = app->name_entry->text();
+  ASSERT_EQ(tab->current_sticker_id(), glass);
+  const QString form_name = tab->name_entry()->text();
   select_stickers({glass, jar});
   answer_yes = false;
   right_click(tab->pane(), sticker_key(jar), {"Delete 2 Stickers"});
@@ -186,8 +186,8 @@ TEST_F(TreeMenuTabTest, MoveDeleteAndThePrivateToggleActOnEverySelectedSticker) 
   EXPECT_EQ(sql("SELECT group_concat(name) FROM stickers"), "Box,Secret");
   EXPECT_EQ(sql("SELECT count(*) FROM kit_items WHERE sticker_id = " + QString::number(glass)), "0");
   // The form's sticker was among them: its fields stay, without an id.
-  EXPECT_FALSE(app->current_sticker_id);
-  EXPECT_EQ(app->name_entry->text(), form_name);
+  EXPECT_FALSE(tab->current_sticker_id());
+  EXPECT_EQ(tab->name_entry()->text(), form_name);
   EXPECT_FALSE(tab->model()->index_for_key(sticker_key(glass)).isValid());
 }
 
@@ -220,8 +220,8 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
   EXPECT_EQ(sql("SELECT group_concat(tags, ';') FROM (SELECT * FROM stickers ORDER BY id)"),
             "sale, new;new, sale;new, sale;");
   // The selection loaded its first row, Box, into the form; the form shows what was stored.
-  ASSERT_EQ(app->current_sticker_id, box);
-  EXPECT_EQ(app->_sticker_tag_var->get(), "new, sale");
+  ASSERT_EQ(tab->current_sticker_id(), box);
+  EXPECT_EQ(tab->tag_var()->get(), "new, sale");
   EXPECT_FALSE(app->_autosave_timer->pending());
   // The three stay selected across the reload: the next right click offers the many-item menu again,
   // and choosing them again did not load another row into the form.
@@ -229,7 +229,7 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
   kept.sort();
   chosen.sort();
   EXPECT_EQ(kept, chosen);
-  EXPECT_EQ(app->current_sticker_id, box);
+  EXPECT_EQ(tab->current_sticker_id(), box);
   app->run_modal = [](QDialog&) { return int(QDialog::Rejected); };
   right_click(tab->pane(), sticker_key(jar));
   EXPECT_TRUE(shown.contains("Add Brands to 3 Stickers…")) << shown.join(" | ").toStdString();
@@ -303,7 +303,7 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
   right_click(tab->pane(), sticker_key(box), {"Rename"});
   EXPECT_EQ(asked.back(), "Rename Sticker|Box");
   EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(box)), "Box XL");
-  EXPECT_EQ(app->name_entry->text(), "Box XL");
+  EXPECT_EQ(tab->name_entry()->text(), "Box XL");
   EXPECT_FALSE(app->_autosave_timer->pending());
   app->preferences().autosave->set(false);
   answer.reset();
@@ -325,7 +325,7 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
             "Copy 2 of Secret|portrait|1|2|NULL|0|NULL");
   // The copy is shown, selected alone and loaded.
   EXPECT_EQ(selected(), QStringList({"s_" + copy}));
-  EXPECT_EQ(app->current_sticker_id, copy.toLongLong());
+  EXPECT_EQ(tab->current_sticker_id(), copy.toLongLong());
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -340,16 +340,16 @@ TEST_F(TreeMenuTabTest, TheKitMenuPrintsOnceAndDuplicatesWithoutTheBarcode) {
   right_click(p, kit_key(locked_kit), {"Print"});
   EXPECT_EQ(prints.size(), 1u);
   EXPECT_EQ(print_kit_runs, QStringList({kit_key(locked_kit)}));
-  EXPECT_FALSE(app->current_kit_id) << "a locked kit is not loaded";
+  EXPECT_FALSE(kit->current_kit_id()) << "a locked kit is not loaded";
   // An open kit is loaded into the form first.
   right_click(p, kit_key(open_kit), {"Print"});
-  EXPECT_EQ(app->current_kit_id, open_kit);
+  EXPECT_EQ(kit->current_kit_id(), open_kit);
   EXPECT_EQ(print_kit_runs.size(), 2);
   // Duplicate: no barcode, the items in order, selected (and so loaded) at once.
   right_click(p, kit_key(open_kit), {"Duplicate"});
   const QString copy = sql("SELECT max(id) FROM kits");
   EXPECT_EQ(sql("SELECT name || '|' || ifnull(barcode, 'NULL') FROM kits WHERE id = " + copy), "Copy of Open|NULL");
-  EXPECT_EQ(app->current_kit_id, copy.toLongLong());
+  EXPECT_EQ(kit->current_kit_id(), copy.toLongLong());
   EXPECT_EQ(sql("SELECT group_concat(sticker_id || 'x' || quantity) FROM kit_items WHERE kit_id = " + copy),
             QStringLiteral("%1x2").arg(glass));
   // The copy of a locked kit prints as soon as it is selected.
@@ -362,14 +362,14 @@ TEST_F(TreeMenuTabTest, TheKitMenuPrintsOnceAndDuplicatesWithoutTheBarcode) {
   right_click(p, kit_key(open_kit), {"Delete 1 Kit"});
   EXPECT_EQ(boxes.back().text, "Delete 1 kit?\nThis cannot be undone.");
   EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM kits WHERE id = %1").arg(open_kit)), "0");
-  EXPECT_FALSE(app->current_kit_id);
-  EXPECT_TRUE(app->kit_name_entry->text().isEmpty());
+  EXPECT_FALSE(kit->current_kit_id());
+  EXPECT_TRUE(kit->name_entry()->text().isEmpty());
   // Rename a kit in the form: the name box follows.
   kit->select_key("k_" + copy);
   answer = "Morning";
   right_click(p, "k_" + copy, {"Rename"});
   EXPECT_EQ(asked.back(), "Rename Kit|Copy of Open");
-  EXPECT_EQ(app->kit_name_entry->text(), "Morning");
+  EXPECT_EQ(kit->name_entry()->text(), "Morning");
   EXPECT_EQ(sql("SELECT name FROM kits WHERE id = " + copy), "Morning");
 }
 

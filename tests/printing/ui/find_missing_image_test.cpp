@@ -16,7 +16,7 @@ using namespace tavorin;
 namespace {
 
 // The sticker form, the store and the boxes as the finder sees them, recording what it does.
-class FinderTest : public ::testing::Test {
+class FinderTest : public ::testing::Test, public StickerForm {
  protected:
   void SetUp() override {
     old_home = qgetenv("HOME");
@@ -34,13 +34,20 @@ class FinderTest : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
 
+  // The sticker form as the finder reaches it.
+  std::optional<QString> image_path() const override { return form_path; }
+  void show_preview(const QString& p) override { previews << p; }
+  std::optional<std::int64_t> current_sticker_id() const override { return sticker_id; }
+  void set_image_path(const QString& p) override { form_path = p; }
+  void reload_sticker_list() override { ++loads; }
+  QString printer() const override { return {}; }
+  bool landscape() const override { return false; }
+  ImageEdits edits() const override { return _default_edits(); }
+  void set_edits(const ImageEdits&) override {}
+  void schedule_autosave() override {}
+
   MissingImageContext context() {
     MissingImageContext c;
-    c.form.image_path = [this] { return form_path; };
-    c.form.current_sticker_id = [this] { return sticker_id; };
-    c.form.set_image_path = [this](const QString& p) { form_path = p; };
-    c.form.show_preview = [this](const QString& p) { previews << p; };
-    c.form.load_stickers = [this] { ++loads; };
     c.last_browse_dir = [this] { return last_browse; };
     c.set_last_browse_dir = [this](const QString& f) { last_browse = f; };
     c.data_dir = [this] { return at("data"); };
@@ -113,7 +120,7 @@ TEST_F(FinderTest, SearchFillsTheListAndUseSelectedTakesTheFirstFound) {
     EXPECT_EQ(d.list()->currentRow(), 0);
     QTest::mouseClick(d.use_button(), Qt::LeftButton);
   };
-  MissingImageFinder(context())._find_missing_image();
+  MissingImageFinder(*this, context())._find_missing_image();
   EXPECT_EQ(pins, QStringList{"save sticker"});
   EXPECT_EQ(writes, (Writes{{{7, at("old/crate.png")}}}));
   EXPECT_EQ(form_path, at("old/crate.png"));
@@ -133,7 +140,7 @@ TEST_F(FinderTest, NothingFoundNothingSelectedAndBrowsing) {
     EXPECT_TRUE(d.isVisible() || d.result() == 0);
     QTest::mouseClick(d.browse_button(), Qt::LeftButton);
   };
-  MissingImageFinder(context())._find_missing_image();
+  MissingImageFinder(*this, context())._find_missing_image();
   // The missing folder is gone: the chooser starts in the last browse folder.
   ASSERT_GE(shown.size(), 2);
   EXPECT_TRUE(shown[1].startsWith("open|Locate the image file|" + at("old/somewhere") + "|Supported files (*.jpg "))
@@ -159,7 +166,7 @@ TEST_F(FinderTest, ARefusedPinOrAFailedWriteKeepsTheDialogOpen) {
     EXPECT_EQ(shown.back(), "error|Database Error|The image path could not be saved:\ndatabase is locked");
     d.reject();
   };
-  MissingImageFinder(context())._find_missing_image();
+  MissingImageFinder(*this, context())._find_missing_image();
   EXPECT_EQ(form_path, missing);
   EXPECT_TRUE(previews.isEmpty());
   EXPECT_TRUE(writes.empty());
@@ -178,7 +185,7 @@ TEST_F(FinderTest, OtherMissingStickersUnderTheOldFolderAreRepointed) {
             {5, "Sibling", at("old/labels2/lid.png")}};
   file_to_choose = at("new/labels/crate.png");
   drive = [](FindMissingImageDialog& d) { QTest::mouseClick(d.browse_button(), Qt::LeftButton); };
-  MissingImageFinder(context())._find_missing_image();
+  MissingImageFinder(*this, context())._find_missing_image();
   ASSERT_EQ(shown.size(), 3);
   EXPECT_EQ(shown[1], "question|Resolve Other Missing Images|Found 2 other sticker(s) whose images can be auto-resolved "
                       "using the same folder mapping:\n\n  • Lid\n  • Tape\n\nUpdate them all now?");
@@ -193,7 +200,7 @@ TEST_F(FinderTest, OtherMissingStickersUnderTheOldFolderAreRepointed) {
   pins.clear();
   shown.clear();
   answer_yes = false;
-  MissingImageFinder finder(context());
+  MissingImageFinder finder(*this, context());
   finder._try_resolve_other_missing(missing, at("new/labels/crate.png"));
   EXPECT_TRUE(writes.empty());
   EXPECT_EQ(shown.size(), 1);
@@ -216,7 +223,7 @@ TEST_F(FinderTest, ClosingDuringTheSearchDropsItsResult) {
     QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
     return 0;
   };
-  MissingImageFinder(c)._find_missing_image();
+  MissingImageFinder(*this, c)._find_missing_image();
   EXPECT_TRUE(closed_while_searching);
   QTest::qWait(300);  // a late result must find no dialog to fill
   EXPECT_EQ(form_path, "/usr/no-such-image-anywhere.png");
@@ -224,6 +231,6 @@ TEST_F(FinderTest, ClosingDuringTheSearchDropsItsResult) {
   form_path.reset();
   int opened = 0;
   c.exec_modal = [&](QDialog&) { return ++opened; };
-  MissingImageFinder(c)._find_missing_image();
+  MissingImageFinder(*this, c)._find_missing_image();
   EXPECT_EQ(opened, 0);
 }

@@ -24,17 +24,22 @@ struct FakeForm {
   QStringList previews;
   int autosaves = 0;
 
-  StickerFormLink link() {
-    StickerFormLink l;
-    l.image_path = [this] { return image_path; };
-    l.printer = [this] { return printer; };
-    l.landscape = [this] { return landscape; };
-    l.edits = [this] { return edits; };
-    l.set_edits = [this](const ImageEdits& e) { edits = e; };
-    l.show_preview = [this](const QString& p) { previews << p; };
-    l.schedule_autosave = [this] { ++autosaves; };
-    return l;
-  }
+};
+
+// The fake as the editor reaches it.
+struct FakeFormView : StickerForm {
+  explicit FakeFormView(FakeForm& form) : f(form) {}
+  std::optional<QString> image_path() const override { return f.image_path; }
+  void show_preview(const QString& p) override { f.previews << p; }
+  QString printer() const override { return f.printer; }
+  bool landscape() const override { return f.landscape; }
+  ImageEdits edits() const override { return f.edits; }
+  void set_edits(const ImageEdits& e) override { f.edits = e; }
+  void schedule_autosave() override { ++f.autosaves; }
+  std::optional<std::int64_t> current_sticker_id() const override { return std::nullopt; }
+  void set_image_path(const QString& p) override { f.image_path = p; }
+  void reload_sticker_list() override {}
+  FakeForm& f;
 };
 
 class ImageEditorTest : public ::testing::Test {
@@ -55,7 +60,6 @@ class ImageEditorTest : public ::testing::Test {
   ImageEditorContext context() {
     ImageEditorContext c;
     c.parent = &parent;
-    c.form = form.link();
     c.port = &port;
     c.import_dpi = [] { return 300; };
     c.dialogs.warning = [this](QWidget*, const QString& t, const QString& x) { shown << t + "|" + x; };
@@ -67,7 +71,7 @@ class ImageEditorTest : public ::testing::Test {
   }
 
   ImageEditorDialog* open() {
-    ImageEditorDialog* d = open_image_editor(context());
+    ImageEditorDialog* d = open_image_editor(form_view, context());
     if (d) {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
     }
@@ -106,6 +110,7 @@ class ImageEditorTest : public ::testing::Test {
   QTemporaryDir tmp;
   FakePrinterPort port;
   FakeForm form;
+  FakeFormView form_view{form};
   QWidget parent;
   QString image;
   QStringList shown;

@@ -2,6 +2,7 @@
 // per-button change and the Quantity Presets dialog.
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -251,6 +252,34 @@ TEST_F(QtyWidgetTest, PresetsDialogSaveUnderALockedDatabaseSaysSoAndChangesNothi
   EXPECT_NE(dlg.result(), QDialog::Accepted);
   EXPECT_TRUE(dlg.result_list().empty());
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'qty_presets'"), stored);
+}
+
+// Show Bonus Button over a row of frames: off takes each registered frame out of its row, on puts it back
+// last (before the row's stretch); an entry whose button is gone is dropped.
+TEST(ShowBonusButtons, TakeTheFramesOutAndPutThemBackLast) {
+  QWidget row;
+  auto* lay = new QHBoxLayout(&row);
+  QWidget* preset = new QWidget(&row);
+  QWidget* bonus = new QWidget(&row);
+  auto* bonus_btn = new QWidget(bonus);
+  lay->addWidget(preset);
+  lay->addWidget(bonus);
+  lay->addStretch();
+  auto* gone = new QWidget(&row);
+  auto* gone_btn = new QWidget(gone);
+  std::vector<BonusButtonEntry> registry{{bonus, bonus_btn, nullptr, nullptr, nullptr},
+                                         {gone, gone_btn, nullptr, nullptr, nullptr}};
+  delete gone_btn;
+
+  show_bonus_buttons(registry, false);
+  EXPECT_EQ(lay->indexOf(bonus), -1);
+  EXPECT_TRUE(bonus->isHidden());
+  EXPECT_EQ(registry.size(), 1u) << "entries whose button is gone are dropped";
+
+  show_bonus_buttons(registry, true);
+  EXPECT_FALSE(bonus->isHidden());
+  EXPECT_EQ(lay->indexOf(bonus), 1) << "last of the row, before its stretch";
+  EXPECT_EQ(lay->itemAt(1)->alignment(), Qt::AlignLeft | Qt::AlignTop);
 }
 
 }  // namespace
