@@ -124,14 +124,18 @@ TEST_F(FormSwitchesTest, ShowBonusButtonHidesAndShowsTheBonusOfBothForms) {
 TEST_F(FormSwitchesTest, TheFixedEntryLooksFollowTheTheme) {
   build_both();
   const auto inside = [](QLineEdit* e) { return e->grab().toImage().pixelColor(4, 4); };
+  const auto check = [&](const std::string& when) {
+    for (QLineEdit* e : {tab->search_entry(), tab->name_entry(), kit->search_entry()})
+      EXPECT_EQ(inside(e), QColor("white")) << when << " " << e->objectName().toStdString();
+    const QColor kit_look(TM().is_dark() ? "#F8F5EE" : "#FEF9F9");
+    for (QLineEdit* e : {kit->name_entry(), kit->barcode_entry()})
+      EXPECT_EQ(inside(e), kit_look) << when << " " << e->objectName().toStdString();
+  };
+  check("as built");
   for (const char* mode : {"dark", "light"}) {
     app->_toggle_theme();
     ASSERT_EQ(TM().mode(), mode);
-    for (QLineEdit* e : {tab->search_entry(), tab->name_entry(), kit->search_entry()})
-      EXPECT_EQ(inside(e), QColor("white")) << mode << " " << e->objectName().toStdString();
-    const QColor kit_look(TM().is_dark() ? "#F8F5EE" : "#FEF9F9");
-    for (QLineEdit* e : {kit->name_entry(), kit->barcode_entry()})
-      EXPECT_EQ(inside(e), kit_look) << mode << " " << e->objectName().toStdString();
+    check(mode);
   }
 }
 
