@@ -16,6 +16,7 @@
 #include "printing/compositor.h"
 #include "printing/image_edits.h"
 #include "printing/image_loader.h"
+#include "printing/parallel_rows.h"
 #include "printing/qty_presets.h"
 #include "printing/raster.h"
 #include "printing/raster_job.h"
@@ -140,12 +141,18 @@ class PagePrefetch {
   void make_pages() {
     for (;;) {
       std::size_t i = 0;
+      bool waited_for = false;
       {
         std::unique_lock<std::mutex> lock(m_);
         turn_.wait(lock, [&] { return stopping_ || next_ >= wanted_.size() || next_ < handed_ + PAGES_AHEAD; });
         if (stopping_ || next_ >= wanted_.size()) return;
+        waited_for = next_ == handed_;
         i = wanted_[next_++];
       }
+      // The page the run waits for next takes the shared workers; pages further ahead, which have time,
+      // are each made on their own worker's thread and do not hold it up.
+      std::optional<RowsOnThisThread> alone;
+      if (!waited_for) alone.emplace();
       make_page(i);
     }
   }
