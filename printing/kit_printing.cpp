@@ -4,9 +4,11 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "core/db.h"
@@ -14,6 +16,7 @@
 #include "printing/compositor.h"
 #include "printing/image_edits.h"
 #include "printing/image_loader.h"
+#include "printing/parallel_rows.h"
 #include "printing/qty_presets.h"
 #include "printing/raster.h"
 #include "printing/raster_job.h"
@@ -25,10 +28,13 @@ namespace {
 
 const QString RESULT_TITLE = QStringLiteral("Tavorin");
 
-// Items whose pages are made ahead of the one being sent. Reading an image is most of an item's cost and runs
-// on one thread per image, so the first scan of a kit is bound by how many are read at once;
-// with a few in hand the printer gets its jobs while the next pages are still being made.
-constexpr std::size_t PAGES_AHEAD = 6;
+// Pages made ahead are read on a few worker threads, in the kit's order, each image on one thread: reading
+// an image is most of an item's cost, so the first scan of a kit is bound by how many are read at once.
+// At most PAGE_MAKERS images are in memory at a time, and the finished 1-bit pages waiting for their turn
+// are at most PAGES_AHEAD beyond the one being sent, so the printer gets its jobs while the next pages are
+// still being made and a long kit holds no more than that.
+constexpr std::size_t PAGE_MAKERS = 7;
+constexpr std::size_t PAGES_AHEAD = 16;
 
 // The page of an item: its image read once, with its edits over the defaults, on the printer's page.
 PageSource item_page(const KitRunItem& item, int import_dpi) {
@@ -46,8 +52,8 @@ void add_to_printer(KitRun& run, const QString& printer, std::int64_t quantity) 
   else it->second += quantity;
 }
 
-// The raster-road pages of a run that the cache does not hold, made on worker threads a few items
-// ahead. A worker touches only its own image and page; the printer is asked for its page size, and
+// The raster-road pages of a run that the cache does not hold, made on worker threads ahead of the one
+// being sent. A worker touches only its own image and page; the printer is asked for its page size, and
 // the image file for its stamp, on this thread.
 class PagePrefetch {
  public:
@@ -62,18 +68,38 @@ class PagePrefetch {
       // Stamped before a worker reads the file, so a page made ahead is kept under what it was made from.
       ahead_[i].key = cache.key_for(*item_page(item, import_dpi).recipe, page);
       if (ahead_[i].key && cache.contains(*ahead_[i].key)) continue;  // the second scan of a kit
+      ahead_[i].page = ahead_[i].made.get_future();
       wanted_.push_back(i);
     }
+    const std::size_t makers = std::min(PAGE_MAKERS, wanted_.size());
+    for (std::size_t m = 0; m < makers; ++m) {
+      try {
+        makers_.push_back(std::async(std::launch::async, [this] { make_pages(); }));
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the pages no worker takes are made when their turn comes
+      }
+    }
   }
+
+  ~PagePrefetch() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = true;
+    }
+    turn_.notify_all();
+    for (auto& maker : makers_) maker.wait();  // a page being made is finished, no new one begun
+  }
+
+  PagePrefetch(const PagePrefetch&) = delete;
+  PagePrefetch& operator=(const PagePrefetch&) = delete;
 
   // What print_raster_copies prints the item with. A page made ahead with a stamp goes into the cache,
   // where it is found while the file is still as stamped; one without (a file changed a moment ago)
   // is used as it is when its size is the one the printer reports now, and is not kept.
   PageSource source(std::size_t index) {
-    launch_through(index);
-    Ahead& ahead = ahead_[index];
     PageSource here = item_page(items_[index], import_dpi_);
-    if (!ahead.page.valid()) return here;
+    if (!take_turn(index)) return here;
+    Ahead& ahead = ahead_[index];
     if (ahead.key) {
       try {
         cache_.insert(*ahead.key, ahead.page.get());
@@ -84,35 +110,61 @@ class PagePrefetch {
       }
     }
     auto made = std::make_shared<std::future<QImage>>(std::move(ahead.page));
-    return PageSource([made, compose = here.compose](int width, int height) {
+    here.made_bitmap = [made](int width, int height) {
       const QImage page = made->get();  // rethrows the worker's ImageError
-      return page.size() == QSize(width, height) ? page : compose(width, height);
-    });
+      return page.size() == QSize(width, height) ? page : QImage();
+    };
+    return here;
   }
 
  private:
   struct Ahead {
     std::optional<PageKey> key;  // the stamp the page is made under; none: not to be kept
-    std::future<QImage> page;    // the 1-bit page when keyed, else the composed page
+    std::promise<QImage> made;   // the 1-bit page at the printer's size, null at another size
+    std::future<QImage> page;
   };
 
-  // Every wanted item up to index, and PAGES_AHEAD beyond the last of them, are under way.
-  void launch_through(std::size_t index) {
+  // The item is handed over: true when a worker took it, whose page is then to be waited for; false
+  // when this thread is to make it (not wanted, or no worker got to it).
+  bool take_turn(std::size_t index) {
+    std::lock_guard<std::mutex> lock(m_);
     while (handed_ < wanted_.size() && wanted_[handed_] <= index) ++handed_;
-    while (next_ < wanted_.size() && next_ < handed_ + PAGES_AHEAD) {
-      const std::size_t i = wanted_[next_++];
-      const PrintablePage page = pages_.value(items_[i].printer);
-      const bool keyed = ahead_[i].key.has_value();
-      try {
-        ahead_[i].page = std::async(std::launch::async, [compose = item_page(items_[i], import_dpi_).compose, page, keyed] {
-          QImage composed = compose(page.width, page.height);
-          if (!keyed) return composed;
-          // A page of another size is not kept: composed here, it fails with its reason.
-          return composed.size() == QSize(page.width, page.height) ? to_print_bitmap(composed) : QImage();
-        });
-      } catch (const std::system_error&) {
-        // No thread to be had: that page is made when its turn comes.
+    turn_.notify_all();
+    if (handed_ == 0 || wanted_[handed_ - 1] != index) return false;
+    if (handed_ - 1 < next_) return true;
+    next_ = handed_;  // no worker will take it, nor those before it
+    return false;
+  }
+
+  // A worker: takes the next wanted item in the kit's order while it is within PAGES_AHEAD of the one
+  // being sent.
+  void make_pages() {
+    for (;;) {
+      std::size_t i = 0;
+      bool waited_for = false;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        turn_.wait(lock, [&] { return stopping_ || next_ >= wanted_.size() || next_ < handed_ + PAGES_AHEAD; });
+        if (stopping_ || next_ >= wanted_.size()) return;
+        waited_for = next_ == handed_;
+        i = wanted_[next_++];
       }
+      // The page the run waits for next takes the shared workers; pages further ahead, which have time,
+      // are each made on their own worker's thread and do not hold it up.
+      std::optional<RowsOnThisThread> alone;
+      if (!waited_for) alone.emplace();
+      make_page(i);
+    }
+  }
+
+  void make_page(std::size_t i) {
+    const PrintablePage page = pages_.value(items_[i].printer);
+    try {
+      const QImage composed = item_page(items_[i], import_dpi_).compose(page.width, page.height);
+      // A page of another size is not made here: composed again on this run's thread, it fails with its reason.
+      ahead_[i].made.set_value(composed.size() == QSize(page.width, page.height) ? to_print_bitmap(composed) : QImage());
+    } catch (...) {
+      ahead_[i].made.set_exception(std::current_exception());
     }
   }
 
@@ -120,10 +172,14 @@ class PagePrefetch {
   PageCache& cache_;
   std::vector<Ahead> ahead_;
   std::vector<std::size_t> wanted_;  // raster items with an image and a known page, not kept, in order
-  std::size_t next_ = 0;             // wanted_[next_] is the next to launch
-  std::size_t handed_ = 0;           // wanted_ before this were handed out
-  QHash<QString, PrintablePage> pages_;
+  QHash<QString, PrintablePage> pages_;  // read by the workers, written only before they start
   int import_dpi_;
+  std::mutex m_;
+  std::condition_variable turn_;
+  std::size_t next_ = 0;    // wanted_[next_] is the next a worker takes
+  std::size_t handed_ = 0;  // wanted_ before this were handed over
+  bool stopping_ = false;
+  std::vector<std::future<void>> makers_;  // last: they finish before the rest goes
 };
 
 }  // namespace

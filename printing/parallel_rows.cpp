@@ -134,14 +134,19 @@ class BandPool {
   std::vector<std::thread> threads_;
 };
 
+thread_local int rows_on_this_thread = 0;
+
 }  // namespace
+
+RowsOnThisThread::RowsOnThisThread() { ++rows_on_this_thread; }
+RowsOnThisThread::~RowsOnThisThread() { --rows_on_this_thread; }
 
 void parallel_rows(int rows, long long work_per_row, const std::function<void(int, int)>& fn) {
   if (rows <= 0) return;
   const long long total = static_cast<long long>(rows) * std::max(1LL, work_per_row);
   const unsigned by_work = static_cast<unsigned>(std::max(1LL, total / kWorkPerThread));
   unsigned n = std::min({kMaxThreads, by_work, static_cast<unsigned>(rows)});
-  if (n > 1) n = std::min(n, BandPool::instance().workers() + 1);
+  if (n > 1) n = rows_on_this_thread ? 1 : std::min(n, BandPool::instance().workers() + 1);
   if (n <= 1) {
     fn(0, rows);
     return;
@@ -154,7 +159,7 @@ void parallel_tasks(int tasks, const std::function<void(int)>& fn) {
   const std::function<void(int, int)> each = [&fn](int b, int e) {
     for (int i = b; i < e; ++i) fn(i);
   };
-  const unsigned n = std::min(unsigned(tasks), BandPool::instance().workers() + 1);
+  const unsigned n = rows_on_this_thread ? 1 : std::min(unsigned(tasks), BandPool::instance().workers() + 1);
   if (n <= 1) {
     each(0, tasks);
     return;

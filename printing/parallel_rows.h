@@ -13,4 +13,14 @@ void parallel_rows(int rows, long long work_per_row, const std::function<void(in
 // size of the work. A task must not wait for another to start: on a busy pool they may run one by one.
 void parallel_tasks(int tasks, const std::function<void(int)>& fn);
 
+// While one lives, the passes this thread starts run on this thread alone: a page that is not wanted
+// yet leaves the shared workers to the one that is.
+class RowsOnThisThread {
+ public:
+  RowsOnThisThread();
+  ~RowsOnThisThread();
+  RowsOnThisThread(const RowsOnThisThread&) = delete;
+  RowsOnThisThread& operator=(const RowsOnThisThread&) = delete;
+};
+
 }  // namespace tavorin

@@ -9,10 +9,14 @@ namespace tavorin {
 
 namespace {
 // The bitmap every copy gets, or the reason there is none.
-QImage compose_bitmap(const PrintablePage& page, const ComposePage& compose, QString* error) {
+QImage compose_bitmap(const PrintablePage& page, const PageSource& source, QString* error) {
   QImage composed;
   try {
-    composed = compose(page.width, page.height);
+    if (source.made_bitmap) {
+      const QImage made = source.made_bitmap(page.width, page.height);
+      if (!made.isNull() && made.size() == QSize(page.width, page.height)) return made;
+    }
+    composed = source.compose(page.width, page.height);
   } catch (const std::exception& e) {
     *error = QString::fromUtf8(e.what());
   } catch (...) {
@@ -46,7 +50,7 @@ RasterRun print_raster_copies(PrinterPort& port, const QString& printer, const Q
   const std::optional<PageKey> key = source.recipe ? cache.key_for(*source.recipe, page.page) : std::nullopt;
   QImage bitmap = key ? cache.find(*key) : QImage();
   if (bitmap.isNull()) {
-    bitmap = compose_bitmap(page.page, source.compose, &run.error);
+    bitmap = compose_bitmap(page.page, source, &run.error);
     if (!run.ok()) return run;
     if (key) cache.insert(*key, bitmap);
   }

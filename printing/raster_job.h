@@ -32,6 +32,9 @@ using ComposePage = std::function<QImage(int width, int height)>;
 struct PageSource {
   ComposePage compose;
   std::optional<PageRecipe> recipe;
+  // The 1-bit page of compose at exactly width x height when it was already made (on another thread),
+  // else a null image and the page is composed and dithered here. Throws what compose threw.
+  ComposePage made_bitmap;
   // A bare composer (any callable of width and height) is never kept.
   template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<QImage, F&, int, int>>>
   PageSource(F&& c) : compose(std::forward<F>(c)) {}

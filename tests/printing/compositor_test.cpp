@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -8,7 +10,9 @@
 #include "printing/caption.h"
 #include "printing/compositor.h"
 #include "printing/image_error.h"
+#include "printing/parallel_rows.h"
 #include "printing/placement.h"
+#include "printing/raster.h"
 
 using namespace tavorin;
 using namespace tavorin::test;
@@ -281,4 +285,30 @@ TEST(Compositor, PagesMadeOnSeveralThreadsAtOnceAreThePagesMadeAlone) {
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < std::size(rotations); ++i) EXPECT_EQ(together[i], alone[i]) << rotations[i];
   }
+}
+
+// A page made ahead of its turn runs its passes on its own thread: the same page and the same dots as
+// the one made with the workers, and no pass of it leaves the thread.
+TEST(Compositor, APageMadeOnItsOwnThreadIsThePageMadeWithTheWorkers) {
+  for (const bool alpha : {false, true})
+    for (const int r : {0, 15, 90, 200}) {
+      const QImage img = alpha ? test_pattern(900, 700, true) : test_pattern(900, 700, false).convertToFormat(QImage::Format_RGB32);
+      const ImageEdits e = edits([&](ImageEdits& x) { x.rotation = r; });
+      const QImage shared = apply_image_edits(img, 812, 1218, e);
+      QImage own, own_bits;
+      std::set<std::thread::id> threads;
+      std::mutex m;
+      {
+        RowsOnThisThread alone;
+        own = apply_image_edits(img, 812, 1218, e);
+        own_bits = to_print_bitmap(own);
+        parallel_rows(4000, 1000000, [&](int, int) {
+          std::lock_guard<std::mutex> lock(m);
+          threads.insert(std::this_thread::get_id());
+        });
+      }
+      EXPECT_EQ(own, shared) << alpha << " " << r;
+      EXPECT_EQ(own_bits, to_print_bitmap(shared)) << alpha << " " << r;
+      EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
 }

@@ -13,6 +13,7 @@
 #include "printing/image_edits.h"
 #include "printing/kit_printing.h"
 #include "printing/page_cache.h"
+#include "printing/raster.h"
 #include "printing/sticker_printing.h"
 #include "support/fake_printer_port.h"
 #include "support/kit_fixture.h"
@@ -195,6 +196,48 @@ TEST_F(PageCacheTest, AFileChangedAMomentAgoIsNotKept) {
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(wary.size(), 0);
   EXPECT_NE(second[0].cacheKey(), first[0].cacheKey());
+}
+
+// A kit longer than the pages made ahead of the one being sent: every page is the one a print of that
+// sticker alone makes, in the kit's order, whether it is kept (trusted files) or not (files written a
+// moment ago), with an unreadable image late in the kit failing its item only.
+TEST_F(PageCacheTest, ALongKitSendsEachItemsOwnPageInOrderOnBothRoads) {
+  constexpr int ITEMS = 40, BROKEN = 31;
+  std::vector<std::pair<std::int64_t, int>> entries;
+  std::vector<QString> paths, printers, turns;
+  for (int i = 0; i < ITEMS; ++i) {
+    const QString printer = i % 3 ? A : B, turn = i % 5 == 4 ? "landscape" : "portrait";
+    const std::int64_t id = fx.sticker(QStringLiteral("s%1").arg(i), printer, turn);
+    write_bmp(fx.image_of(id), 2 + 6 * i);  // a page of its own for each item
+    entries.emplace_back(id, 1 + i % 2);
+    paths.push_back(fx.image_of(id));
+    printers.push_back(printer);
+    turns.push_back(turn);
+  }
+  QFile f(paths[BROKEN]);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("not an image");
+  f.close();
+  const KitToPrint kit{fx.kit("Long", "", false, entries), "Long", false};
+
+  std::vector<QImage> expected;
+  for (int i = 0; i < ITEMS; ++i) {
+    if (i == BROKEN) continue;
+    const PrintablePage page = port.printable_page(printers[i]).page;
+    const QImage alone = to_print_bitmap(
+        page_for_orientation(turns[i], sticker_page(paths[i], _default_edits(), IMPORT_DPI_DEFAULT))
+            .compose(page.width, page.height));
+    for (int c = 0; c < 1 + i % 2; ++c) expected.push_back(alone);
+  }
+  PageCache wary;  // the program's own: these files are too new to keep
+  KitPrinting unkept(port, messages, prefs, {}, wary);
+  for (KitPrinting* road : {&printing, &unkept}) {
+    const std::vector<QImage> sent = run(*road, kit);
+    ASSERT_EQ(sent.size(), expected.size());
+    for (std::size_t j = 0; j < sent.size(); ++j) EXPECT_TRUE(sent[j] == expected[j]) << "job " << j;
+  }
+  EXPECT_EQ(pages.size(), ITEMS - 1);
+  EXPECT_EQ(wary.size(), 0);
 }
 
 PageKey key(int n) {
