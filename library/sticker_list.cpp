@@ -8,28 +8,44 @@
 
 namespace tavorin {
 
-StickerListRow StickerListRow::from_row(const Row& r) {
+namespace {
+// The columns of one sticker query, found by name once: a list read asks for eleven of them on every row.
+struct StickerColumns {
+  int id, name, printer, quantity, locked, tags, folder_id, image_path, brands, notes, local_only;
+  explicit StickerColumns(const Row& r)
+      : id(r.index("id")), name(r.index("name")), printer(r.index("printer")), quantity(r.index("quantity")),
+        locked(r.index("locked")), tags(r.index("tags")), folder_id(r.index("folder_id")),
+        image_path(r.index("image_path")), brands(r.index("brands")), notes(r.index("notes")),
+        local_only(r.index("local_only")) {}
+};
+
+StickerListRow sticker_list_row(const Row& r, const StickerColumns& c) {
   StickerListRow s;
-  s.id = r.int64("id");
-  s.name = r.text("name");
-  s.printer = r.text("printer");
-  s.quantity = r.int64("quantity", 1);
-  s.locked = r.int64("locked") != 0;
-  s.tags = r.text("tags");
-  s.folder_id = r.opt_int64("folder_id");
-  s.image_path = r.text("image_path");
-  s.brands = r.text("brands");
-  s.notes = r.text("notes");
-  s.local_only = r.int64("local_only") != 0;
+  s.id = r.int64_at(c.id, 0);
+  s.name = r.text_at(c.name);
+  s.printer = r.text_at(c.printer);
+  s.quantity = r.int64_at(c.quantity, 1);
+  s.locked = r.int64_at(c.locked, 0) != 0;
+  s.tags = r.text_at(c.tags);
+  s.folder_id = r.opt_int64_at(c.folder_id);
+  s.image_path = r.text_at(c.image_path);
+  s.brands = r.text_at(c.brands);
+  s.notes = r.text_at(c.notes);
+  s.local_only = r.int64_at(c.local_only, 0) != 0;
   return s;
 }
+}  // namespace
+
+StickerListRow StickerListRow::from_row(const Row& r) { return sticker_list_row(r, StickerColumns(r)); }
 
 std::vector<StickerListRow> read_sticker_rows(Connection& conn) {
   Statement st = conn.prepare(
       "SELECT id, name, printer, quantity, locked, tags, folder_id, image_path, brands, notes, local_only "
       "FROM stickers");
   std::vector<StickerListRow> out;
-  while (st.step()) out.push_back(StickerListRow::from_row(st.row()));
+  const Row r = st.row();
+  const StickerColumns columns(r);
+  while (st.step()) out.push_back(sticker_list_row(r, columns));
   return out;
 }
 

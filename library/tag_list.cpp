@@ -3,6 +3,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/db.h"
 
@@ -38,10 +40,24 @@ TagSortOrder tag_sort_order_from_key(const QString& key) {
 }
 
 TagCatalog TagCatalog::from_texts(const QStringList& texts) {
-  TagCatalog c;
+  // A library's rows repeat a few texts many times over: each distinct text is split once and counts as
+  // often as it comes. Taken in the order each text first comes, its values are first seen in the same order.
+  QHash<QString, qsizetype> text_at;
+  std::vector<std::pair<QString, int>> counted;
   for (const QString& text : texts) {
+    if (text.isEmpty()) continue;
+    const auto it = text_at.constFind(text);
+    if (it != text_at.cend()) {
+      ++counted[std::size_t(*it)].second;
+      continue;
+    }
+    text_at.insert(text, qsizetype(counted.size()));
+    counted.emplace_back(text, 1);
+  }
+  TagCatalog c;
+  for (const auto& [text, times] : counted) {
     for (const QString& v : split_tag_list(text)) {
-      ++c.usage[v];
+      c.usage[v] += times;
       if (!c.first_seen.contains(v)) {
         c.first_seen.insert(v, int(c.distinct.size()));
         c.distinct << v;
