@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -70,6 +71,8 @@ class Row {
   std::int64_t int64_at(int index, std::int64_t if_null) const;
   std::optional<std::int64_t> opt_int64_at(int index) const;
   QString text_at(int index) const;  // NULL reads as an empty text
+  // The column's UTF-8 bytes as SQLite holds them, valid until the next step; NULL reads as empty.
+  std::string_view bytes_at(int index) const;
   // The column's position; throws DbError when the result has no such column.
   int index(const char* column) const;
 

@@ -185,3 +185,27 @@ TEST(TagSort, FiveOrdersOverOneCatalogRead) {
   EXPECT_EQ(brands.distinct, (QStringList{"acme", "Acme", "Bolt"}));
   EXPECT_EQ(all_tag_values(brands, TagSortOrder::Usage), (QStringList{"Acme", "acme", "Bolt"}));
 }
+
+// The two columns read together, each distinct stored text turned into text once, against each column
+// read alone text by text: repeated texts, empty and NULL ones, numbers, and bytes that are not UTF-8
+// (two different byte strings that read as the same text).
+TEST(TagSort, BothColumnsReadTogetherCountAsEachColumnReadAlone) {
+  TestEnv env;
+  QString sql = QStringLiteral("INSERT INTO stickers (id, name, tags, brands) VALUES ");
+  for (int i = 1; i <= 300; ++i)
+    sql += QStringLiteral("(%1, 's', %2, %3),").arg(i).arg(i % 7 == 0 ? QStringLiteral("NULL") : QStringLiteral("'t%1, common'").arg(i % 5))
+               .arg(i % 3 == 0 ? QStringLiteral("''") : QStringLiteral("'b%1'").arg(i % 4));
+  sql += QStringLiteral("(301, 's', CAST(X'61FF62' AS TEXT), CAST(X'61FE62' AS TEXT)), (302, 's', CAST(X'61FE62' AS TEXT), 42),"
+                        " (303, 's', 'common', CAST(X'61FF62' AS TEXT));"
+                        "INSERT INTO kits (id, name, tags, brands) VALUES (2, 'k', 't1, kit', 'b1'), (1, 'k', 'first', NULL),"
+                        " (3, 'k', CAST(X'61FF62' AS TEXT), 'b9');");
+  sqlite3_cli(env.db_path(), sql);
+  const TagCatalogPair both = read_tag_catalogs();
+  const TagCatalog tags = read_tag_catalog(TagColumn::Tags), brands = read_tag_catalog(TagColumn::Brands);
+  EXPECT_EQ(both.tags, tags);
+  EXPECT_EQ(both.brands, brands);
+  EXPECT_EQ(tags.usage.value("common"), 300 - 300 / 7 + 1);
+  EXPECT_EQ(tags.distinct.first(), "t1");
+  EXPECT_EQ(tags.distinct.last(), "kit");
+  EXPECT_EQ(brands.usage.value(QString::fromUtf8("a\xEF\xBF\xBD" "b")), 2);
+}
