@@ -39,6 +39,12 @@ QString Row::text_at(int i) const {
   return QString::fromUtf8(p, sqlite3_column_bytes(st_->handle(), i));
 }
 
+std::string_view Row::bytes_at(int i) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_->handle(), i));
+  if (!p) return {};
+  return {p, std::size_t(sqlite3_column_bytes(st_->handle(), i))};
+}
+
 std::optional<QString> Row::opt_text(const char* column) const {
   int i = index(column);
   if (sqlite3_column_type(st_->handle(), i) == SQLITE_NULL) return std::nullopt;
@@ -52,6 +58,16 @@ std::int64_t Row::int64(const char* column, std::int64_t if_null) const {
 }
 
 std::int64_t Row::int64_at(int i) const { return sqlite3_column_int64(st_->handle(), i); }
+
+std::int64_t Row::int64_at(int i, std::int64_t if_null) const {
+  if (sqlite3_column_type(st_->handle(), i) == SQLITE_NULL) return if_null;
+  return sqlite3_column_int64(st_->handle(), i);
+}
+
+std::optional<std::int64_t> Row::opt_int64_at(int i) const {
+  if (sqlite3_column_type(st_->handle(), i) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(st_->handle(), i);
+}
 
 std::optional<std::int64_t> Row::opt_int64(const char* column) const {
   int i = index(column);

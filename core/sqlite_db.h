@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -64,12 +65,18 @@ class Row {
   std::optional<std::int64_t> opt_int64(const char* column) const;
   double real(const char* column, double if_null = 0.0) const;
   QByteArray blob(const char* column) const;
-  // Positional access, for aggregate queries whose one column has no useful name.
+  // Positional access, for aggregate queries whose one column has no useful name, and for a long read that
+  // finds its columns by name once (index) rather than once a row.
   std::int64_t int64_at(int index) const;
-  QString text_at(int index) const;
+  std::int64_t int64_at(int index, std::int64_t if_null) const;
+  std::optional<std::int64_t> opt_int64_at(int index) const;
+  QString text_at(int index) const;  // NULL reads as an empty text
+  // The column's UTF-8 bytes as SQLite holds them, valid until the next step; NULL reads as empty.
+  std::string_view bytes_at(int index) const;
+  // The column's position; throws DbError when the result has no such column.
+  int index(const char* column) const;
 
  private:
-  int index(const char* column) const;
   const Statement* st_;
 };
 

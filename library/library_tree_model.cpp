@@ -64,11 +64,13 @@ QModelIndexList LibraryTreeModel::set_all_folders_open(bool open) {
 }
 
 int LibraryTreeModel::set_row_looks(const std::vector<TreeLeaf>& looks) {
-  // The changed rows of each parent, as the first and last of them: one dataChanged per parent.
+  // The changed rows of each parent, as the first and last of them: one dataChanged per parent. Kept by
+  // parent node (the top level last), in the order the parents first change.
   struct Span {
-    int first, last;  // node indexes
+    int first = -1, last = -1;  // node indexes
   };
-  QHash<int, Span> spans;
+  std::vector<Span> spans(tree_.nodes.size() + 1);
+  std::vector<int> parents;
   int changed = 0;
   for (const TreeLeaf& look : looks) {
     const auto it = by_key_.constFind(look.key);
@@ -78,15 +80,19 @@ int LibraryTreeModel::set_row_looks(const std::vector<TreeLeaf>& looks) {
     n.text = look.text;
     n.tag = look.tag;
     ++changed;
-    const auto s = spans.find(n.parent);
-    if (s == spans.end()) {
-      spans.insert(n.parent, {*it, *it});
+    Span& s = spans[n.parent < 0 ? tree_.nodes.size() : std::size_t(n.parent)];
+    if (s.first < 0) {
+      s = {*it, *it};
+      parents.push_back(n.parent);
     } else {
-      if (n.row < tree_.nodes[std::size_t(s->first)].row) s->first = *it;
-      if (n.row > tree_.nodes[std::size_t(s->last)].row) s->last = *it;
+      if (n.row < tree_.nodes[std::size_t(s.first)].row) s.first = *it;
+      if (n.row > tree_.nodes[std::size_t(s.last)].row) s.last = *it;
     }
   }
-  for (const Span& s : std::as_const(spans)) emit dataChanged(index_of(s.first, TextColumn), index_of(s.last, ValueColumn));
+  for (int p : parents) {
+    const Span& s = spans[p < 0 ? tree_.nodes.size() : std::size_t(p)];
+    emit dataChanged(index_of(s.first, TextColumn), index_of(s.last, ValueColumn));
+  }
   return changed;
 }
 

@@ -1,6 +1,10 @@
 #include "library/sticker_list.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <numeric>
 
 #include "core/db.h"
@@ -8,28 +12,78 @@
 
 namespace tavorin {
 
-StickerListRow StickerListRow::from_row(const Row& r) {
+namespace {
+// The columns of one sticker query, found by name once: a list read asks for eleven of them on every row.
+struct StickerColumns {
+  int id, name, printer, quantity, locked, tags, folder_id, image_path, brands, notes, local_only;
+  explicit StickerColumns(const Row& r)
+      : id(r.index("id")), name(r.index("name")), printer(r.index("printer")), quantity(r.index("quantity")),
+        locked(r.index("locked")), tags(r.index("tags")), folder_id(r.index("folder_id")),
+        image_path(r.index("image_path")), brands(r.index("brands")), notes(r.index("notes")),
+        local_only(r.index("local_only")) {}
+};
+
+// The texts of a column that most rows share (a printer, a set of tags): rows that store the same bytes
+// share one QString. Only the first few distinct texts are kept, so a column of all-different texts
+// costs one lookup a row and no more memory.
+class SharedTexts {
+ public:
+  QString get(std::string_view bytes) {
+    if (bytes.empty()) return QString();
+    const auto it = texts_.find(bytes);
+    if (it != texts_.end()) return it->second;
+    QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (texts_.size() < KEPT) texts_.emplace(std::string(bytes), text);
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t KEPT = 256;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts_;
+};
+
+struct SharedColumns {
+  SharedTexts printer, tags, brands;
+};
+
+StickerListRow sticker_list_row(const Row& r, const StickerColumns& c, SharedColumns* shared = nullptr) {
   StickerListRow s;
-  s.id = r.int64("id");
-  s.name = r.text("name");
-  s.printer = r.text("printer");
-  s.quantity = r.int64("quantity", 1);
-  s.locked = r.int64("locked") != 0;
-  s.tags = r.text("tags");
-  s.folder_id = r.opt_int64("folder_id");
-  s.image_path = r.text("image_path");
-  s.brands = r.text("brands");
-  s.notes = r.text("notes");
-  s.local_only = r.int64("local_only") != 0;
+  s.id = r.int64_at(c.id, 0);
+  s.name = r.text_at(c.name);
+  s.quantity = r.int64_at(c.quantity, 1);
+  s.locked = r.int64_at(c.locked, 0) != 0;
+  s.folder_id = r.opt_int64_at(c.folder_id);
+  s.image_path = r.text_at(c.image_path);
+  s.notes = r.text_at(c.notes);
+  s.local_only = r.int64_at(c.local_only, 0) != 0;
+  if (shared) {
+    s.printer = shared->printer.get(r.bytes_at(c.printer));
+    s.tags = shared->tags.get(r.bytes_at(c.tags));
+    s.brands = shared->brands.get(r.bytes_at(c.brands));
+  } else {
+    s.printer = r.text_at(c.printer);
+    s.tags = r.text_at(c.tags);
+    s.brands = r.text_at(c.brands);
+  }
   return s;
 }
+}  // namespace
+
+StickerListRow StickerListRow::from_row(const Row& r) { return sticker_list_row(r, StickerColumns(r)); }
 
 std::vector<StickerListRow> read_sticker_rows(Connection& conn) {
   Statement st = conn.prepare(
       "SELECT id, name, printer, quantity, locked, tags, folder_id, image_path, brands, notes, local_only "
       "FROM stickers");
   std::vector<StickerListRow> out;
-  while (st.step()) out.push_back(StickerListRow::from_row(st.row()));
+  const Row r = st.row();
+  const StickerColumns columns(r);
+  SharedColumns shared;
+  while (st.step()) out.push_back(sticker_list_row(r, columns, &shared));
   return out;
 }
 

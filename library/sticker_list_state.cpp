@@ -10,6 +10,7 @@ void StickerListState::load(ImageCheck check) {
   all_ = std::move(data.rows);
   index_ = std::move(data.barcode_index);
   shown_ = all_;
+  shown_is_all_ = true;
   folders_.clear();
   if (check == ImageCheck::Worker) images_.set_pending();
   else images_.replace(check_images_exist(image_paths()));
@@ -26,7 +27,9 @@ QStringList StickerListState::image_paths() const {
 
 TreeNodes StickerListState::render(const std::vector<StickerListRow>& rows, bool force_expand,
                                    const QSet<QString>& open_before, StickerSort sort) {
-  if (&rows != &shown_) shown_ = rows;
+  // A load has just made the shown rows a copy of every row: drawing them all needs no second copy.
+  if (&rows != &shown_ && !(&rows == &all_ && shown_is_all_)) shown_ = rows;
+  shown_is_all_ = &rows == &all_;
   return build_sticker_tree(shown_, sort, folders_.get(), open_before, force_expand,
                             [this](const QString& p) { return images_.missing(p); });
 }

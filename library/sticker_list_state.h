@@ -57,6 +57,7 @@ class StickerListState : public LibraryList {
  private:
   std::vector<StickerListRow> all_;
   std::vector<StickerListRow> shown_;
+  bool shown_is_all_ = false;  // shown_ is a copy of all_ since the last load, not changed since
   DesignBarcodeIndex index_;
   ImageExistsCache images_;
   StickerFoldersCache folders_;

@@ -3,6 +3,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/db.h"
 
@@ -37,11 +43,17 @@ TagSortOrder tag_sort_order_from_key(const QString& key) {
   return TagSortOrder::Alpha;
 }
 
-TagCatalog TagCatalog::from_texts(const QStringList& texts) {
+namespace {
+// Each distinct text of a column with how often it comes, in the order each first comes. A library's
+// rows repeat a few texts many times over: each is split once, and, read from the store, turned into a
+// QString once. Taken in this order, the values are first seen in the same order as text by text.
+using CountedTexts = std::vector<std::pair<QString, int>>;
+
+TagCatalog catalog_of(const CountedTexts& counted) {
   TagCatalog c;
-  for (const QString& text : texts) {
+  for (const auto& [text, times] : counted) {
     for (const QString& v : split_tag_list(text)) {
-      ++c.usage[v];
+      c.usage[v] += times;
       if (!c.first_seen.contains(v)) {
         c.first_seen.insert(v, int(c.distinct.size()));
         c.distinct << v;
@@ -49,6 +61,47 @@ TagCatalog TagCatalog::from_texts(const QStringList& texts) {
     }
   }
   return c;
+}
+
+// Counts texts as the store holds them: only a text not seen before is copied.
+class StoredTextCounts {
+ public:
+  void add(std::string_view bytes) {
+    if (bytes.empty()) return;
+    const auto it = at_.find(bytes);
+    if (it != at_.end()) {
+      ++counted_[it->second].second;
+      return;
+    }
+    at_.emplace(std::string(bytes), counted_.size());
+    counted_.emplace_back(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), 1);
+  }
+  const CountedTexts& counted() const { return counted_; }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> at_;
+  CountedTexts counted_;
+};
+}  // namespace
+
+TagCatalog TagCatalog::from_texts(const QStringList& texts) {
+  QHash<QString, qsizetype> text_at;
+  CountedTexts counted;
+  for (const QString& text : texts) {
+    if (text.isEmpty()) continue;
+    const auto it = text_at.constFind(text);
+    if (it != text_at.cend()) {
+      ++counted[std::size_t(*it)].second;
+      continue;
+    }
+    text_at.insert(text, qsizetype(counted.size()));
+    counted.emplace_back(text, 1);
+  }
+  return catalog_of(counted);
 }
 
 TagCatalog read_tag_catalog(TagColumn column) {
@@ -67,19 +120,25 @@ TagCatalog read_tag_catalog(TagColumn column) {
 }
 
 TagCatalogPair read_tag_catalogs() {
-  QStringList texts[2][2];  // [tags, brands] of [stickers, kits]
+  StoredTextCounts counts[2][2];  // [tags, brands] of [stickers, kits]
   Connection conn = get_conn();
   int table = 0;
   for (const char* sql : {"SELECT tags, brands FROM stickers ORDER BY id", "SELECT tags, brands FROM kits ORDER BY id"}) {
     Statement st = conn.prepare(sql);
+    const Row r = st.row();
+    const int tags = r.index("tags"), brands = r.index("brands");
     while (st.step()) {
-      const Row r = st.row();
-      if (QString t = r.text("tags"); !t.isEmpty()) texts[0][table] << t;
-      if (QString b = r.text("brands"); !b.isEmpty()) texts[1][table] << b;
+      counts[0][table].add(r.bytes_at(tags));
+      counts[1][table].add(r.bytes_at(brands));
     }
     ++table;
   }
-  return {TagCatalog::from_texts(texts[0][0] + texts[0][1]), TagCatalog::from_texts(texts[1][0] + texts[1][1])};
+  const auto both = [](const StoredTextCounts& stickers, const StoredTextCounts& kits) {
+    CountedTexts all = stickers.counted();
+    all.insert(all.end(), kits.counted().begin(), kits.counted().end());
+    return catalog_of(all);
+  };
+  return {both(counts[0][0], counts[0][1]), both(counts[1][0], counts[1][1])};
 }
 
 namespace {

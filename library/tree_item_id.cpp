@@ -1,9 +1,16 @@
 #include "library/tree_item_id.h"
 
+#include <charconv>
+
 namespace tavorin {
 
 namespace {
-QString prefixed(const char* prefix, std::int64_t id) { return QLatin1String(prefix) + QString::number(id); }
+// One allocation per key: the trees make one for each of tens of thousands of rows.
+QString prefixed(const char* prefix, std::int64_t id) {
+  char buf[24] = {prefix[0], prefix[1]};
+  const auto end = std::to_chars(buf + 2, buf + sizeof buf, id).ptr;
+  return QString::fromLatin1(buf, end - buf);
+}
 }  // namespace
 
 QString sticker_key(std::int64_t id) { return prefixed("s_", id); }

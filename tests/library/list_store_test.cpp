@@ -3,6 +3,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/db.h"
 #include "library/folder_record.h"
 #include "library/kit_list.h"
@@ -184,4 +186,63 @@ TEST(TagSort, FiveOrdersOverOneCatalogRead) {
   const TagCatalog brands = read_tag_catalog(TagColumn::Brands);
   EXPECT_EQ(brands.distinct, (QStringList{"acme", "Acme", "Bolt"}));
   EXPECT_EQ(all_tag_values(brands, TagSortOrder::Usage), (QStringList{"Acme", "acme", "Bolt"}));
+}
+
+// The two columns read together, each distinct stored text turned into text once, against each column
+// read alone text by text: repeated texts, empty and NULL ones, numbers, and bytes that are not UTF-8
+// (two different byte strings that read as the same text).
+TEST(TagSort, BothColumnsReadTogetherCountAsEachColumnReadAlone) {
+  TestEnv env;
+  QString sql = QStringLiteral("INSERT INTO stickers (id, name, tags, brands) VALUES ");
+  for (int i = 1; i <= 300; ++i)
+    sql += QStringLiteral("(%1, 's', %2, %3),").arg(i).arg(i % 7 == 0 ? QStringLiteral("NULL") : QStringLiteral("'t%1, common'").arg(i % 5))
+               .arg(i % 3 == 0 ? QStringLiteral("''") : QStringLiteral("'b%1'").arg(i % 4));
+  sql += QStringLiteral("(301, 's', CAST(X'61FF62' AS TEXT), CAST(X'61FE62' AS TEXT)), (302, 's', CAST(X'61FE62' AS TEXT), 42),"
+                        " (303, 's', 'common', CAST(X'61FF62' AS TEXT));"
+                        "INSERT INTO kits (id, name, tags, brands) VALUES (2, 'k', 't1, kit', 'b1'), (1, 'k', 'first', NULL),"
+                        " (3, 'k', CAST(X'61FF62' AS TEXT), 'b9');");
+  sqlite3_cli(env.db_path(), sql);
+  const TagCatalogPair both = read_tag_catalogs();
+  const TagCatalog tags = read_tag_catalog(TagColumn::Tags), brands = read_tag_catalog(TagColumn::Brands);
+  EXPECT_EQ(both.tags, tags);
+  EXPECT_EQ(both.brands, brands);
+  EXPECT_EQ(tags.usage.value("common"), 300 - 300 / 7 + 1);
+  EXPECT_EQ(tags.distinct.first(), "t1");
+  EXPECT_EQ(tags.distinct.last(), "kit");
+  EXPECT_EQ(brands.usage.value(QString::fromUtf8("a\xEF\xBF\xBD" "b")), 2);
+}
+
+// The list read shares the texts that rows repeat; every row still reads what the row alone reads, past
+// the number of distinct texts kept too: printers all different, tags from a few, brands empty, NULL,
+// numbers or bytes that are not UTF-8.
+TEST(StickerListRead, RowsThatShareTextsReadAsEachRowAlone) {
+  TestEnv env;
+  QString sql = QStringLiteral("INSERT INTO stickers (id, name, printer, tags, brands) VALUES ");
+  for (int i = 1; i <= 700; ++i)
+    sql += QStringLiteral("(%1, 'n%1', 'P%2', %3, %4)%5")
+               .arg(i)
+               .arg(i < 400 ? i : i % 3)
+               .arg(i % 9 == 0 ? QStringLiteral("NULL") : QStringLiteral("'t%1, common'").arg(i % 4))
+               .arg(i % 5 == 0 ? QStringLiteral("''") : i % 5 == 1 ? QStringLiteral("CAST(X'61FF' AS TEXT)") : i % 5 == 2 ? QStringLiteral("7") : QStringLiteral("'b'"))
+               .arg(i == 700 ? QStringLiteral(";") : QStringLiteral(","));
+  sqlite3_cli(env.db_path(), sql);
+  Connection conn = get_conn();
+  const std::vector<StickerListRow> rows = read_sticker_rows(conn);
+  Statement st = conn.prepare(
+      "SELECT id, name, printer, quantity, locked, tags, folder_id, image_path, brands, notes, local_only FROM stickers");
+  std::size_t n = 0;
+  while (st.step()) {
+    ASSERT_LT(n, rows.size());
+    const StickerListRow alone = StickerListRow::from_row(st.row());
+    const StickerListRow& r = rows[n++];
+    EXPECT_EQ(std::tie(r.id, r.name, r.printer, r.quantity, r.locked, r.tags, r.folder_id, r.image_path, r.brands, r.notes,
+                       r.local_only),
+              std::tie(alone.id, alone.name, alone.printer, alone.quantity, alone.locked, alone.tags, alone.folder_id,
+                       alone.image_path, alone.brands, alone.notes, alone.local_only))
+        << alone.id;
+  }
+  EXPECT_EQ(n, 700u);
+  EXPECT_EQ(rows[698].printer, "P0");
+  EXPECT_EQ(rows[0].brands, QString::fromUtf8("a\xEF\xBF\xBD"));
+  EXPECT_TRUE(rows[8].tags.isNull());
 }

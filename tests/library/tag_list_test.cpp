@@ -1,6 +1,9 @@
 // TagList's stored form and the filter pill rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "library/tag_list.h"
 #include "support/test_env.h"
 
@@ -59,4 +62,39 @@ TEST(TagList, ChipEditorEdits) {
   EXPECT_EQ(applied, (QStringList{"three", "One"}));
   EXPECT_TRUE(chip_matches_typed("Fragile", "  RAG "));
   EXPECT_FALSE(chip_matches_typed("Fragile", "   "));
+}
+
+// The catalog's counts and first-seen order, against a plain walk over every value of every text:
+// texts that repeat (as a library's rows do), never repeat, are empty or only commas and blanks.
+TEST(TagList, CatalogCountsAndOrdersValuesAsAWalkOverEveryTextWould) {
+  const auto walk = [](const QStringList& texts) {
+    TagCatalog c;
+    for (const QString& text : texts)
+      for (const QString& v : split_tag_list(text)) {
+        ++c.usage[v];
+        if (!c.first_seen.contains(v)) {
+          c.first_seen.insert(v, int(c.distinct.size()));
+          c.distinct << v;
+        }
+      }
+    return c;
+  };
+  const QStringList pool{"tag1, common", "common, tag1", "", " , ", "Tag1", "tag2,tag2", "common", "x, tag1 ,y", "y"};
+  std::vector<QStringList> lists{{}, {""}, pool};
+  std::uint32_t seed = 20270104;
+  for (int n : {1, 2, 7, 50, 400}) {
+    QStringList repeated, distinct;
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      repeated << pool[qsizetype(seed >> 8) % pool.size()];
+      distinct << QStringLiteral("v%1, shared, w%2").arg(n - i).arg(seed % 5);
+    }
+    lists.push_back(repeated);
+    lists.push_back(distinct);
+  }
+  for (const QStringList& texts : lists) {
+    const TagCatalog expected = walk(texts);
+    EXPECT_EQ(TagCatalog::from_texts(texts), expected) << texts.join(QLatin1String(" | ")).left(200).toStdString();
+    EXPECT_EQ(distinct_tag_values(texts), expected.distinct);
+  }
 }
