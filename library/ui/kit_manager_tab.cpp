@@ -62,33 +62,24 @@ QString item_row_text(const QString& name, const QString& quantity, bool loaded)
 }
 
 FormTabSpec kit_form_spec(Preferences& prefs) {
-  FormTabSpec s;
-  s.prefix = QStringLiteral("kit");
-  s.master_button_name = QStringLiteral("kit_master_toggle");
-  s.preview_size = prefs.kit_preview_size;
-  s.stored_sash = [] { return load_setting(QStringLiteral("kit_sash")).value_or(QString()).trimmed().toLongLong(); };
+  FormTabSpec s = form_tab_spec(
+      QStringLiteral("kit"), QStringLiteral("kit_master_toggle"), QStringLiteral("  Create / Edit Kit  "), 4,
+      prefs.kit_preview_size,
+      [] { return load_setting(QStringLiteral("kit_sash")).value_or(QString()).trimmed().toLongLong(); },
+      [](int width) { return std::max(width / 3, KitManagerTab::SASH_DEFAULT_MIN_PX); });
+  // The kit tab starts hidden behind the sticker tab; a sash too narrow for the form is forgotten.
+  s.fields_may_narrow = true;
   s.sash_restore_min = s.sash_save_min = KitManagerTab::SASH_MIN_PX;
   s.forget_unplaced_sash = true;
   s.sash_waits_for_show = true;
-  s.default_sash = [](int width) { return std::max(width / 3, KitManagerTab::SASH_DEFAULT_MIN_PX); };
   s.blank_notes_close = true;
   return s;
 }
 
 ListPaneSpec kit_pane_spec(Preferences& prefs) {
-  ListPaneSpec s;
-  s.title = QStringLiteral("  Saved Kits  ");
-  s.object_prefix = QStringLiteral("kit");
-  s.tree_name = QStringLiteral("kits_tree");
-  s.search_clear_name = QStringLiteral("kit_search_clear");
-  s.search_help = QStringLiteral("Filter the kit list by name.");
-  s.sort_help = QStringLiteral("Change the order kits appear in the saved list.");
-  s.brand_filter_help = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
-  s.tag_filter_help = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
-  s.sort_choices = kit_sort_choices();
-  s.sort_var = prefs.kit_sort;
-  s.filter_delay_ms = 0;  // the kit list filters at once
-  return s;
+  // The kit list filters at once.
+  return list_pane_spec(QStringLiteral("kit"), QStringLiteral("  Saved Kits  "), QStringLiteral("kits_tree"),
+                        QStringLiteral("kit_search_clear"), kit_sort_choices(), prefs.kit_sort, 0);
 }
 
 }  // namespace
@@ -587,15 +578,7 @@ void KitManagerTab::follow_store(const QString& field, const std::vector<std::in
 
 void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
   if (ids.empty() || !app_._require_pin(PIN_DELETE)) return;
-  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
-                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("kit")))))
-    return;
-  try {
-    delete_kits_by_ids(ids);
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kits could not be deleted:\n%1").arg(e.text()));
-    return;
-  }
+  if (!confirm_and_delete(ids, QStringLiteral("kit"), QStringLiteral("kits"), delete_kits_by_ids)) return;
   if (form_record_among(current_kit_id_, ids)) {
     current_kit_id_.reset();
     clear_kit_form();
@@ -606,33 +589,20 @@ void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
 void KitManagerTab::_rename_kit(std::int64_t kid) {
   if (!app_._require_pin(PIN_SAVE)) return;
   const KitListRow* kit = list_.loaded(kid);
-  if (!kit) return;
-  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Kit"), QStringLiteral("New name:"), kit->name)
-                                      : std::nullopt;
-  if (!name || name->trimmed().isEmpty()) return;
-  try {
-    rename_item_row(FOLDER_TYPE_KIT, kid, name->trimmed());
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, e.text());
-    return;
-  }
-  if (current_kit_id_ == kid && name_entry_) name_entry_->setText(name->trimmed());
-  load_kits();
+  if (kit && rename_row(FOLDER_TYPE_KIT, kid, kit->name, QStringLiteral("Rename Kit"), current_kit_id_ == kid))
+    load_kits();
 }
 
 void KitManagerTab::_duplicate_kit(std::int64_t kid) {
   if (!app_._require_pin(PIN_SAVE)) return;
+  QStringList taken;
+  for (const KitListRow& k : list_.all_kits()) taken << k.name;
+  const auto source_name = [](std::int64_t id) -> std::optional<QString> {
+    const auto source = read_kit(id);
+    return source ? std::optional(source->name) : std::nullopt;
+  };
   std::optional<std::int64_t> copy;
-  try {
-    const auto source = read_kit(kid);
-    if (!source) return;
-    QStringList taken;
-    for (const KitListRow& k : list_.all_kits()) taken << k.name;
-    copy = duplicate_kit_row(kid, copy_name(source->name, taken));
-  } catch (const DbError& e) {
-    dialogs_.error(QStringLiteral("Duplicate Failed"), e.text());
-    return;
-  }
+  if (!duplicate_row(kid, taken, source_name, duplicate_kit_row, QStringLiteral("Duplicate Failed"), copy)) return;
   load_kits();
   // As a click: a copy of a locked kit (or any copy under the global lock) prints at once.
   if (copy) select_key(kit_key(*copy));

@@ -177,12 +177,12 @@ class KitManagerTab : public LibraryFormTab {
   QPointer<QWidget> lock_frame_;
   // The drop-down from the sticker table itself, on its own connection.
   void read_sticker_choices();
-  QWidget* build_form_pane(QWidget* parent) override;
+  FormActions form_actions() override;
   void connect_shell() override;
   void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
   // The tags or brands of the form's kit changed in the store by a many-item edit: the form shows them.
   void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
-  void build_fields(QWidget* fields);
+  void build_fields(QWidget* fields) override;
   void build_items_header(QWidget* fields);
   void build_preview_cell(QWidget* fields);
   void copy_kit_into_form(const KitListRow& k);

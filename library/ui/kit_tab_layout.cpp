@@ -46,20 +46,14 @@ const QString HELP_NAME = QStringLiteral("The display name for this kit.");
 const QString HELP_BARCODE = QStringLiteral("An optional barcode value. When scanned with a barcode scanner, this kit prints automatically.");
 const QString HELP_ITEMS = QStringLiteral("The stickers bundled in this kit. Each sticker prints with its saved quantity when the kit is triggered.");
 const QString HELP_QTY = QStringLiteral("How many times to run this kit when triggered. Each sticker in the kit prints its own quantity multiplied by this value.");
-const QString HELP_MASTER = QStringLiteral("Toggle to show only applied brands, tags, and a compact notes summary — or expand all three to full editing mode.");
-const QString HELP_BRANDS = QStringLiteral("Brands assigned to this kit. Used for filtering the kit list. Click a brand to add or remove it.");
-const QString HELP_TAGS = QStringLiteral("Tags assigned to this kit for grouping and filtering. Click a tag to add or remove it.");
-const QString HELP_NOTES = QStringLiteral("Internal notes for this kit. Visible here only — not printed.");
+// The Brands / Tags / Notes sections.
+const FormSectionHelp SECTION_HELP = {
+    QStringLiteral("Brands assigned to this kit. Used for filtering the kit list. Click a brand to add or remove it."),
+    QStringLiteral("Tags assigned to this kit for grouping and filtering. Click a tag to add or remove it."),
+    QStringLiteral("Internal notes for this kit. Visible here only — not printed.")};
 const QString HELP_PREVIEW = QStringLiteral("A preview of the selected sticker in this kit. Click a sticker in the list above to preview it.");
 const QString HELP_LOCK = QStringLiteral("When locked, clicking this kit silently prints all its stickers without a confirmation prompt. Ideal for barcode scanner workflows.");
 
-// The field grid takes the width of its scrolling area even below its natural width, so the boxes
-// narrow and their ✕ buttons stay in sight instead of the whole grid running off the right edge.
-class FieldGrid : public QWidget {
- public:
-  using QWidget::QWidget;
-  QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
-};
 
 
 
@@ -93,23 +87,14 @@ QString form_entry_sheet() {
 
 void KitManagerTab::build_kit_tab() {
   build_tab(app_.tab_kits);
-  apply_tree_row_tags();
   update_kit_lock_indicator(false);
   _clear_kit_preview();
-  restyle_size_buttons();
   restore_master_and_sash();
 }
 
-QWidget* KitManagerTab::build_form_pane(QWidget* parent) {
-  auto* fields = new FieldGrid;
-  build_fields(fields);
-  return form_pane(themer(this), parent, QStringLiteral("kit"), QStringLiteral("  Create / Edit Kit  "), fields,
-                   {{"🆕  New Kit", "#7A3568", 16, [this] { clear_kit_form(); }},
-                    {"💾  Save Kit", "#A83060", 16, [this] { save_kit(); }},
-                    {"📋  Save As", "#B84838", 14, [this] { save_kit_as(); }},
-                    {"🖨️  Print Kit", "#C07030", 16, [this] { print_kit(); }},
-                    {"🗑️  Delete", "#4A3878", 14, [this] { delete_kit(); }}},
-                   4, vscroll_);
+FormActions KitManagerTab::form_actions() {
+  return {QStringLiteral("Kit"), QStringLiteral("🖨️  Print Kit"), [this] { clear_kit_form(); }, [this] { save_kit(); },
+          [this] { save_kit_as(); }, [this] { print_kit(); }, [this] { delete_kit(); }};
 }
 
 void KitManagerTab::build_fields(QWidget* fields) {
@@ -117,45 +102,26 @@ void KitManagerTab::build_fields(QWidget* fields) {
   grid->setSizeConstraint(QLayout::SetNoConstraint);
 
   // Row 0: the name with its ✕ that clears the whole form.
-  grid->addWidget(label_with_help(this, fields, QStringLiteral("Kit Name:"), HELP_NAME), 0, 0);
-  auto* name_row = new QWidget(fields);
-  auto* nh = new QHBoxLayout(name_row);
-  nh->setContentsMargins(0, 0, 0, 0);
-  auto* name = new QLineEdit(name_row);
-  name->setFont(ui_font(11));
-  name->setObjectName(QStringLiteral("kit_name_entry"));
-  name_control(name, QStringLiteral("Kit Name:"));
-  name_entry_ = name;
-  themed(name, form_entry_sheet);
-  nh->addWidget(name, 1);
-  auto* name_x = flat_x(this, name_row, "bg_alt", "fg");
+  QHBoxLayout* nh = nullptr;
+  name_entry_ = entry_row(fields, 0, QStringLiteral("Kit Name:"), HELP_NAME, QStringLiteral("kit_name_entry"),
+                          form_entry_sheet, &nh);
+  auto* name_x = flat_x(this, nh->parentWidget(), "bg_alt", "fg");
   name_x->setObjectName(QStringLiteral("kit_name_clear"));
   nh->addWidget(name_x);
-  grid->addWidget(name_row, 0, 1);
   connect(name_x, &QPushButton::clicked, this, &KitManagerTab::clear_kit_form);
-  name->installEventFilter(this);
 
   // Row 1: the barcode; its ✕ empties the box only and schedules nothing.
-  grid->addWidget(label_with_help(this, fields, QStringLiteral("Barcode:"), HELP_BARCODE), 1, 0);
-  auto* bc_row = new QWidget(fields);
-  auto* bh = new QHBoxLayout(bc_row);
-  bh->setContentsMargins(0, 0, 0, 0);
-  auto* barcode = new QLineEdit(bc_row);
-  barcode->setFont(ui_font(11));
-  barcode->setObjectName(QStringLiteral("kit_barcode_entry"));
-  name_control(barcode, QStringLiteral("Barcode:"));
+  QHBoxLayout* bh = nullptr;
+  QLineEdit* barcode = entry_row(fields, 1, QStringLiteral("Barcode:"), HELP_BARCODE,
+                                 QStringLiteral("kit_barcode_entry"), form_entry_sheet, &bh);
   barcode_entry_ = barcode;
-  themed(barcode, form_entry_sheet);
-  bh->addWidget(barcode, 1);
-  auto* bc_x = flat_x(this, bc_row, "bg_alt", "fg_muted");
+  auto* bc_x = flat_x(this, bh->parentWidget(), "bg_alt", "fg_muted");
   bc_x->setObjectName(QStringLiteral("kit_barcode_clear"));
   bh->addWidget(bc_x);
-  grid->addWidget(bc_row, 1, 1);
   connect(bc_x, &QPushButton::clicked, this, [barcode] {
     barcode->clear();
     barcode->setFocus();
   });
-  barcode->installEventFilter(this);
 
   // Rows 2 and 3: the items.
   build_items_header(fields);
@@ -176,8 +142,8 @@ void KitManagerTab::build_fields(QWidget* fields) {
   // Row 8: the run count with the kit's presets and bonus; row 9: the master switch; rows 10 to 12: brands,
   // tags, notes.
   build_quantity_row(fields, 8, HELP_QTY, _kit_qty_var);
-  build_master_row(fields, 9, HELP_MASTER);
-  build_sections(fields, 10, {HELP_BRANDS, HELP_TAGS, HELP_NOTES}, PadY(3, 2));
+  build_master_row(fields, 9);
+  build_sections(fields, 10, SECTION_HELP, PadY(3, 2));
   notes_->setObjectName(QStringLiteral("kit_notes"));
 
   // Row 13: preview, sizes and the lock.

@@ -23,14 +23,29 @@
 #include "core/ui/canvas_vscrollbar.h"
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
+#include "core/sqlite_db.h"
+#include "library/item_edits.h"
 #include "library/tag_list.h"
 #include "library/ui/chip_editor.h"
+#include "library/ui/multi_edit_dialogs.h"
 
 namespace tavorin {
 
 namespace {
 constexpr int NOTES_WIDTH_CHARS = 34;
+const QString WRITE_FAILED_TITLE = QStringLiteral("Database Error");
 constexpr int MIN_PANED_WIDTH = 10;  // a splitter this narrow has not been laid out yet
+
+// The field grid takes the width of its scrolling area even below its natural width, so the boxes
+// narrow and their ✕ buttons stay in sight instead of the whole grid running off the right edge.
+const QString HELP_MASTER = QStringLiteral(
+    "Toggle to show only applied brands, tags, and a compact notes summary — or expand all three to full editing mode.");
+
+class NarrowingFields : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize minimumSizeHint() const override { return QSize(0, QWidget::minimumSizeHint().height()); }
+};
 }  // namespace
 
 QtyPresets to_presets(const std::vector<int>& v) { return QtyPresets(v.begin(), v.end()); }
@@ -39,6 +54,38 @@ std::vector<int> to_ints(const QtyPresets& v) {
   std::vector<int> out;
   for (auto x : v) out.push_back(int(std::clamp<std::int64_t>(x, 0, std::numeric_limits<int>::max())));
   return out;
+}
+
+FormTabSpec form_tab_spec(const QString& prefix, const QString& master_button_name, const QString& title,
+                          int button_spacing, TextVar* preview_size, std::function<std::int64_t()> stored_sash,
+                          std::function<int(int width)> default_sash) {
+  FormTabSpec s;
+  s.prefix = prefix;
+  s.master_button_name = master_button_name;
+  s.title = title;
+  s.button_spacing = button_spacing;
+  s.preview_size = preview_size;
+  s.stored_sash = std::move(stored_sash);
+  s.default_sash = std::move(default_sash);
+  return s;
+}
+
+ListPaneSpec list_pane_spec(const QString& noun, const QString& title, const QString& tree_name,
+                            const QString& search_clear_name, std::vector<SortChoice> sort_choices, TextVar* sort_var,
+                            int filter_delay_ms) {
+  ListPaneSpec s;
+  s.title = title;
+  s.object_prefix = noun;
+  s.tree_name = tree_name;
+  s.search_clear_name = search_clear_name;
+  s.sort_choices = std::move(sort_choices);
+  s.sort_var = sort_var;
+  s.filter_delay_ms = filter_delay_ms;
+  s.search_help = QStringLiteral("Filter the %1 list by name.").arg(noun);
+  s.sort_help = QStringLiteral("Change the order %1s appear in the saved list.").arg(noun);
+  s.brand_filter_help = QStringLiteral("Click a brand pill to show only %1s assigned that brand. Click ✕ to clear.").arg(noun);
+  s.tag_filter_help = QStringLiteral("Click a tag pill to show only %1s assigned that tag. Click ✕ to clear.").arg(noun);
+  return s;
 }
 
 LibraryFormTab::LibraryFormTab(StickerApp& app, Preferences& prefs, FormTabSpec spec)
@@ -73,9 +120,28 @@ void LibraryFormTab::build_tab(QWidget* page) {
   paned_->setStretchFactor(0, 0);
   paned_->setStretchFactor(1, 1);
   paned_->handle(1)->installEventFilter(this);
+  apply_tree_row_tags();
+}
+
+QWidget* LibraryFormTab::build_form_pane(QWidget* parent) {
+  QWidget* fields = spec_.fields_may_narrow ? new NarrowingFields : new QWidget;
+  build_fields(fields);
+  const FormActions a = form_actions();
+  // The button row takes its texts as UTF-8; these live until it has made its buttons.
+  const QByteArray texts[] = {(QStringLiteral("🆕  New ") + a.noun).toUtf8(), (QStringLiteral("💾  Save ") + a.noun).toUtf8(),
+                              QStringLiteral("📋  Save As").toUtf8(), a.print_text.toUtf8(),
+                              QStringLiteral("🗑️  Delete").toUtf8()};
+  return form_pane(themer(this), parent, spec_.prefix, spec_.title, fields,
+                   {{texts[0].constData(), "#7A3568", 16, a.create},
+                    {texts[1].constData(), "#A83060", 16, a.save},
+                    {texts[2].constData(), "#B84838", 14, a.save_as},
+                    {texts[3].constData(), "#C07030", 16, a.print},
+                    {texts[4].constData(), "#4A3878", 14, a.remove}},
+                   spec_.button_spacing, vscroll_);
 }
 
 void LibraryFormTab::restore_master_and_sash() {
+  restyle_size_buttons();
   master_collapsed_ =
       load_setting(spec_.prefix + QStringLiteral("_master_collapsed")).value_or(QString()) == QLatin1String("1");
   restyle_master_button();
@@ -146,6 +212,26 @@ QGridLayout* LibraryFormTab::field_grid(QWidget* fields) {
   return grid;
 }
 
+QLineEdit* LibraryFormTab::entry_row(QWidget* fields, int row, const QString& caption, const QString& help,
+                                     const QString& object_name, std::function<QString()> sheet,
+                                     QHBoxLayout** row_layout) {
+  auto* grid = static_cast<QGridLayout*>(fields->layout());
+  grid->addWidget(label_with_help(this, fields, caption, help), row, 0);
+  auto* box = new QWidget(fields);
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto* entry = new QLineEdit(box);
+  entry->setFont(ui_font(11));
+  entry->setObjectName(object_name);
+  name_control(entry, caption);
+  themed(entry, std::move(sheet));
+  h->addWidget(entry, 1);
+  grid->addWidget(box, row, 1);
+  entry->installEventFilter(this);
+  *row_layout = h;
+  return entry;
+}
+
 void LibraryFormTab::build_quantity_row(QWidget* fields, int row, const QString& help, TextVar* entry_var) {
   auto* grid = static_cast<QGridLayout*>(fields->layout());
   grid->addWidget(label_with_help(this, fields, QStringLiteral("Print Quantity:"), help), row, 0, Qt::AlignTop);
@@ -164,7 +250,7 @@ void LibraryFormTab::build_quantity_row(QWidget* fields, int row, const QString&
   build_qty_widget(fields, row, 1, 1, qa, &qty_widget_);
 }
 
-void LibraryFormTab::build_master_row(QWidget* fields, int row, const QString& help) {
+void LibraryFormTab::build_master_row(QWidget* fields, int row) {
   auto* master_row = new QWidget(fields);
   auto* mh = new QHBoxLayout(master_row);
   mh->setContentsMargins(0, 4, 0, 4);
@@ -173,7 +259,7 @@ void LibraryFormTab::build_master_row(QWidget* fields, int row, const QString& h
   master_button_->setCursor(Qt::PointingHandCursor);
   master_button_->setObjectName(spec_.master_button_name);
   mh->addWidget(master_button_);
-  mh->addWidget(_help_icon(master_row, help));
+  mh->addWidget(_help_icon(master_row, HELP_MASTER));
   mh->addStretch(1);
   static_cast<QGridLayout*>(fields->layout())->addWidget(master_row, row, 0, 1, 2);
   connect(master_button_, &QPushButton::clicked, this, &LibraryFormTab::toggle_master);
@@ -306,6 +392,55 @@ bool LibraryFormTab::eventFilter(QObject* o, QEvent* e) {
     if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) save_sash();
   }
   return QObject::eventFilter(o, e);
+}
+
+// ---- the tree menu's writes
+
+bool LibraryFormTab::confirm_and_delete(const std::vector<std::int64_t>& ids, const QString& noun,
+                                        const QString& nouns,
+                                        const std::function<void(const std::vector<std::int64_t>&)>& remove) {
+  StickerFormDialogs& d = *pane()->dialogs;
+  if (!d.ask_yes_no(QStringLiteral("Confirm Delete"),
+                    QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), noun))))
+    return false;
+  try {
+    remove(ids);
+  } catch (const DbError& e) {
+    d.error(WRITE_FAILED_TITLE, QStringLiteral("The %1 could not be deleted:\n%2").arg(nouns, e.text()));
+    return false;
+  }
+  return true;
+}
+
+bool LibraryFormTab::rename_row(const QString& folder_type, std::int64_t id, const QString& name_now,
+                                const QString& title, bool is_form_record) {
+  StickerFormDialogs& d = *pane()->dialogs;
+  const auto name = d.ask_text ? d.ask_text(title, QStringLiteral("New name:"), name_now) : std::nullopt;
+  if (!name || name->trimmed().isEmpty()) return false;
+  try {
+    rename_item_row(folder_type, id, name->trimmed());
+  } catch (const DbError& e) {
+    d.error(WRITE_FAILED_TITLE, e.text());
+    return false;
+  }
+  // Set by the program, not typed: no autosave follows.
+  if (is_form_record && name_entry_) name_entry_->setText(name->trimmed());
+  return true;
+}
+
+bool LibraryFormTab::duplicate_row(std::int64_t id, const QStringList& taken,
+                                   const std::function<std::optional<QString>(std::int64_t)>& source_name,
+                                   const std::function<std::optional<std::int64_t>(std::int64_t, const QString&)>& write,
+                                   const QString& failure_title, std::optional<std::int64_t>& copy) {
+  try {
+    const auto name = source_name(id);
+    if (!name) return false;
+    copy = write(id, copy_name(*name, taken));
+  } catch (const DbError& e) {
+    pane()->dialogs->error(failure_title, e.text());
+    return false;
+  }
+  return true;
 }
 
 // ---- the quantity widget's hooks

@@ -44,6 +44,9 @@ class StickerApp;
 struct FormTabSpec {
   QString prefix;               // "sticker", "kit": the splitter's name and the first word of the stored keys
   QString master_button_name;   // the master switch's object name
+  QString title;                // the form's panel
+  int button_spacing = 8;       // between the buttons under the form
+  bool fields_may_narrow = false;  // the fields take the pane's width even below their natural width
   TextVar* preview_size = nullptr;  // the form's "small" / "medium" / "large" setting
   std::function<std::int64_t()> stored_sash;  // the sash position as stored
   std::int64_t sash_restore_min = 1;  // a stored sash below this is not placed
@@ -52,6 +55,12 @@ struct FormTabSpec {
   bool sash_waits_for_show = false;   // the tab starts hidden: its sash is placed once it is first shown
   std::function<int(int width)> default_sash;  // the form's width in a window this wide
   bool blank_notes_close = false;     // collapsing closes a notes section holding only blanks too
+};
+
+// The five buttons under a form: New, Save, Save As, Print, Delete; the form's noun names the first two.
+struct FormActions {
+  QString noun, print_text;
+  std::function<void()> create, save, save_as, print, remove;
 };
 
 // The captions' help texts of the shared rows.
@@ -106,7 +115,8 @@ class LibraryFormTab : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override;
 
   // What each tab does behind the shared part.
-  virtual QWidget* build_form_pane(QWidget* parent) = 0;
+  virtual void build_fields(QWidget* fields) = 0;
+  virtual FormActions form_actions() = 0;
   virtual void connect_shell() = 0;
   virtual void apply_tree_row_tags() = 0;
   virtual void load_list() = 0;
@@ -116,15 +126,22 @@ class LibraryFormTab : public QObject {
   // The looks that follow the form's own state, after a change of mode or palette.
   virtual void retheme_form() = 0;
 
-  // Building, in the tab's order: the splitter with the form and the list pane, then the stored looks.
+  // Building, in the tab's order: the splitter with the form and the list pane and the tree's row looks,
+  // then the tab's own looks, then the preview sizes, the master switch and the sash as stored.
   void build_tab(QWidget* page);
   void restore_master_and_sash();
+  // The form's pane: its fields in the scrolling area over its row of buttons.
+  QWidget* build_form_pane(QWidget* parent);
   // The shell's signals both tabs follow.
   void connect_shared_shell();
   // The form's grid and its shared rows.
   QGridLayout* field_grid(QWidget* fields);
+  // A caption with its help at (row, 0) and an entry at (row, 1), in a row the tab adds its buttons to (the
+  // layout it returns in *row_layout). The entry's keys reach the tab's event filter.
+  QLineEdit* entry_row(QWidget* fields, int row, const QString& caption, const QString& help,
+                       const QString& object_name, std::function<QString()> sheet, QHBoxLayout** row_layout);
   void build_quantity_row(QWidget* fields, int row, const QString& help, TextVar* entry_var);
-  void build_master_row(QWidget* fields, int row, const QString& help);
+  void build_master_row(QWidget* fields, int row);
   // Brands, tags and notes at rows first, first + 1 and first + 2.
   void build_sections(QWidget* fields, int first, const FormSectionHelp& help, PadY notes_pad);
   // The preview column's caption and size buttons; the tab adds the rest.
@@ -143,6 +160,19 @@ class LibraryFormTab : public QObject {
   void show_blank_preview(QLabel* label, int px);
   void save_sash();
   void retheme();
+
+  // The tree menu's writes as both lists make them, each after the tab's PIN check; the user is told of a
+  // failure. Delete asks first, whatever "Confirm before deleting" says; `nouns` names the rows ("kits").
+  bool confirm_and_delete(const std::vector<std::int64_t>& ids, const QString& noun, const QString& nouns,
+                          const std::function<void(const std::vector<std::int64_t>&)>& remove);
+  // Asks for the row's new name and stores it; the form shows it when the row is the form's record.
+  bool rename_row(const QString& folder_type, std::int64_t id, const QString& name_now, const QString& title,
+                  bool is_form_record);
+  // False when the source is gone or the write failed; copy is the copy's id as the write gave it.
+  bool duplicate_row(std::int64_t id, const QStringList& taken,
+                     const std::function<std::optional<QString>(std::int64_t)>& source_name,
+                     const std::function<std::optional<std::int64_t>(std::int64_t, const QString&)>& write,
+                     const QString& failure_title, std::optional<std::int64_t>& copy);
 
   // The form's own QtyPresets list; none: the global list applies.
   QtyPresets shown_presets() const;
@@ -183,6 +213,15 @@ class LibraryFormTab : public QObject {
   void place_default_sash();
   std::function<void()> pending_sash_;
 };
+
+// A form's spec with what every form gives; the rest keeps its defaults.
+FormTabSpec form_tab_spec(const QString& prefix, const QString& master_button_name, const QString& title,
+                          int button_spacing, TextVar* preview_size, std::function<std::int64_t()> stored_sash,
+                          std::function<int(int width)> default_sash);
+// A list pane's spec; its help texts name the list's rows (noun: "sticker", "kit").
+ListPaneSpec list_pane_spec(const QString& noun, const QString& title, const QString& tree_name,
+                            const QString& search_clear_name, std::vector<SortChoice> sort_choices, TextVar* sort_var,
+                            int filter_delay_ms);
 
 // The form's preset list as the quantity widget takes it, and back.
 QtyPresets to_presets(const std::vector<int>& v);

@@ -53,29 +53,15 @@ bool require_pin(StickerApp& app, const QString& action) { return app._require_p
 
 namespace {
 FormTabSpec sticker_form_spec(Preferences& prefs) {
-  FormTabSpec s;
-  s.prefix = QStringLiteral("sticker");
-  s.master_button_name = QStringLiteral("master_toggle");
-  s.preview_size = prefs.preview_size;
-  s.stored_sash = [] { return setting_number("sticker_sash"); };
-  s.default_sash = [](int width) { return width / 4; };
-  return s;
+  return form_tab_spec(QStringLiteral("sticker"), QStringLiteral("master_toggle"), QStringLiteral("  Sticker Details  "), 8,
+                       prefs.preview_size, [] { return setting_number("sticker_sash"); },
+                       [](int width) { return width / 4; });
 }
 
 ListPaneSpec sticker_pane_spec(Preferences& prefs) {
-  ListPaneSpec s;
-  s.title = QStringLiteral("  Saved Stickers  ");
-  s.object_prefix = QStringLiteral("sticker");
-  s.tree_name = QStringLiteral("sticker_tree");
-  s.search_clear_name = QStringLiteral("clear_search");
-  s.search_help = QStringLiteral("Filter the sticker list by name.");
-  s.sort_help = QStringLiteral("Change the order stickers appear in the saved list.");
-  s.brand_filter_help = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
-  s.tag_filter_help = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
-  s.sort_choices = sticker_sort_choices();
-  s.sort_var = prefs.sticker_sort;
-  s.filter_delay_ms = StickerManagerTab::FILTER_DELAY_MS;
-  return s;
+  return list_pane_spec(QStringLiteral("sticker"), QStringLiteral("  Saved Stickers  "), QStringLiteral("sticker_tree"),
+                        QStringLiteral("clear_search"), sticker_sort_choices(), prefs.sticker_sort,
+                        StickerManagerTab::FILTER_DELAY_MS);
 }
 }  // namespace
 
@@ -596,16 +582,7 @@ void StickerManagerTab::follow_store(const QString& field, const std::vector<std
 
 void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>& ids) {
   if (ids.empty() || !require_pin(app_, PIN_DELETE)) return;
-  // Always asked here, whatever "Confirm before deleting" says.
-  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
-                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("sticker")))))
-    return;
-  try {
-    delete_stickers_by_ids(ids);
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The stickers could not be deleted:\n%1").arg(e.text()));
-    return;
-  }
+  if (!confirm_and_delete(ids, QStringLiteral("sticker"), QStringLiteral("stickers"), delete_stickers_by_ids)) return;
   // The form keeps its fields without an id: saving it afterwards stores a new sticker.
   if (form_record_among(current_sticker_id_, ids)) {
     if (app_._autosave_timer) app_._autosave_timer->cancel();
@@ -636,34 +613,20 @@ void StickerManagerTab::_multi_change_printer(const std::vector<std::int64_t>& i
 void StickerManagerTab::_rename_sticker(std::int64_t sid) {
   if (!require_pin(app_, PIN_SAVE)) return;
   const StickerListRow* row = list_.loaded(sid);
-  if (!row) return;
-  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Sticker"), QStringLiteral("New name:"), row->name)
-                                      : std::nullopt;
-  if (!name || name->trimmed().isEmpty()) return;
-  try {
-    rename_item_row(FOLDER_TYPE_STICKER, sid, name->trimmed());
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, e.text());
-    return;
-  }
-  // Set by the program, not typed: no autosave follows.
-  if (current_sticker_id_ == sid && name_entry_) name_entry_->setText(name->trimmed());
-  after_list_write();
+  if (row && rename_row(FOLDER_TYPE_STICKER, sid, row->name, QStringLiteral("Rename Sticker"), current_sticker_id_ == sid))
+    after_list_write();
 }
 
 void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
   if (!require_pin(app_, PIN_SAVE)) return;
+  QStringList taken;
+  for (const StickerListRow& r : list_.all_stickers()) taken << r.name;
+  const auto source_name = [](std::int64_t id) -> std::optional<QString> {
+    const auto source = read_sticker(id);
+    return source ? std::optional(source->name) : std::nullopt;
+  };
   std::optional<std::int64_t> copy;
-  try {
-    const auto source = read_sticker(sid);
-    if (!source) return;
-    QStringList taken;
-    for (const StickerListRow& r : list_.all_stickers()) taken << r.name;
-    copy = duplicate_sticker_row(sid, copy_name(source->name, taken));
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, e.text());
-    return;
-  }
+  if (!duplicate_row(sid, taken, source_name, duplicate_sticker_row, WRITE_FAILED_TITLE, copy)) return;
   after_list_write();
   // Shown: open its folders, select it alone (which loads it) and scroll to it.
   if (copy) select_key(sticker_key(*copy));

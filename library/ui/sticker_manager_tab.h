@@ -202,13 +202,13 @@ class StickerManagerTab : public LibraryFormTab, public StickerForm {
   // what changed since, so another PC's change to a field this form left alone survives.
   std::optional<std::pair<std::int64_t, StickerFields>> loaded_fields_;
   QPointer<QLineEdit> qty_entry_;
-  QWidget* build_form_pane(QWidget* parent) override;
+  FormActions form_actions() override;
   void connect_shell() override;
   void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
   // A field of the form's sticker changed in the store by a many-item edit: the form shows the new value.
   void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
   void after_list_write();
-  void build_fields(QWidget* fields);
+  void build_fields(QWidget* fields) override;
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
   void copy_record_into_form(const StickerRecord& r);

@@ -45,10 +45,11 @@ const QString HELP_NAME = QStringLiteral("The display name for this sticker. Pre
 const QString HELP_IMAGE = QStringLiteral("The image file to print. Click the 📁 icon to browse. Supports PNG, JPG, BMP, and other common formats.");
 const QString HELP_PRINTER = QStringLiteral("The printer this sticker will be sent to. Each sticker remembers its own printer setting.");
 const QString HELP_QTY = QStringLiteral("How many copies to print each time this sticker is triggered. Use the preset buttons to quickly set common quantities.");
-const QString HELP_MASTER = QStringLiteral("Toggle to show only applied brands, tags, and a compact notes summary — or expand all three to full editing mode.");
-const QString HELP_BRANDS = QStringLiteral("Brands assigned to this sticker. Used for filtering the sticker list. Click a brand to add or remove it.");
-const QString HELP_TAGS = QStringLiteral("Tags assigned to this sticker for grouping and filtering. Click a tag to add or remove it.");
-const QString HELP_NOTES = QStringLiteral("Internal notes for this sticker. Visible here only — not printed.");
+// The Brands / Tags / Notes sections.
+const FormSectionHelp SECTION_HELP = {
+    QStringLiteral("Brands assigned to this sticker. Used for filtering the sticker list. Click a brand to add or remove it."),
+    QStringLiteral("Tags assigned to this sticker for grouping and filtering. Click a tag to add or remove it."),
+    QStringLiteral("Internal notes for this sticker. Visible here only — not printed.")};
 const QString HELP_PREVIEW = QStringLiteral("A live preview of the sticker image. Use S/M/L buttons to change the preview size.");
 const QString HELP_LOCK = QStringLiteral("When locked, clicking this sticker silently prints it without a confirmation prompt. Ideal for use with a barcode scanner.");
 
@@ -66,42 +67,28 @@ QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString&
 
 void StickerManagerTab::build_sticker_tab() {
   build_tab(app_.tab_stickers);
-  apply_tree_row_tags();
   _update_orientation_btn();
   update_sticker_lock_indicator();
   _apply_image_status(std::nullopt);
   preview_text(QStringLiteral("No image"), TM().fg_muted());
-  restyle_size_buttons();
   restore_master_and_sash();
 }
 
-QWidget* StickerManagerTab::build_form_pane(QWidget* parent) {
-  auto* fields = new QWidget;
-  build_fields(fields);
-  return form_pane(themer(this), parent, QStringLiteral("sticker"), QStringLiteral("  Sticker Details  "), fields,
-                   {{"🆕  New Sticker", "#7A3568", 16, [this] { new_sticker(); }},
-                    {"💾  Save Sticker", "#A83060", 16, [this] { save_sticker(); }},
-                    {"📋  Save As", "#B84838", 14, [this] { save_sticker_as(); }},
-                    {"🖨️  Print Now", "#C07030", 16, [this] { print_sticker(); }},
-                    {"🗑️  Delete", "#4A3878", 14, [this] { delete_sticker(); }}},
-                   8, vscroll_);
+FormActions StickerManagerTab::form_actions() {
+  return {QStringLiteral("Sticker"), QStringLiteral("🖨️  Print Now"), [this] { new_sticker(); },
+          [this] { save_sticker(); }, [this] { save_sticker_as(); }, [this] { print_sticker(); },
+          [this] { delete_sticker(); }};
 }
 
 void StickerManagerTab::build_fields(QWidget* fields) {
   QGridLayout* grid = field_grid(fields);
 
   // Row 0: name, Private, clear.
-  grid->addWidget(label_with_help(this, fields, QStringLiteral("Sticker Name:"), HELP_NAME), 0, 0);
-  auto* name_row = new QWidget(fields);
-  auto* nh = new QHBoxLayout(name_row);
-  nh->setContentsMargins(0, 0, 0, 0);
-  auto* name = new QLineEdit(name_row);
-  name->setFont(ui_font(11));
-  themed(name, [=] { return QString(search_entry_sheet()); });
-  name->setObjectName(QStringLiteral("name_entry"));
-  name_control(name, QStringLiteral("Sticker Name:"));
+  QHBoxLayout* nh = nullptr;
+  QLineEdit* name = entry_row(fields, 0, QStringLiteral("Sticker Name:"), HELP_NAME, QStringLiteral("name_entry"),
+                              search_entry_sheet, &nh);
   name_entry_ = name;
-  nh->addWidget(name, 1);
+  QWidget* name_row = nh->parentWidget();
   private_box_ = new QCheckBox(QStringLiteral("Private"), name_row);
   private_box_->setFont(ui_font(11));
   // The fixed dark text is for the light form; on a dark form it would not read, so the palette's text
@@ -114,12 +101,10 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   auto* clear = flat_button(this, name_row, QStringLiteral("✕"), "bg_alt", "fg");
   clear->setObjectName(QStringLiteral("clear_details"));
   nh->addWidget(clear);
-  grid->addWidget(name_row, 0, 1);
   connect(clear, &QPushButton::clicked, this, &StickerManagerTab::_clear_sticker_details);
   connect(private_box_, &QCheckBox::toggled, local_only_var_, &SwitchVar::set);
   connect(local_only_var_, &SwitchVar::changed, private_box_, &QCheckBox::setChecked);
   connect(name, &QLineEdit::returnPressed, this, &StickerManagerTab::load_sticker_by_name);
-  name->installEventFilter(this);
 
   // Row 1: the image row.
   grid->addWidget(label_with_help(this, fields, QStringLiteral("Image:"), HELP_IMAGE), 1, 0);
@@ -158,8 +143,8 @@ void StickerManagerTab::build_fields(QWidget* fields) {
   qty_entry_ = hidden_qty;
 
   // Row 5: the master toggle; rows 6 to 8: the three sections.
-  build_master_row(fields, 5, HELP_MASTER);
-  build_sections(fields, 6, {HELP_BRANDS, HELP_TAGS, HELP_NOTES}, PadY(2));
+  build_master_row(fields, 5);
+  build_sections(fields, 6, SECTION_HELP, PadY(2));
 
   // Row 9: preview.
   build_preview_column(fields);
