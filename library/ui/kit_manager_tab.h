@@ -13,36 +13,19 @@
 #include <optional>
 #include <vector>
 
-#include "core/observable_vars.h"
 #include "core/ui/sticker_app.h"
-#include "core/ui/widget_kit.h"
 #include "library/design_barcode_index.h"
 #include "library/kit_list_state.h"
 #include "library/kit_record.h"
 #include "library/sticker_list.h"
-#include "library/library_tree_model.h"
 #include "library/ui/library_form_tab.h"
-#include "library/ui/library_list_pane.h"
 #include "library/ui/sticker_manager_tab.h"
-#include "printing/qty_presets.h"
-#include "printing/ui/qty_widget.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-class QSplitter;
-class QTreeView;
 
 namespace tavorin {
 
-class ChipEditor;
-class QtyWidget;
 class PrinterPort;
-class CanvasVScrollbar;
 
 // Kit printing lives with the printing area; these are the three roads the tab starts. An empty entry
 // tells the user that kit printing is not available yet.
@@ -141,11 +124,10 @@ class KitManagerTab : public LibraryFormTab {
   // The preview's last drawing: "image", "missing", "blank" or "none".
   QString preview_state() const { return preview_state_; }
 
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override;
-
  private:
   // What only this tab reads and does.
+  // A key in the barcode box schedules the autosave.
+  bool filter_own_event(QObject* o, QEvent* e) override;
   void load_selected_kit();
   void _on_kit_items_list_select();
   void _clear_kit_preview();

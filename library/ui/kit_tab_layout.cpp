@@ -211,9 +211,9 @@ void KitManagerTab::connect_shell() { connect_shared_shell(); }
 
 void KitManagerTab::_save_kit_sash() { save_sash(); }
 
-bool KitManagerTab::eventFilter(QObject* o, QEvent* e) {
+bool KitManagerTab::filter_own_event(QObject* o, QEvent* e) {
   if (e->type() == QEvent::KeyRelease && o == barcode_entry_.data()) schedule_autosave();
-  return LibraryFormTab::eventFilter(o, e);
+  return false;
 }
 
 void KitManagerTab::_toggle_kit_master() { toggle_master(); }

@@ -377,6 +377,7 @@ void LibraryFormTab::retheme() {
 }
 
 bool LibraryFormTab::eventFilter(QObject* o, QEvent* e) {
+  if (filter_own_event(o, e)) return true;
   if (o == paned_ && e->type() == QEvent::Show && pending_sash_) {
     QTimer::singleShot(0, this, [this] {
       if (!pending_sash_) return;

@@ -122,6 +122,8 @@ class LibraryFormTab : public QObject {
   virtual void load_list() = 0;
   virtual void print_silent(std::int64_t qty) = 0;
   virtual void on_name_key() = 0;
+  // An event on one of the tab's own widgets, seen before the shared part's; true: it is taken.
+  virtual bool filter_own_event(QObject* o, QEvent* e) = 0;
   virtual void schedule_autosave() = 0;
   // The looks that follow the form's own state, after a change of mode or palette.
   virtual void retheme_form() = 0;

@@ -14,39 +14,21 @@
 #include <optional>
 #include <vector>
 
-#include "core/observable_vars.h"
 #include "core/ui/sticker_app.h"
-#include "core/ui/widget_kit.h"
 #include "library/sticker_record.h"
 #include "library/sticker_list_state.h"
-#include "library/library_tree_model.h"
 #include "library/ui/form_dialogs.h"
 #include "library/ui/library_form_tab.h"
-#include "library/ui/library_list_pane.h"
 #include "printing/image_edits.h"
-#include "printing/qty_presets.h"
 #include "printing/sticker_printing.h"
-#include "printing/ui/qty_widget.h"
 #include "printing/ui/sticker_form.h"
-
-class QComboBox;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QSplitter;
-class QTreeView;
 
 namespace tavorin {
 
-class ChipEditor;
-class QtyWidget;
 class RoundButton;
 class WrapFrame;
 class PrinterPort;
 class MessageReporter;
-class CanvasVScrollbar;
 
 // The PIN gate as this tab reaches it.
 bool require_pin(StickerApp& app, const QString& action);
@@ -166,11 +148,10 @@ class StickerManagerTab : public LibraryFormTab, public StickerForm {
   // Whether the image check of the last load is still running on its worker.
   bool image_check_pending() const { return image_check_running_; }
 
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override;
-
  private:
   // What only this tab reads and does.
+  // A press on the pencil opens the design in the designer.
+  bool filter_own_event(QObject* o, QEvent* e) override;
   void _clear_image();
   void _apply_image_status(const std::optional<QString>& path);
   void update_sticker_lock_indicator();

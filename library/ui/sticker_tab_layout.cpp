@@ -252,12 +252,10 @@ void StickerManagerTab::connect_shell() {
   });
 }
 
-bool StickerManagerTab::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress && o == designer_pencil_) {
-    if (hooks_.open_in_designer) hooks_.open_in_designer();
-    return true;
-  }
-  return LibraryFormTab::eventFilter(o, e);
+bool StickerManagerTab::filter_own_event(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::MouseButtonPress || o != designer_pencil_) return false;
+  if (hooks_.open_in_designer) hooks_.open_in_designer();
+  return true;
 }
 
 void StickerManagerTab::_apply_sticker_master(bool collapse) { apply_master(collapse); }
