@@ -216,11 +216,11 @@ class LibraryFormTab : public QObject {
   std::function<void()> pending_sash_;
 };
 
-// A form's spec with what every form gives; the rest keeps its defaults.
+// A FormTabSpec with what every form gives; the rest keeps its defaults.
 FormTabSpec form_tab_spec(const QString& prefix, const QString& master_button_name, const QString& title,
                           int button_spacing, TextVar* preview_size, std::function<std::int64_t()> stored_sash,
                           std::function<int(int width)> default_sash);
-// A list pane's spec; its help texts name the list's rows (noun: "sticker", "kit").
+// A ListPaneSpec; its help texts name the list's rows (noun: "sticker", "kit").
 ListPaneSpec list_pane_spec(const QString& noun, const QString& title, const QString& tree_name,
                             const QString& search_clear_name, std::vector<SortChoice> sort_choices, TextVar* sort_var,
                             int filter_delay_ms);
