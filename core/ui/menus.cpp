@@ -130,13 +130,13 @@ QPixmap _get_menu_icon(const QString& emoji, int size) {
 
 int menu_icon_cache_size() { return int(icon_cache().size()); }
 
-QAction* _mi(QMenu* menu, const QString& emoji, const QString& text, std::function<void()> command) {
+QAction* menu_item(QMenu* menu, const QString& emoji, const QString& text, std::function<void()> command) {
   QAction* a = item(menu, emoji, text);
   if (command) QObject::connect(a, &QAction::triggered, menu, [command = std::move(command)] { command(); });
   return a;
 }
 
-QAction* _mc(QMenu* menu, const QString& emoji, const QString& text, QMenu* submenu) {
+QAction* submenu_item(QMenu* menu, const QString& emoji, const QString& text, QMenu* submenu) {
   QAction* a = submenu->menuAction();
   a->setIcon(QIcon(_get_menu_icon(emoji)));
   a->setText(label(text));
@@ -145,8 +145,8 @@ QAction* _mc(QMenu* menu, const QString& emoji, const QString& text, QMenu* subm
   return a;
 }
 
-QAction* _mchk(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable,
-               std::function<void()> command) {
+QAction* check_item(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable,
+                    std::function<void()> command) {
   QAction* a = item(menu, emoji, text);
   a->setIcon(check_icon(emoji));
   a->setCheckable(true);
@@ -159,8 +159,8 @@ QAction* _mchk(QMenu* menu, const QString& emoji, const QString& text, SwitchVar
   return a;
 }
 
-QAction* _mrad(QMenu* menu, const QString& emoji, const QString& text, TextVar* variable, const QString& value,
-               std::function<void()> command) {
+QAction* radio_item(QMenu* menu, const QString& emoji, const QString& text, TextVar* variable, const QString& value,
+                    std::function<void()> command) {
   QAction* a = item(menu, emoji, text);
   a->setIcon(check_icon(emoji));
   a->setCheckable(true);
@@ -200,16 +200,16 @@ using Op = std::function<void()> StickerAppOps::*;
 void later(QMenu* menu, StickerApp& app, const QString& emoji, const QString& text, Op op) {
   QString feature = text;
   feature.remove(QStringLiteral("...")).remove(QChar(0x2026));
-  _mi(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.ops.*op, feature); });
+  menu_item(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.ops.*op, feature); });
 }
 
 // A behaviour switch whose item only changes it; the preference stores itself.
 void saved_switch(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable) {
-  _mchk(menu, emoji, text, variable);
+  check_item(menu, emoji, text, variable);
 }
 
 void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
-  _mi(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] {
+  menu_item(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] {
     // Another PC may hold the file or the share may have dropped: the user is told, the lists keep what
     // they show.
     try {
@@ -223,7 +223,7 @@ void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
     }
   });
   m->addSeparator();
-  _mi(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] { app.exit_program(); });
+  menu_item(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] { app.exit_program(); });
 }
 
 void build_database_menu(QMenu* m, StickerApp& app, Preferences&) {
@@ -264,7 +264,7 @@ void build_tag_sort_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   };
   for (const auto& [value, icon_text] : orders) {
     const QStringList parts = icon_text.split(QLatin1Char('|'));
-    _mrad(m, parts[0], parts[1], prefs.tag_sort, QString::fromLatin1(value), [&app] { app._on_tag_sort_change(); });
+    radio_item(m, parts[0], parts[1], prefs.tag_sort, QString::fromLatin1(value), [&app] { app._on_tag_sort_change(); });
   }
 }
 
@@ -272,7 +272,7 @@ void build_colour_theme_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   for (const NamedPalette& p : named_palettes()) {
     const QString key = QString::fromLatin1(p.key);
     if (key == USER_DEFINED_THEME) m->addSeparator();
-    _mrad(m, QString::fromUtf8(p.icon), QString::fromUtf8(p.caption), prefs.color_theme, key, [&app, &prefs, key] {
+    radio_item(m, QString::fromUtf8(p.icon), QString::fromUtf8(p.caption), prefs.color_theme, key, [&app, &prefs, key] {
       app._on_color_theme_change(key);
       // Without a user palette the editor opened instead; the tick stays on the palette in force.
       if (key == USER_DEFINED_THEME && !TM().has_theme(USER_DEFINED_THEME))
@@ -286,16 +286,16 @@ void build_colour_theme_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
 void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   const QString picture = QStringLiteral("\U0001F5BC\uFE0F"), printer = QStringLiteral("\U0001F5A8\uFE0F");
   const QString disk = QStringLiteral("\U0001F4BE");
-  _mchk(m, QStringLiteral("\U0001F512"), QStringLiteral("Global Lock Override (auto-print everything)"),
+  check_item(m, QStringLiteral("\U0001F512"), QStringLiteral("Global Lock Override (auto-print everything)"),
         prefs.global_lock, [&app] { app.on_global_lock_toggle(); });
   saved_switch(m, picture, QStringLiteral("Show Image Previews"), prefs.global_show_preview);
   saved_switch(m, QStringLiteral("\u2795"), QStringLiteral("Show Bonus Button"), prefs.show_bonus_btn);
   m->addSeparator();
   auto* tab_switch = new QMenu(m);
   build_tab_switch_menu(tab_switch, prefs);
-  _mc(m, QStringLiteral("\U0001F500"), QStringLiteral("Tab Switch Behavior"), tab_switch);
+  submenu_item(m, QStringLiteral("\U0001F500"), QStringLiteral("Tab Switch Behavior"), tab_switch);
   m->addSeparator();
-  _mi(m, printer, QStringLiteral("Refresh Printer List"), [&app] { app.refresh_printers(); });
+  menu_item(m, printer, QStringLiteral("Refresh Printer List"), [&app] { app.refresh_printers(); });
   m->addSeparator();
   saved_switch(m, QStringLiteral("\U0001F5D1\uFE0F"), QStringLiteral("Confirm before deleting"),
                prefs.popup_confirm_delete);
@@ -305,12 +305,12 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   m->addSeparator();
   saved_switch(m, printer, QStringLiteral("Kit Manager: silent print (no driver pop-ups)"), prefs.kit_silent_print);
   m->addSeparator();
-  _mchk(m, disk, QStringLiteral("Auto-Save changes (no Save button needed)"), prefs.autosave,
+  check_item(m, disk, QStringLiteral("Auto-Save changes (no Save button needed)"), prefs.autosave,
         [&app] { app._on_autosave_toggle(); });
   m->addSeparator();
   auto* tag_sort = new QMenu(m);
   build_tag_sort_menu(tag_sort, app, prefs);
-  _mc(m, QStringLiteral("\U0001F3F7\uFE0F"), QStringLiteral("Tag Sort Order"), tag_sort);
+  submenu_item(m, QStringLiteral("\U0001F3F7\uFE0F"), QStringLiteral("Tag Sort Order"), tag_sort);
   m->addSeparator();
   later(m, app, QStringLiteral("\U0001F522"), QStringLiteral("Configure Quantity Presets..."),
         &StickerAppOps::open_preset_settings);
@@ -318,7 +318,7 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   later(m, app, QStringLiteral("\U0001F50D"), QStringLiteral("Image Import Resolution (DPI)..."),
         &StickerAppOps::open_import_dpi_settings);
   m->addSeparator();
-  _mchk(m, QStringLiteral("\U0001F504"), QStringLiteral("Auto-refresh from network database (every 30s)"),
+  check_item(m, QStringLiteral("\U0001F504"), QStringLiteral("Auto-refresh from network database (every 30s)"),
         prefs.auto_refresh, [&app] { app._on_auto_refresh_toggle(); });
   m->addSeparator();
   saved_switch(m, QStringLiteral("\U0001F4C2"), QStringLiteral("Allow duplicate stickers/kits on import"),
@@ -329,12 +329,12 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   later(m, app, QStringLiteral("\U0001F310"), QStringLiteral("Join Network Database (Share Existing)..."),
         &StickerAppOps::open_join_db_dialog);
   m->addSeparator();
-  _mi(m, QStringLiteral("\U0001F510"), QStringLiteral("Security & PIN Settings..."),
+  menu_item(m, QStringLiteral("\U0001F510"), QStringLiteral("Security & PIN Settings..."),
       [&app] { app.open_security_settings(); });
   m->addSeparator();
   auto* colours = new QMenu(m);
   build_colour_theme_menu(colours, app, prefs);
-  _mc(m, QStringLiteral("\U0001F3A8"), QStringLiteral("Color Theme"), colours);
+  submenu_item(m, QStringLiteral("\U0001F3A8"), QStringLiteral("Color Theme"), colours);
   m->addSeparator();
   later(m, app, QStringLiteral("\U0001F524"), QStringLiteral("Label Builder Font Presets\u2026"),
         &StickerAppOps::open_font_preset_settings);
@@ -345,7 +345,7 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
 
 void build_help_menu(QMenu* m, StickerApp& app, Preferences&) {
   later(m, app, QStringLiteral("\u2139\uFE0F"), QStringLiteral("About Tavorin"), &StickerAppOps::show_about);
-  _mi(m, QStringLiteral("\u2753"), QStringLiteral("How to use scanner"), [&app] { app.show_scanner_help(); });
+  menu_item(m, QStringLiteral("\u2753"), QStringLiteral("How to use scanner"), [&app] { app.show_scanner_help(); });
 }
 }  // namespace
 

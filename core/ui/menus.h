@@ -1,6 +1,6 @@
 #pragma once
 // The menu bar and the helpers that add menu items with a colour emoji icon. The tree context menus
-// use _mi and _mc too. Each helper returns the action so the caller can set further options.
+// use menu_item and submenu_item too. Each helper returns the action so the caller can set further options.
 #include <QPixmap>
 #include <QString>
 #include <functional>
@@ -21,14 +21,14 @@ inline constexpr int MENU_ICON_PX = 16;
 QPixmap _get_menu_icon(const QString& emoji, int size = MENU_ICON_PX);
 int menu_icon_cache_size();
 
-QAction* _mi(QMenu* menu, const QString& emoji, const QString& text, std::function<void()> command = {});
-QAction* _mc(QMenu* menu, const QString& emoji, const QString& text, QMenu* submenu);
+QAction* menu_item(QMenu* menu, const QString& emoji, const QString& text, std::function<void()> command = {});
+QAction* submenu_item(QMenu* menu, const QString& emoji, const QString& text, QMenu* submenu);
 // A check item showing the switch live; a click flips the switch, then runs the command.
-QAction* _mchk(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable,
-               std::function<void()> command = {});
+QAction* check_item(QMenu* menu, const QString& emoji, const QString& text, SwitchVar* variable,
+                    std::function<void()> command = {});
 // A radio item ticked while the variable holds value; a click sets it, then runs the command.
-QAction* _mrad(QMenu* menu, const QString& emoji, const QString& text, TextVar* variable, const QString& value,
-               std::function<void()> command = {});
+QAction* radio_item(QMenu* menu, const QString& emoji, const QString& text, TextVar* variable, const QString& value,
+                    std::function<void()> command = {});
 
 // The text of an item as the user reads it (without the two leading blanks and mnemonic escapes).
 QString menu_item_text(const QAction* action);

@@ -55,53 +55,47 @@ const QString READ_FAILED_TITLE = WRITE_FAILED_TITLE;
 constexpr int PAGE_FALLBACK_W = 850;
 constexpr int PAGE_FALLBACK_H = 1100;
 
-QtyPresets to_presets(const std::vector<int>& v) { return QtyPresets(v.begin(), v.end()); }
-std::vector<int> to_ints(const QtyPresets& v) {
-  std::vector<int> out;
-  for (auto x : v) out.push_back(int(std::clamp<std::int64_t>(x, 0, std::numeric_limits<int>::max())));
-  return out;
-}
 
 // "  {name}  ×{quantity}" for rows added here; "x" for rows read back from the store.
 QString item_row_text(const QString& name, const QString& quantity, bool loaded) {
   return QStringLiteral("  %1  %2%3").arg(shown_text(name), loaded ? QStringLiteral("x") : QStringLiteral("×"), quantity);
 }
 
-ListPaneSpec kit_pane_spec(Preferences& prefs) {
-  ListPaneSpec s;
-  s.title = QStringLiteral("  Saved Kits  ");
-  s.object_prefix = QStringLiteral("kit");
-  s.tree_name = QStringLiteral("kits_tree");
-  s.search_clear_name = QStringLiteral("kit_search_clear");
-  s.search_help = QStringLiteral("Filter the kit list by name.");
-  s.sort_help = QStringLiteral("Change the order kits appear in the saved list.");
-  s.brand_filter_help = QStringLiteral("Click a brand pill to show only kits assigned that brand. Click ✕ to clear.");
-  s.tag_filter_help = QStringLiteral("Click a tag pill to show only kits assigned that tag. Click ✕ to clear.");
-  s.sort_choices = kit_sort_choices();
-  s.sort_var = prefs.kit_sort;
-  s.filter_delay_ms = 0;  // the kit list filters at once
+FormTabSpec kit_form_spec(Preferences& prefs) {
+  FormTabSpec s = form_tab_spec(
+      QStringLiteral("kit"), QStringLiteral("kit_master_toggle"), QStringLiteral("  Create / Edit Kit  "), 4,
+      prefs.kit_preview_size,
+      [] { return load_setting(QStringLiteral("kit_sash")).value_or(QString()).trimmed().toLongLong(); },
+      [](int width) { return std::max(width / 3, KitManagerTab::SASH_DEFAULT_MIN_PX); });
+  // The kit tab starts hidden behind the sticker tab; a sash too narrow for the form is forgotten.
+  s.fields_may_narrow = true;
+  s.sash_restore_min = s.sash_save_min = KitManagerTab::SASH_MIN_PX;
+  s.forget_unplaced_sash = true;
+  s.sash_waits_for_show = true;
+  s.blank_notes_close = true;
   return s;
+}
+
+ListPaneSpec kit_pane_spec(Preferences& prefs) {
+  // The kit list filters at once.
+  return list_pane_spec(QStringLiteral("kit"), QStringLiteral("  Saved Kits  "), QStringLiteral("kits_tree"),
+                        QStringLiteral("kit_search_clear"), kit_sort_choices(), prefs.kit_sort, 0);
 }
 
 }  // namespace
 
 KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
                              KitPrintEntries printing)
-    : QObject(&app),
+    : LibraryFormTab(app, prefs, kit_form_spec(prefs)),
       pane_(new LibraryListPane(app, prefs, list_, kit_pane_spec(prefs), themer(this), this)),
       kit_search_var(pane_->search_var),
       _active_kit_brands(pane_->active_brands),
       _active_kit_tags(pane_->active_tags),
       _kit_brand_btn_frame(pane_->brand_btn_frame),
       _kit_tag_btn_frame(pane_->tag_btn_frame),
-      app_(app),
-      prefs_(prefs),
       port_(port),
       dialogs_(std::move(dialogs)),
       printing_(std::move(printing)) {
-  connect(&prefs, &Preferences::qty_presets_changed, this, [this] {
-    if (preset_render_) preset_render_();
-  });
   _kit_qty_var = new TextVar(QStringLiteral("1"), this);
   pane_->load = [this] { load_kits(); };
   pane_->dialogs = &dialogs_;
@@ -236,7 +230,7 @@ void KitManagerTab::copy_kit_into_form(const KitListRow& k) {
     }
   }
   if (preset_render_) preset_render_();
-  _apply_kit_master(_k_master_collapsed);
+  apply_master(master_collapsed_);
   std::vector<KitItemEntry> shown;
   for (const auto& [sticker, qty] : kit_items_) shown.push_back({sticker, qty});
   loaded_kit_.emplace(k.id, KitLoaded{read_form(), std::move(shown)});
@@ -291,7 +285,7 @@ void KitManagerTab::clear_kit_form() {
   pane_->clear_selection();
   _kit_presets.reset();
   if (preset_render_) preset_render_();
-  QTimer::singleShot(POST_CLEAR_MS, this, [this] {
+  QTimer::singleShot(CLEARED_FORM_SETTLED_MS, this, [this] {
     emit app_.collapse_all_trees();
     if (pane_->search_entry()) pane_->search_entry()->setFocus();
   });
@@ -313,7 +307,7 @@ void KitManagerTab::copy_kit_item() {
     dialogs_.information(QStringLiteral("Copy Sticker"), QStringLiteral("Select a sticker in the list first."));
     return;
   }
-  _kit_clipboard = kit_items_[std::size_t(row)];
+  item_clipboard_ = kit_items_[std::size_t(row)];
   const QString name = kit_items_list->item(row)->text().trimmed();
   dialogs_.information(QStringLiteral("Copied"),
                        QStringLiteral("Copied: %1\n\nSwitch to another kit and click Paste to add it there.").arg(name));
@@ -326,16 +320,16 @@ const StickerListRow* KitManagerTab::sticker_in_all(std::int64_t id) const {
 }
 
 void KitManagerTab::paste_kit_item() {
-  if (!_kit_clipboard) {
+  if (!item_clipboard_) {
     dialogs_.information(QStringLiteral("Paste Sticker"),
                          QStringLiteral("Nothing copied yet. Select a sticker and click Copy first."));
     return;
   }
-  const auto [sticker_id, qty] = *_kit_clipboard;
+  const auto [sticker_id, qty] = *item_clipboard_;
   const StickerListRow* s = sticker_in_all(sticker_id);
   if (!s) {
     dialogs_.error(QStringLiteral("Paste Failed"), QStringLiteral("The copied sticker no longer exists."));
-    _kit_clipboard.reset();
+    item_clipboard_.reset();
     return;
   }
   for (const auto& item : kit_items_)
@@ -421,15 +415,15 @@ void KitManagerTab::_clear_kit_preview() {
 }
 
 void KitManagerTab::update_kit_lock_indicator(bool locked) {
-  if (!kit_lock_frame || !kit_lock_check) return;
+  if (!lock_frame_ || !lock_check_) return;
   const bool on = locked || prefs_.global_lock->get();
   const QString bg = on ? TM().lock_bg() : TM().bg();
-  kit_lock_frame->setStyleSheet(QStringLiteral("QWidget#kit_lock_frame{background:%1;}").arg(bg));
-  kit_lock_check->setStyleSheet(QStringLiteral("QCheckBox{background:%1;color:%2;}"
+  lock_frame_->setStyleSheet(QStringLiteral("QWidget#kit_lock_frame{background:%1;}").arg(bg));
+  lock_check_->setStyleSheet(QStringLiteral("QCheckBox{background:%1;color:%2;}"
                                                "QCheckBox::indicator{background:%3;border:1px solid %4;}"
                                                "QCheckBox::indicator:checked{background:%5;}")
                                     .arg(bg, TM().fg(), TM().bg_input(), TM().border(), TM().accent()));
-  kit_lock_frame->setProperty("lock_bg", bg);
+  lock_frame_->setProperty("lock_bg", bg);
 }
 
 void KitManagerTab::_on_kit_name_key() {
@@ -464,7 +458,7 @@ void KitManagerTab::refresh_kit_sticker_dropdown() {
   // itself reads the table afresh when it opens.
   if (shared_stickers_) {
     const StickerListState& list = shared_stickers_->list();
-    if (!_lb_barcode_index) _lb_barcode_index = list.barcode_index();
+    if (!barcode_index_) barcode_index_ = list.barcode_index();
     stickers_for_kit_ = sticker_choices(list.all_stickers());
     return;
   }
@@ -476,7 +470,7 @@ void KitManagerTab::read_sticker_choices() {
   try {
     Connection conn = get_conn();
     const std::vector<StickerListRow> rows = read_sticker_rows(conn);
-    if (!_lb_barcode_index) _lb_barcode_index = read_design_barcode_index(conn);
+    if (!barcode_index_) barcode_index_ = read_design_barcode_index(conn);
     out = sticker_choices(rows);
   } catch (const DbError&) {
     return;  // the cache keeps its last good state
@@ -484,11 +478,11 @@ void KitManagerTab::read_sticker_choices() {
   stickers_for_kit_ = std::move(out);
 }
 
-void KitManagerTab::set_barcode_index(DesignBarcodeIndex index) { _lb_barcode_index = std::move(index); }
+void KitManagerTab::set_barcode_index(DesignBarcodeIndex index) { barcode_index_ = std::move(index); }
 
 void KitManagerTab::add_kit_item() {
   // Stickers saved since the last kit load must be choosable: read the list and the design text afresh.
-  _lb_barcode_index.reset();
+  barcode_index_.reset();
   read_sticker_choices();
   if (stickers_for_kit_.empty()) {
     dialogs_.warning(QStringLiteral("No Stickers"),
@@ -497,7 +491,7 @@ void KitManagerTab::add_kit_item() {
   }
   AddStickerToKitDialog::Setup setup;
   setup.stickers = stickers_for_kit_;
-  setup.barcode_index = _lb_barcode_index.value_or(DesignBarcodeIndex{});
+  setup.barcode_index = barcode_index_.value_or(DesignBarcodeIndex{});
   setup.presets = prefs_.qty_presets();
   setup.show_bonus = prefs_.show_bonus_btn->get();
   setup.dialogs = dialog_boxes_.warning ? dialog_boxes_ : dialogs_;
@@ -543,9 +537,6 @@ void KitManagerTab::_render_kit_tree(const std::vector<KitListRow>& rows, bool f
 
 void KitManagerTab::_filter_kits() { pane_->do_filter(); }
 
-void KitManagerTab::_expand_all_tree() { pane_->expand_all(); }
-
-void KitManagerTab::_collapse_all_tree() { pane_->collapse_all(); }
 
 void KitManagerTab::apply_tree_row_tags() {
   QFont bold11 = ui_font(11, true);
@@ -587,15 +578,7 @@ void KitManagerTab::follow_store(const QString& field, const std::vector<std::in
 
 void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
   if (ids.empty() || !app_._require_pin(PIN_DELETE)) return;
-  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
-                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("kit")))))
-    return;
-  try {
-    delete_kits_by_ids(ids);
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The kits could not be deleted:\n%1").arg(e.text()));
-    return;
-  }
+  if (!confirm_and_delete(ids, QStringLiteral("kit"), QStringLiteral("kits"), delete_kits_by_ids)) return;
   if (form_record_among(current_kit_id_, ids)) {
     current_kit_id_.reset();
     clear_kit_form();
@@ -606,47 +589,26 @@ void KitManagerTab::_delete_kits_by_ids(const std::vector<std::int64_t>& ids) {
 void KitManagerTab::_rename_kit(std::int64_t kid) {
   if (!app_._require_pin(PIN_SAVE)) return;
   const KitListRow* kit = list_.loaded(kid);
-  if (!kit) return;
-  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Kit"), QStringLiteral("New name:"), kit->name)
-                                      : std::nullopt;
-  if (!name || name->trimmed().isEmpty()) return;
-  try {
-    rename_item_row(FOLDER_TYPE_KIT, kid, name->trimmed());
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, e.text());
-    return;
-  }
-  if (current_kit_id_ == kid && name_entry_) name_entry_->setText(name->trimmed());
-  load_kits();
+  if (kit && rename_row(FOLDER_TYPE_KIT, kid, kit->name, QStringLiteral("Rename Kit"), current_kit_id_ == kid))
+    load_kits();
 }
 
 void KitManagerTab::_duplicate_kit(std::int64_t kid) {
   if (!app_._require_pin(PIN_SAVE)) return;
+  QStringList taken;
+  for (const KitListRow& k : list_.all_kits()) taken << k.name;
+  const auto source_name = [](std::int64_t id) -> std::optional<QString> {
+    const auto source = read_kit(id);
+    return source ? std::optional(source->name) : std::nullopt;
+  };
   std::optional<std::int64_t> copy;
-  try {
-    const auto source = read_kit(kid);
-    if (!source) return;
-    QStringList taken;
-    for (const KitListRow& k : list_.all_kits()) taken << k.name;
-    copy = duplicate_kit_row(kid, copy_name(source->name, taken));
-  } catch (const DbError& e) {
-    dialogs_.error(QStringLiteral("Duplicate Failed"), e.text());
-    return;
-  }
+  if (!duplicate_row(kid, taken, source_name, duplicate_kit_row, QStringLiteral("Duplicate Failed"), copy)) return;
   load_kits();
   // As a click: a copy of a locked kit (or any copy under the global lock) prints at once.
   if (copy) select_key(kit_key(*copy));
 }
 
 // ---- tags, brands and the pill rows
-
-QStringList KitManagerTab::_get_all_tags() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(prefs_.tag_sort->get()));
-}
-
-QStringList KitManagerTab::_get_all_brands() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(prefs_.tag_sort->get()));
-}
 
 void KitManagerTab::_refresh_kit_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
 
@@ -658,10 +620,6 @@ void KitManagerTab::_clear_kit_tag_filters() { pane_->clear_pills(TagColumn::Tag
 
 // ---- the quantity widget's hooks
 
-QtyPresets KitManagerTab::shown_presets() const {
-  return to_presets(_kit_presets ? *_kit_presets : prefs_.qty_presets());
-}
-
 void KitManagerTab::schedule_autosave() {
   if (!loading_) app_._schedule_autosave_kit();
 }
@@ -670,20 +628,6 @@ bool KitManagerTab::autosave_ready() const {
   const auto trimmed = [](const QLineEdit* e) { return e ? e->text().trimmed() : QString(); };
   if (loading_ || trimmed(name_entry_).isEmpty()) return false;
   return current_kit_id_ || (!trimmed(barcode_entry_).isEmpty() && !kit_items_.empty());
-}
-
-void KitManagerTab::_on_kit_preset_change(int index, std::int64_t value) {
-  if (loading_) return;
-  std::optional<QtyPresets> own;
-  if (_kit_presets) own = to_presets(*_kit_presets);
-  apply_preset_change(own, to_presets(prefs_.qty_presets()), index, value);
-  _kit_presets = to_ints(*own);
-  schedule_autosave();
-}
-
-void KitManagerTab::_reset_kit_presets() {
-  _kit_presets.reset();
-  if (preset_render_) preset_render_();
 }
 
 }  // namespace tavorin

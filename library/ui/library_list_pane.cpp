@@ -448,12 +448,12 @@ void LibraryListPane::add_entries(QMenu& menu, const std::vector<MenuEntry>& ent
       case MenuEntry::Kind::Cascade: {
         auto* sub = new QMenu(&menu);
         add_entries(*sub, e.children, ids);
-        _mc(&menu, e.emoji, e.label, sub);
+        submenu_item(&menu, e.emoji, e.label, sub);
         break;
       }
       case MenuEntry::Kind::Item:
         // The menu is gone by the time an item runs; the entry and the ids go with the item.
-        _mi(&menu, e.emoji, e.label, [this, e, ids] { run(e, ids); });
+        menu_item(&menu, e.emoji, e.label, [this, e, ids] { run(e, ids); });
         break;
     }
   }

@@ -45,12 +45,6 @@ const QString NOT_FOUND_TEXT = QStringLiteral(
 const QString WRITE_FAILED_TITLE = QStringLiteral("Database Error");
 const QString READ_FAILED_TITLE = WRITE_FAILED_TITLE;
 
-QtyPresets to_presets(const std::vector<int>& v) { return QtyPresets(v.begin(), v.end()); }
-std::vector<int> to_ints(const QtyPresets& v) {
-  std::vector<int> out;
-  for (auto x : v) out.push_back(int(std::clamp<std::int64_t>(x, 0, std::numeric_limits<int>::max())));
-  return out;
-}
 
 }  // namespace
 
@@ -58,44 +52,35 @@ bool require_pin(StickerApp& app, const QString& action) { return app._require_p
 
 
 namespace {
+FormTabSpec sticker_form_spec(Preferences& prefs) {
+  return form_tab_spec(QStringLiteral("sticker"), QStringLiteral("master_toggle"), QStringLiteral("  Sticker Details  "), 8,
+                       prefs.preview_size, [] { return setting_number("sticker_sash"); },
+                       [](int width) { return width / 4; });
+}
+
 ListPaneSpec sticker_pane_spec(Preferences& prefs) {
-  ListPaneSpec s;
-  s.title = QStringLiteral("  Saved Stickers  ");
-  s.object_prefix = QStringLiteral("sticker");
-  s.tree_name = QStringLiteral("sticker_tree");
-  s.search_clear_name = QStringLiteral("clear_search");
-  s.search_help = QStringLiteral("Filter the sticker list by name.");
-  s.sort_help = QStringLiteral("Change the order stickers appear in the saved list.");
-  s.brand_filter_help = QStringLiteral("Click a brand pill to show only stickers assigned that brand. Click ✕ to clear.");
-  s.tag_filter_help = QStringLiteral("Click a tag pill to show only stickers assigned that tag. Click ✕ to clear.");
-  s.sort_choices = sticker_sort_choices();
-  s.sort_var = prefs.sticker_sort;
-  s.filter_delay_ms = StickerManagerTab::FILTER_DELAY_MS;
-  return s;
+  return list_pane_spec(QStringLiteral("sticker"), QStringLiteral("  Saved Stickers  "), QStringLiteral("sticker_tree"),
+                        QStringLiteral("clear_search"), sticker_sort_choices(), prefs.sticker_sort,
+                        StickerManagerTab::FILTER_DELAY_MS);
 }
 }  // namespace
 
 StickerManagerTab::StickerManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, MessageReporter& print_messages,
                                      StickerFormDialogs dialogs, StickerTabHooks hooks)
-    : QObject(&app),
+    : LibraryFormTab(app, prefs, sticker_form_spec(prefs)),
       pane_(new LibraryListPane(app, prefs, list_, sticker_pane_spec(prefs), themer(this), this)),
       search_var(pane_->search_var),
       _active_sticker_brands(pane_->active_brands),
       _active_sticker_tags(pane_->active_tags),
       _sticker_brand_btn_frame(pane_->brand_btn_frame),
       _sticker_tag_btn_frame(pane_->tag_btn_frame),
-      app_(app),
-      prefs_(prefs),
       port_(port),
       printing_(port, print_messages, [&app](const QString& action) { return require_pin(app, action); }),
       dialogs_(std::move(dialogs)),
       hooks_(std::move(hooks)) {
-  connect(&prefs, &Preferences::qty_presets_changed, this, [this] {
-    if (preset_render_) preset_render_();
-  });
   printer_var = new TextVar(QString(), this);
   _sticker_qty_var = new TextVar(QStringLiteral("1"), this);
-  img_edits = _default_edits();
+  image_edits_ = _default_edits();
   pane_->load = [this] { load_stickers(); };
   pane_->dialogs = &dialogs_;
   pane_->run_item_command = [this](MenuCommand c, const std::vector<std::int64_t>& ids) { run_menu_command(c, ids); };
@@ -117,7 +102,7 @@ StickerFields StickerManagerTab::read_form(bool* quantity_ok) const {
   *quantity_ok = q.ok();
   f.quantity = q.value;
   f.locked = lock_var_->get();
-  f.edits = image_edits_to_text(img_edits);
+  f.edits = image_edits_to_text(image_edits_);
   f.tags = tag_var_->get().trimmed();
   f.brands = brand_var_->get().trimmed();
   f.notes = sticker_notes ? sticker_notes->toPlainText().trimmed() : QString();
@@ -257,7 +242,7 @@ void StickerManagerTab::new_sticker() { reset_form(false); }
 
 void StickerManagerTab::_clear_sticker_details() {
   reset_form(true);
-  QTimer::singleShot(POST_CLEAR_MS, this, [this] {
+  QTimer::singleShot(CLEARED_FORM_SETTLED_MS, this, [this] {
     emit app_.collapse_all_trees();
     if (pane_->search_entry()) pane_->search_entry()->setFocus();
   });
@@ -336,7 +321,7 @@ void StickerManagerTab::copy_record_into_form(const StickerRecord& r) {
   _current_lb_data = r.label_builder_data && !r.label_builder_data->isEmpty() ? r.label_builder_data : std::nullopt;
   _refresh_lb_pencil();
   update_sticker_lock_indicator();
-  _apply_sticker_master(_s_master_collapsed);
+  apply_master(master_collapsed_);
   // A row without an image must not keep the previous sticker's preview.
   if (r.image_path.isEmpty()) preview_text(QStringLiteral("No image"), TM().fg_muted());
   else if (QFileInfo::exists(r.image_path)) show_preview(r.image_path);
@@ -368,8 +353,8 @@ bool StickerManagerTab::read_row(std::int64_t id, std::optional<StickerRecord>& 
 }
 
 void StickerManagerTab::update_sticker_lock_indicator() {
-  if (!sticker_lock_frame) return;
-  sticker_lock_frame->setStyleSheet(QStringLiteral("background:%1;").arg(TM().bg()));
+  if (!lock_frame_) return;
+  lock_frame_->setStyleSheet(QStringLiteral("background:%1;").arg(TM().bg()));
   lock_box_->setStyleSheet(QStringLiteral("QCheckBox{background:%1;color:%2;}"
                                           "QCheckBox::indicator{background:%3;border:1px solid %4;}"
                                           "QCheckBox::indicator:checked{background:%5;}")
@@ -407,10 +392,10 @@ void StickerManagerTab::_toggle_orientation() {
 }
 
 void StickerManagerTab::_update_orientation_btn() {
-  if (!_orient_btn) return;
+  if (!orient_button_) return;
   const bool landscape = orientation_var_->get() == ORIENTATION_LANDSCAPE;
-  _orient_btn->setText(landscape ? QStringLiteral("🔄 Landscape") : QStringLiteral("🖼 Portrait"));
-  _orient_btn->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px 6px;}")
+  orient_button_->setText(landscape ? QStringLiteral("🔄 Landscape") : QStringLiteral("🖼 Portrait"));
+  orient_button_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;padding:2px 6px;}")
                                  .arg(landscape ? TM().warn_dark() : TM().info(), TM().fg_inv()));
 }
 
@@ -422,7 +407,7 @@ void StickerManagerTab::_on_sticker_name_key() {
 }
 
 void StickerManagerTab::_refresh_lb_pencil() {
-  if (_lb_pencil_btn) _lb_pencil_btn->setVisible(_current_lb_data.has_value());
+  if (designer_pencil_) designer_pencil_->setVisible(_current_lb_data.has_value());
 }
 
 void StickerManagerTab::take_image(const QString& path, const QString& name) {
@@ -451,7 +436,7 @@ void StickerManagerTab::show_preview(const QString& path) {
   if (!preview_label_) return;
   PreviewRequest req;
   req.path = path;
-  req.edits = img_edits;
+  req.edits = image_edits_;
   if (!printer_var->get().isEmpty()) {
     const PageResult page = port_.printable_page(printer_var->get());
     if (page.ok()) req.printable = QSize(page.page.width, page.page.height);
@@ -481,7 +466,7 @@ StickerPrintForm StickerManagerTab::print_form() const {
 }
 
 PageSource StickerManagerTab::composer() const {
-  return sticker_page(image_path_.value_or(QString()), img_edits, int(prefs_.import_dpi()));
+  return sticker_page(image_path_.value_or(QString()), image_edits_, int(prefs_.import_dpi()));
 }
 
 void StickerManagerTab::print_sticker() { printing_.print_sticker(print_form(), composer()); }
@@ -537,9 +522,6 @@ void StickerManagerTab::load_sticker_by_name() {
   copy_record_into_form(*record);
 }
 
-void StickerManagerTab::_expand_all_tree() { pane_->expand_all(); }
-
-void StickerManagerTab::_collapse_all_tree() { pane_->collapse_all(); }
 
 void StickerManagerTab::apply_tree_row_tags() {
   QFont bold11 = ui_font(11, true);
@@ -600,16 +582,7 @@ void StickerManagerTab::follow_store(const QString& field, const std::vector<std
 
 void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>& ids) {
   if (ids.empty() || !require_pin(app_, PIN_DELETE)) return;
-  // Always asked here, whatever "Confirm before deleting" says.
-  if (!dialogs_.ask_yes_no(QStringLiteral("Confirm Delete"),
-                           QStringLiteral("Delete %1?\nThis cannot be undone.").arg(count_of(ids.size(), QStringLiteral("sticker")))))
-    return;
-  try {
-    delete_stickers_by_ids(ids);
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, QStringLiteral("The stickers could not be deleted:\n%1").arg(e.text()));
-    return;
-  }
+  if (!confirm_and_delete(ids, QStringLiteral("sticker"), QStringLiteral("stickers"), delete_stickers_by_ids)) return;
   // The form keeps its fields without an id: saving it afterwards stores a new sticker.
   if (form_record_among(current_sticker_id_, ids)) {
     if (app_._autosave_timer) app_._autosave_timer->cancel();
@@ -640,34 +613,20 @@ void StickerManagerTab::_multi_change_printer(const std::vector<std::int64_t>& i
 void StickerManagerTab::_rename_sticker(std::int64_t sid) {
   if (!require_pin(app_, PIN_SAVE)) return;
   const StickerListRow* row = list_.loaded(sid);
-  if (!row) return;
-  const auto name = dialogs_.ask_text ? dialogs_.ask_text(QStringLiteral("Rename Sticker"), QStringLiteral("New name:"), row->name)
-                                      : std::nullopt;
-  if (!name || name->trimmed().isEmpty()) return;
-  try {
-    rename_item_row(FOLDER_TYPE_STICKER, sid, name->trimmed());
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, e.text());
-    return;
-  }
-  // Set by the program, not typed: no autosave follows.
-  if (current_sticker_id_ == sid && name_entry_) name_entry_->setText(name->trimmed());
-  after_list_write();
+  if (row && rename_row(FOLDER_TYPE_STICKER, sid, row->name, QStringLiteral("Rename Sticker"), current_sticker_id_ == sid))
+    after_list_write();
 }
 
 void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
   if (!require_pin(app_, PIN_SAVE)) return;
+  QStringList taken;
+  for (const StickerListRow& r : list_.all_stickers()) taken << r.name;
+  const auto source_name = [](std::int64_t id) -> std::optional<QString> {
+    const auto source = read_sticker(id);
+    return source ? std::optional(source->name) : std::nullopt;
+  };
   std::optional<std::int64_t> copy;
-  try {
-    const auto source = read_sticker(sid);
-    if (!source) return;
-    QStringList taken;
-    for (const StickerListRow& r : list_.all_stickers()) taken << r.name;
-    copy = duplicate_sticker_row(sid, copy_name(source->name, taken));
-  } catch (const DbError& e) {
-    dialogs_.error(WRITE_FAILED_TITLE, e.text());
-    return;
-  }
+  if (!duplicate_row(sid, taken, source_name, duplicate_sticker_row, WRITE_FAILED_TITLE, copy)) return;
   after_list_write();
   // Shown: open its folders, select it alone (which loads it) and scroll to it.
   if (copy) select_key(sticker_key(*copy));
@@ -676,14 +635,6 @@ void StickerManagerTab::_duplicate_sticker(std::int64_t sid) {
 // ---- tags, brands and the pill rows
 
 std::shared_ptr<TagCatalogs> StickerManagerTab::tag_catalogs() const { return pane_->catalogs; }
-
-QStringList StickerManagerTab::_get_all_tags() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Tags), tag_sort_order_from_key(prefs_.tag_sort->get()));
-}
-
-QStringList StickerManagerTab::_get_all_brands() const {
-  return all_tag_values(pane_->catalogs->read(TagColumn::Brands), tag_sort_order_from_key(prefs_.tag_sort->get()));
-}
 
 void StickerManagerTab::_refresh_sticker_brand_filters() { pane_->refresh_pills(TagColumn::Brands); }
 
@@ -696,25 +647,5 @@ void StickerManagerTab::_toggle_sticker_tag(const QString& value) { pane_->toggl
 void StickerManagerTab::_clear_sticker_brand_filters() { pane_->clear_pills(TagColumn::Brands); }
 
 void StickerManagerTab::_clear_sticker_tag_filters() { pane_->clear_pills(TagColumn::Tags); }
-
-// ---- the quantity widget's hooks
-
-QtyPresets StickerManagerTab::shown_presets() const {
-  return to_presets(_sticker_presets ? *_sticker_presets : prefs_.qty_presets());
-}
-
-void StickerManagerTab::_on_sticker_preset_change(int index, std::int64_t value) {
-  if (loading_) return;
-  std::optional<QtyPresets> own;
-  if (_sticker_presets) own = to_presets(*_sticker_presets);
-  apply_preset_change(own, to_presets(prefs_.qty_presets()), index, value);
-  _sticker_presets = to_ints(*own);
-  schedule_autosave();
-}
-
-void StickerManagerTab::_reset_sticker_presets() {
-  _sticker_presets.reset();
-  if (preset_render_) preset_render_();
-}
 
 }  // namespace tavorin

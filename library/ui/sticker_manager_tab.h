@@ -14,38 +14,21 @@
 #include <optional>
 #include <vector>
 
-#include "core/observable_vars.h"
 #include "core/ui/sticker_app.h"
-#include "core/ui/widget_kit.h"
 #include "library/sticker_record.h"
 #include "library/sticker_list_state.h"
-#include "library/library_tree_model.h"
 #include "library/ui/form_dialogs.h"
-#include "library/ui/library_list_pane.h"
+#include "library/ui/library_form_tab.h"
 #include "printing/image_edits.h"
-#include "printing/qty_presets.h"
 #include "printing/sticker_printing.h"
-#include "printing/ui/qty_widget.h"
 #include "printing/ui/sticker_form.h"
-
-class QComboBox;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QSplitter;
-class QTreeView;
 
 namespace tavorin {
 
-class ChipEditor;
-class QtyWidget;
 class RoundButton;
 class WrapFrame;
 class PrinterPort;
 class MessageReporter;
-class CanvasVScrollbar;
 
 // The PIN gate as this tab reaches it.
 bool require_pin(StickerApp& app, const QString& action);
@@ -58,7 +41,7 @@ struct StickerTabHooks {
   std::function<void()> refresh_kit_sticker_dropdown;   // after every write of a sticker
 };
 
-class StickerManagerTab : public QObject, public StickerForm {
+class StickerManagerTab : public LibraryFormTab, public StickerForm {
   Q_OBJECT
   // Declared first: the references to the pane's state below are bound in the constructor's list.
   StickerListState list_;
@@ -66,10 +49,7 @@ class StickerManagerTab : public QObject, public StickerForm {
 
  public:
   static constexpr int FILTER_DELAY_MS = 150;  // the sticker list filters after this pause
-  static constexpr int POST_CLEAR_MS = 200;
-  static constexpr int MASTER_APPLY_MS = 50;
-  static constexpr int SASH_RESTORE_MS = 150;
-  static constexpr int SASH_DEFAULT_MS = 200;
+  static constexpr int CLEARED_FORM_SETTLED_MS = 200;  // the trees close and the search takes the keyboard after a clear
 
   StickerManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, MessageReporter& print_messages,
                     StickerFormDialogs dialogs, StickerTabHooks hooks = {});
@@ -120,12 +100,8 @@ class StickerManagerTab : public QObject, public StickerForm {
   // The list and the tree.
   void load_stickers(StoreFailure on_failure = StoreFailure::Tell);
   void _do_filter_stickers();
-  void _expand_all_tree();
-  void _collapse_all_tree();
 
   // Tags, brands and their pills.
-  QStringList _get_all_tags() const;
-  QStringList _get_all_brands() const;
   void _toggle_sticker_tag(const QString& value);
   void _clear_sticker_brand_filters();
   void _clear_sticker_tag_filters();
@@ -139,15 +115,12 @@ class StickerManagerTab : public QObject, public StickerForm {
   TextVar* printer_var;
   TextVar* _sticker_qty_var;
   // The sticker's own QtyPresets list; none: the global list applies.
-  std::optional<std::vector<int>> _sticker_presets;
+  std::optional<std::vector<int>>& _sticker_presets = presets_;
   std::optional<QString> _current_lb_data;
-  QPointer<QPlainTextEdit> sticker_notes;
-
-  // A style sheet made from the theme's tokens now and again after every change of mode or palette.
-  void themed(QWidget* w, std::function<QString()> sheet);
+  QPointer<QPlainTextEdit>& sticker_notes = notes_;
 
   // The list pane and what it holds under this tree's names.
-  LibraryListPane* pane() const { return pane_; }
+  LibraryListPane* pane() const override { return pane_; }
   TextVar* search_var;
   QSet<QString>& _active_sticker_brands;
   QSet<QString>& _active_sticker_tags;
@@ -155,52 +128,36 @@ class StickerManagerTab : public QObject, public StickerForm {
   QPointer<QWidget>& _sticker_tag_btn_frame;
 
   // Widgets other areas and the tests reach.
-  LibraryTreeModel* model() const { return pane_->model(); }
-  QTreeView* tree() const { return pane_->tree(); }
-  QtyWidget* qty_widget() const { return qty_widget_; }
-  ChipEditor* brand_editor() const { return brand_editor_; }
-  ChipEditor* tag_editor() const { return tag_editor_; }
   QCheckBox* private_box() const { return private_box_; }
   QCheckBox* lock_box() const { return lock_box_; }
-  QPushButton* orient_button() const { return _orient_btn; }
+  QPushButton* orient_button() const { return orient_button_; }
   QLabel* image_name_label() const { return image_name_; }
   QPushButton* image_browse_button() const { return image_browse_; }
   QPushButton* find_button() const { return find_btn_; }
-  QComboBox* sort_box() const { return pane_->sort_box(); }
-  QSplitter* paned() const { return paned_; }
-  QLabel* pencil() const { return _lb_pencil_btn; }
+  QLabel* pencil() const { return designer_pencil_; }
   const StickerListState& list() const { return list_; }
   std::shared_ptr<TagCatalogs> tag_catalogs() const;
-  ImageEdits edits() const override { return img_edits; }
-  void set_edits(const ImageEdits& e) override { img_edits = e; }
+  ImageEdits edits() const override { return image_edits_; }
+  void set_edits(const ImageEdits& e) override { image_edits_ = e; }
   // The stickers selected in the tree, in tree order.
   std::vector<std::int64_t> selected_sticker_ids() const { return pane_->selected_ids(TreeItemId::Kind::Sticker); }
-  void select_key(const QString& key) { pane_->select_key(key); }
   // The form's controls and values as the window's checks and the tests read them.
-  QLineEdit* name_entry() const { return name_entry_; }
-  QLineEdit* search_entry() const { return pane_->search_entry(); }
   QComboBox* printer_dropdown() const { return printer_dropdown_; }
   QLabel* preview_label() const { return preview_label_; }
-  TextVar* tag_var() const { return tag_var_; }
-  TextVar* brand_var() const { return brand_var_; }
-  NumberVar* bonus_qty_var() const { return bonus_qty_var_; }
-  SwitchVar* bonus_on_var() const { return bonus_on_var_; }
-  SwitchVar* lock_var() const { return lock_var_; }
   TextVar* orientation_var() const { return orientation_var_; }
-  bool loading() const { return loading_; }
   // Whether the image check of the last load is still running on its worker.
   bool image_check_pending() const { return image_check_running_; }
 
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override;
-
  private:
   // What only this tab reads and does.
+  // A press on the pencil opens the design in the designer.
+  bool filter_own_event(QObject* o, QEvent* e) override;
   void _clear_image();
   void _apply_image_status(const std::optional<QString>& path);
   void update_sticker_lock_indicator();
   void _update_orientation_btn();
   void _on_sticker_name_key();
+  void on_name_key() override { _on_sticker_name_key(); }
   void _refresh_lb_pencil();
   void _populate_and_save(const QString& image_path, const QString& design_json, const QString& name,
                           std::optional<std::int64_t> sticker_id);
@@ -208,7 +165,7 @@ class StickerManagerTab : public QObject, public StickerForm {
   void filter_stickers();
   void _render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand = false);
   void load_sticker_by_name();
-  void apply_tree_row_tags();
+  void apply_tree_row_tags() override;
   // The tree menu's operations on stickers.
   void _delete_stickers_by_ids(const std::vector<std::int64_t>& ids);
   void _multi_change_printer(const std::vector<std::int64_t>& ids);
@@ -218,24 +175,21 @@ class StickerManagerTab : public QObject, public StickerForm {
   void _refresh_sticker_tag_filters();
   void _toggle_sticker_brand(const QString& value);
   // The quantity widget's per-sticker hooks.
-  void _on_sticker_preset_change(int index, std::int64_t value);
-  void _reset_sticker_presets();
-  void _default_sticker_sash();
-  // Re-applies every themed sheet and the looks that follow the form's state (after the shell's walk).
-  void retheme();
-  ImageEdits img_edits;
+  void print_silent(std::int64_t qty) override { _print_sticker_silent(qty); }
+  void load_list() override { load_stickers(); }
+  void retheme_form() override;
+  ImageEdits image_edits_;
   // The form's values when its record was loaded or last saved, with that record's id: a save writes only
   // what changed since, so another PC's change to a field this form left alone survives.
   std::optional<std::pair<std::int64_t, StickerFields>> loaded_fields_;
-  bool _s_master_collapsed = false;
-  QPointer<QLineEdit> qty_entry;
-  QWidget* build_form_pane(QWidget* parent);
-  void connect_shell();
+  QPointer<QLineEdit> qty_entry_;
+  FormActions form_actions() override;
+  void connect_shell() override;
   void run_menu_command(MenuCommand command, const std::vector<std::int64_t>& ids);
   // A field of the form's sticker changed in the store by a many-item edit: the form shows the new value.
   void follow_store(const QString& field, const std::vector<std::int64_t>& ids);
   void after_list_write();
-  void build_fields(QWidget* fields);
+  void build_fields(QWidget* fields) override;
   void build_image_row(QWidget* fields);
   void build_preview_column(QWidget* fields);
   void copy_record_into_form(const StickerRecord& r);
@@ -248,61 +202,36 @@ class StickerManagerTab : public QObject, public StickerForm {
   void reset_for_new_design();
   void reset_form(bool keep_bonus_and_presets);
   void preview_text(const QString& text, const QString& colour);
-  void restyle_master_button();
-  void restyle_size_buttons();
   void after_own_write();
   StickerFields read_form(bool* quantity_ok) const;
   StickerPrintForm print_form() const;
   PageSource composer() const;
-  QtyPresets shown_presets() const;
-  QString first_selected_key() const { return pane_->first_selected_key(); }
 
-  StickerApp& app_;
-  Preferences& prefs_;
-  std::function<void()> preset_render_;  // redraws the preset row; set once the row exists
   PrinterPort& port_;
 
   // The form's record: its id once stored, its image and the values its controls show.
   std::optional<std::int64_t> current_sticker_id_;
   std::optional<QString> image_path_;
-  SwitchVar* lock_var_ = new SwitchVar(false, this);
   SwitchVar* local_only_var_ = new SwitchVar(false, this);
   TextVar* orientation_var_ = new TextVar(QStringLiteral("portrait"), this);
-  TextVar* brand_var_ = new TextVar({}, this);
-  TextVar* tag_var_ = new TextVar({}, this);
-  NumberVar* bonus_qty_var_ = new NumberVar(1, this);
-  SwitchVar* bonus_on_var_ = new SwitchVar(false, this);
-  // A record is being copied into the form: its changes schedule no autosave.
-  bool loading_ = false;
-  std::vector<BonusButtonEntry> bonus_buttons_;
-  QPointer<QLineEdit> name_entry_;
   QPointer<QComboBox> printer_dropdown_;
   QPointer<QLabel> preview_label_;
-  QPointer<CanvasVScrollbar> vscroll_;
   StickerPrinting printing_;
   StickerFormDialogs dialogs_;
   StickerTabHooks hooks_;
   bool image_check_running_ = false;
   int load_generation_ = 0;
 
-  QSplitter* paned_ = nullptr;
-  QtyWidget* qty_widget_ = nullptr;
-  ChipEditor* brand_editor_ = nullptr;
-  ChipEditor* tag_editor_ = nullptr;
   QCheckBox* private_box_ = nullptr;
   QCheckBox* lock_box_ = nullptr;
-  QWidget* sticker_lock_frame = nullptr;
-  QPushButton* _orient_btn = nullptr;
+  QWidget* lock_frame_ = nullptr;
+  QPushButton* orient_button_ = nullptr;
   QWidget* image_row_ = nullptr;
   QPushButton* image_browse_ = nullptr;
   QLabel* image_name_ = nullptr;
   QPushButton* image_clear_ = nullptr;
   QPushButton* find_btn_ = nullptr;
-  QLabel* _lb_pencil_btn = nullptr;
-  QPushButton* master_btn_ = nullptr;
-  std::map<QString, QPushButton*> _preview_size_btns;
-  SetStateFn _set_s_brands, _set_s_tags, _set_s_notes;
-  ThemedSheets sheets_;
+  QLabel* designer_pencil_ = nullptr;
 };
 
 }  // namespace tavorin
