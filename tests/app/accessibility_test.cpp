@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/pin_gate.h"
 #include "core/theme_manager.h"
 #include "core/ui/accessible_name.h"
@@ -89,7 +89,7 @@ class WindowAccessTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);

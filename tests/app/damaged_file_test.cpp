@@ -26,7 +26,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/theme_manager.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/app_paths.h"
 #include "core/theme_manager.h"
 #include "core/ui/db_location_dialogs.h"
@@ -44,7 +44,7 @@ class DbSwitchTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     stickers = window.findChild<StickerManagerTab*>();

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/font_preset_dialog.h"
@@ -36,7 +36,7 @@ class DesignerDialogsInTheWindow : public ::testing::Test {
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
     window.move(40, 30);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     designer = window.findChild<LabelBuilderTab*>();

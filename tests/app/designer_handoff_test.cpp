@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/pin_gate.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
@@ -54,7 +54,7 @@ class DesignerHandoffTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     designer = window.findChild<LabelBuilderTab*>();

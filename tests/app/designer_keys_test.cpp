@@ -11,7 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/label_builder_tab.h"
@@ -27,7 +27,7 @@ class DesignerKeysInTheWindow : public ::testing::Test {
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     LabelBuilderTab::element_clipboard() = ojson::array();
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

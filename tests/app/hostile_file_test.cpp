@@ -22,7 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/db.h"
 #include "core/theme_manager.h"
 #include "core/ui/widget_kit.h"
@@ -95,7 +95,7 @@ struct Station {
     reset_TM();
     load_palettes(env);
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     stickers = window.findChild<StickerManagerTab*>();

@@ -24,7 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/db.h"
 #include "core/db_switch.h"
 #include "core/theme_manager.h"
@@ -286,7 +286,7 @@ struct Window {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(150);

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "library/tree_item_id.h"
 #include "library/ui/sticker_manager_tab.h"
@@ -41,7 +41,7 @@ class ImageToolsTest : public ::testing::Test {
     img.fill(0xff2040c0);
     ASSERT_TRUE(img.save(image));
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     tab = window.findChild<StickerManagerTab*>();

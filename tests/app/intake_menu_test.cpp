@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/pin_gate.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
@@ -46,7 +46,7 @@ class IntakeMenuTest : public ::testing::Test {
   }
   void open_window() {
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // Whatever is modal gets its answer: file dialogs the next path in line, message boxes an OK.

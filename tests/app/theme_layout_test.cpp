@@ -6,7 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "core/ui/sticker_app.h"
 #include "support/test_env.h"
@@ -39,7 +39,7 @@ struct ShownWindow {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.setFixedSize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
   }
   ~ShownWindow() {
