@@ -145,7 +145,7 @@ StickerAppOps Workbench::operations() {
     const std::vector<int>& shown = shell_->preferences().qty_presets();
     const QtyPresets current(shown.begin(), shown.end());
     open_preset_settings(
-        shell_->root, [this](const QString& action) { return shell_->_require_pin(action); }, current,
+        shell_->root(), [this](const QString& action) { return shell_->_require_pin(action); }, current,
         [this](const QtyPresets& list) { shell_->preferences().set_qty_presets({list.begin(), list.end()}); });
   };
   // Redraws the sticker form's preview at the new sizes.
@@ -158,7 +158,7 @@ StickerAppOps Workbench::operations() {
   ops.open_color_theme_editor = [this] { open_color_theme_editor(*shell_); };
   // Over the main window, whatever tab is showing.
   ops.open_font_preset_settings = [this] {
-    if (designer_) designer_->open_font_preset_settings(shell_->root);
+    if (designer_) designer_->open_font_preset_settings(shell_->root());
   };
   ops._auto_check_for_update = [this] { updater_->_auto_check_for_update(); };
   ops._manual_check_for_update = [this] { updater_->_manual_check_for_update(); };
@@ -169,10 +169,10 @@ StickerAppOps Workbench::operations() {
 void Workbench::build_menu_commands(StickerApp& app) {
   // Each import announces library_changed, which reloads both lists.
   archives_ = new ArchiveCommands(
-      app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root),
+      app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root()),
       [this] { return stickers_ ? stickers_->selected_sticker_ids() : std::vector<std::int64_t>{}; },
       [this] { return kits_ ? kits_->selected_kit_ids() : std::vector<std::int64_t>{}; });
-  bulk_import_ = new BulkImageImport(app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root));
+  bulk_import_ = new BulkImageImport(app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root()));
   updater_ = new Updater(app, update_config_, std::make_shared<Ed25519SignatureVerifier>(update_config_.public_key),
                          std::make_shared<XdgDesktopOpener>());
   build_menu(app);
@@ -180,7 +180,7 @@ void Workbench::build_menu_commands(StickerApp& app) {
 
 void Workbench::build_sticker_tab(StickerApp& app) {
   // The reporter lives as long as the window: the tab's print roads hold a reference to it.
-  auto* reporter = new MessageBoxReporter(app.root);
+  auto* reporter = new MessageBoxReporter(app.root());
   sticker_messages_ = reporter;
   QObject::connect(&app, &QObject::destroyed, [reporter] { delete reporter; });
   StickerTabHooks hooks;
@@ -197,11 +197,11 @@ void Workbench::build_sticker_tab(StickerApp& app) {
     if (kits_) kits_->refresh_kit_sticker_dropdown();
   };
   auto* tab = new StickerManagerTab(app, app.preferences(), port_, *reporter,
-                                    StickerFormDialogs::message_boxes(app.root), hooks);
+                                    StickerFormDialogs::message_boxes(app.root()), hooks);
   stickers_ = tab;
   tab->build_sticker_tab();
   connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {
-    if (page == app.tab_stickers && app.preferences().sticker_clear_on_enter->get()) tab->new_sticker();
+    if (page == app.page(StickerApp::Page::Stickers) && app.preferences().sticker_clear_on_enter->get()) tab->new_sticker();
   });
   connect(&app, &StickerApp::database_switching, tab, [tab] { tab->new_sticker(); });
   connect(&app, &StickerApp::image_paste_asked, tab, [tab] { tab->paste_image_from_clipboard(); });
@@ -210,7 +210,7 @@ void Workbench::build_sticker_tab(StickerApp& app) {
 void Workbench::open_image_editor() {
   if (!stickers_) return;
   ImageEditorContext context;
-  context.parent = shell_->root;
+  context.parent = shell_->root();
   context.port = &port_;
   context.import_dpi = [this] { return int(shell_->preferences().import_dpi()); };
   tavorin::open_image_editor(*stickers_, context);
@@ -219,7 +219,7 @@ void Workbench::open_image_editor() {
 void Workbench::find_missing_image() {
   if (!stickers_) return;
   MissingImageContext context;
-  context.parent = shell_->root;
+  context.parent = shell_->root();
   context.last_browse_dir = [this] { return shell_->preferences().last_browse_dir; };
   context.set_last_browse_dir = [this](const QString& folder) { shell_->preferences().last_browse_dir = folder; };
   context.data_dir = [] { return paths().APP_DIR; };
@@ -239,7 +239,7 @@ void Workbench::find_missing_image() {
 void Workbench::open_pdf_image_capture() {
   StickerApp& app = *shell_;
   CaptureContext context;
-  context.parent = app.root;
+  context.parent = app.root();
   context.last_browse_dir = [&app] { return app.preferences().last_browse_dir; };
   context.set_last_browse_dir = [&app](const QString& folder) { app.preferences().last_browse_dir = folder; };
   context.import_dpi = [&app] { return int(app.preferences().import_dpi()); };
@@ -267,13 +267,13 @@ void Workbench::build_kit_tab(StickerApp& app) {
   // text fields runs the kit with that barcode.
   station_ = new KitPrintStation(app, port_);
   attach_scanner(app, station_->trigger());
-  auto* tab = new KitManagerTab(app, app.preferences(), port_, StickerFormDialogs::message_boxes(app.root));
+  auto* tab = new KitManagerTab(app, app.preferences(), port_, StickerFormDialogs::message_boxes(app.root()));
   // The Sticker Manager is built first and loads first: its list is the drop-down's.
   if (stickers_) tab->share_sticker_list(stickers_);
   tab->build_kit_tab();
   kits_ = tab;
   connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {
-    if (page == app.tab_kits && app.preferences().kit_clear_on_enter->get()) tab->clear_kit_form();
+    if (page == app.page(StickerApp::Page::Kits) && app.preferences().kit_clear_on_enter->get()) tab->clear_kit_form();
   });
   connect(&app, &StickerApp::database_switching, tab, [tab] { tab->clear_kit_form(); });
   connect_kit_printing(*tab, *station_);
@@ -285,13 +285,13 @@ void Workbench::build_statistics_tab(StickerApp& app) {
   palette.font_ui = ThemeManager::FONT_UI;
   auto* tab = new StatisticsTab(palette, std::make_shared<SystemStatsClock>(), &app);
   stats_ = tab;
-  tab->set_dialogs(StatsDialogs::message_boxes(app.root));
-  tab->build_statistics_tab(app.tab_stats);
+  tab->set_dialogs(StatsDialogs::message_boxes(app.root()));
+  tab->build_statistics_tab(app.page(StickerApp::Page::Statistics));
   connect(tab, &StatisticsTab::tab_caption_changed, &app, [&app](const QString& caption) {
-    app.notebook->setTabText(app.notebook->indexOf(app.tab_stats), caption);
+    app.notebook()->setTabText(app.notebook()->indexOf(app.page(StickerApp::Page::Statistics)), caption);
   });
   connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {
-    if (page == app.tab_stats) tab->refresh_statistics();
+    if (page == app.page(StickerApp::Page::Statistics)) tab->refresh_statistics();
   });
 }
 
@@ -303,7 +303,7 @@ void Workbench::build_label_builder_tab(StickerApp& app) {
     if (stickers_) return stickers_->_on_label_builder_load(png, json, name, sticker_id);
     if (designer_) designer_->not_available_yet(QStringLiteral("Loading a label into the Sticker Manager"));
   };
-  auto* tab = new LabelBuilderTab(app.tab_label_builder, &app.preferences(), on_load, TM(), paths().APP_DIR);
+  auto* tab = new LabelBuilderTab(app.page(StickerApp::Page::LabelBuilder), &app.preferences(), on_load, TM(), paths().APP_DIR);
   designer_ = tab;
   // A design linked to a sticker id of the old database must not update the new one's sticker of that id.
   connect(&app, &StickerApp::database_switched, tab, [tab] { tab->forget_sticker_link(); });

@@ -188,7 +188,7 @@ void run_or_not_available(StickerApp& app, const std::function<void()>& operatio
   }
   QMessageBox box(QMessageBox::Information, NOT_AVAILABLE_TITLE,
                   QStringLiteral("%1 is not available yet in this version of Tavorin.").arg(feature), QMessageBox::Ok,
-                  app.root);
+                  app.root());
   box.setTextFormat(Qt::PlainText);
   app.exec_modal(box);
 }
@@ -200,7 +200,7 @@ using Op = std::function<void()> StickerAppOps::*;
 void later(QMenu* menu, StickerApp& app, const QString& emoji, const QString& text, Op op) {
   QString feature = text;
   feature.remove(QStringLiteral("...")).remove(QChar(0x2026));
-  _mi(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.ops.*op, feature); });
+  _mi(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.operations().*op, feature); });
 }
 
 // A behaviour switch whose item only changes it; the preference stores itself.
@@ -217,7 +217,7 @@ void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
     } catch (const std::exception& e) {
       QMessageBox box(QMessageBox::Warning, QStringLiteral("Database Error"),
                       QStringLiteral("Could not read the lists from the database:\n%1").arg(QString::fromUtf8(e.what())),
-                      QMessageBox::Ok, app.root);
+                      QMessageBox::Ok, app.root());
       box.setTextFormat(Qt::PlainText);
       app.exec_modal(box);
     }
@@ -350,7 +350,7 @@ void build_help_menu(QMenu* m, StickerApp& app, Preferences&) {
 }  // namespace
 
 void build_menu(StickerApp& app) {
-  QMenuBar* bar = app.root->menuBar();
+  QMenuBar* bar = app.root()->menuBar();
   const std::pair<const char*, void (*)(QMenu*, StickerApp&, Preferences&)> cascades[] = {
       {"File", build_file_menu},
       {"Database Tools", build_database_menu},

@@ -164,7 +164,7 @@ void KitManagerTab::save_kit(bool _pin_checked) {
 }
 
 void KitManagerTab::after_own_write() {
-  app_._db_mtime = app_._get_db_mtime();
+  app_.note_own_write();
   load_kits();
 }
 
@@ -502,7 +502,7 @@ void KitManagerTab::add_kit_item() {
   setup.show_bonus = prefs_.show_bonus_btn->get();
   setup.dialogs = dialog_boxes_.warning ? dialog_boxes_ : dialogs_;
   setup.confirm = [this](const KitStickerChoice& s, const QString& qty) { append_kit_item(s.id, s.name, qty); };
-  AddStickerToKitDialog dialog(app_.root, std::move(setup));
+  AddStickerToKitDialog dialog(app_.root(), std::move(setup));
   app_.exec_modal(dialog);
 }
 

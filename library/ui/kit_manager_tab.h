@@ -75,7 +75,7 @@ class KitManagerTab : public QObject {
   KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
                 KitPrintEntries printing = {});
 
-  // Builds into app.tab_kits.
+  // Builds into app.page(StickerApp::Page::Kits).
   void build_kit_tab();
 
   // The form.

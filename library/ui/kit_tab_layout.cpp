@@ -93,7 +93,7 @@ QString form_entry_sheet() {
 }  // namespace
 
 void KitManagerTab::build_kit_tab() {
-  QWidget* tab = app_.tab_kits;
+  QWidget* tab = app_.page(StickerApp::Page::Kits);
   auto* outer = new QVBoxLayout(tab);
   outer->setContentsMargins(0, 0, 0, 0);
   _kit_paned = new QSplitter(Qt::Horizontal, tab);
@@ -354,7 +354,7 @@ void KitManagerTab::connect_shell() {
   connect(&app_, &StickerApp::library_changed, this, [this] { load_kits(); });
   // The search box has the keyboard each time the tab is entered.
   connect(&app_, &StickerApp::page_entered, this, [this](QWidget* page) {
-    if (page == app_.tab_kits) pane_->search_entry()->setFocus();
+    if (page == app_.page(StickerApp::Page::Kits)) pane_->search_entry()->setFocus();
   });
   connect(prefs_.show_bonus_btn, &SwitchVar::changed, this, [this](bool on) { show_bonus_buttons(bonus_buttons_, on); });
 }
@@ -444,7 +444,7 @@ void KitManagerTab::retheme() {
   for (QLineEdit* e : {name_entry_.data(), barcode_entry_.data()}) set_entry_look(e, ENTRY_LOOK_KIT_FORM);
   set_entry_look(pane_->search_entry(), ENTRY_LOOK_WHITE);
   if (vscroll_) vscroll_->refresh_theme();
-  for (QWidget* w : app_.tab_kits->findChildren<QWidget*>())
+  for (QWidget* w : app_.page(StickerApp::Page::Kits)->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
   restyle_master_button();
   restyle_size_buttons();

@@ -66,7 +66,7 @@ QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString&
 }  // namespace
 
 void StickerManagerTab::build_sticker_tab() {
-  QWidget* tab = app_.tab_stickers;
+  QWidget* tab = app_.page(StickerApp::Page::Stickers);
   auto* outer = new QVBoxLayout(tab);
   outer->setContentsMargins(0, 0, 0, 0);
   paned_ = new QSplitter(Qt::Horizontal, tab);
@@ -370,7 +370,7 @@ void StickerManagerTab::connect_shell() {
   // The search box has the keyboard at start and each time the tab is entered.
   connect(&app_, &StickerApp::started, this, [this] { pane_->search_entry()->setFocus(); });
   connect(&app_, &StickerApp::page_entered, this, [this](QWidget* page) {
-    if (page == app_.tab_stickers) pane_->search_entry()->setFocus();
+    if (page == app_.page(StickerApp::Page::Stickers)) pane_->search_entry()->setFocus();
   });
   connect(prefs_.show_bonus_btn, &SwitchVar::changed, this, [this](bool on) { show_bonus_buttons(bonus_buttons_, on); });
   connect(prefs_.global_show_preview, &SwitchVar::changed, this, [this](bool on) {
@@ -431,7 +431,7 @@ void StickerManagerTab::retheme() {
   for (QLineEdit* e : {pane_->search_entry(), name_entry_.data()}) set_entry_look(e, ENTRY_LOOK_WHITE);
   if (vscroll_) vscroll_->refresh_theme();
   // A caption and its help icon sit on whatever their pane shows.
-  for (QWidget* w : app_.tab_stickers->findChildren<QWidget*>())
+  for (QWidget* w : app_.page(StickerApp::Page::Stickers)->findChildren<QWidget*>())
     if (w->property("tv_help_row").toBool()) w->setAutoFillBackground(false);
   restyle_master_button();
   restyle_size_buttons();

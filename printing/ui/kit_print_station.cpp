@@ -18,7 +18,7 @@ bool require_kit_print_pin(StickerApp& app, const QString& action) { return app.
 KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageReporter* messages) : QObject(&app) {
   setObjectName(STATION_NAME);
   if (!messages) {
-    own_messages_ = std::make_unique<MessageBoxReporter>(app.root);
+    own_messages_ = std::make_unique<MessageBoxReporter>(app.root());
     messages = own_messages_.get();
   }
   printing_ = std::make_unique<KitPrinting>(port, *messages, app.preferences(),

@@ -316,9 +316,9 @@ TEST(HostileWindow, AFileHoldingA50000FolderChainAndACycleStillOpens) {
   QElapsedTimer t;
   t.start();
   w.start();
-  w.app->notebook->setCurrentWidget(w.app->tab_kits);
+  w.app->notebook()->setCurrentWidget(w.app->page(StickerApp::Page::Kits));
   QTest::qWait(100);
-  w.app->notebook->setCurrentWidget(w.app->tab_stickers);
+  w.app->notebook()->setCurrentWidget(w.app->page(StickerApp::Page::Stickers));
   QTest::qWait(100);
   w.expect_alive("after the start");
   auto* stickers = w.window.findChild<StickerManagerTab*>();
@@ -361,8 +361,8 @@ TEST(HostileWindow, HostileArchivesThroughTheImportMenusFailWithTheirReasonAndCh
     w.next_file = c.file;
     QElapsedTimer t;
     t.start();
-    if (c.kits) w.app->ops.import_kits();
-    else w.app->ops.import_stickers();
+    if (c.kits) w.app->operations().import_kits();
+    else w.app->operations().import_stickers();
     EXPECT_LT(t.elapsed(), 10000) << c.what;
     EXPECT_EQ(w.titles, QStringList{"Import Failed"}) << c.what;
     EXPECT_EQ(w.texts.value(0), QStringLiteral("Could not import archive:\n") + c.reason) << c.what;
@@ -381,7 +381,7 @@ TEST(HostileWindow, AFifoAmongTheBulkImportFilesIsListedWithoutASize) {
   ASSERT_TRUE(img.save(good));
   w.start();
   const QString before = w.library();
-  BulkImageImport bulk(*w.app, w.app->preferences(), std::make_shared<MessageBoxReporter>(w.app->root),
+  BulkImageImport bulk(*w.app, w.app->preferences(), std::make_shared<MessageBoxReporter>(w.app->root()),
                        [&](QWidget*, const QString&, const QString&, const QString&) {
                          return QStringList{good, fifo};
                        });

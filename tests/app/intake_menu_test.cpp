@@ -240,10 +240,10 @@ TEST_F(IntakeMenuTest, ARefusedPinStopsImportsBeforeAnyDialog) {
   save_setting("security_pin", _hash_pin("1234"));
   open_window();
   int pads = 0;
-  app->run_modal = [&](QDialog&) {
+  app->set_modal_runner([&](QDialog&) {
     ++pads;
     return int(QDialog::Rejected);
-  };
+  });
   for (const char* item : {"Import Stickers...", "Import Kits...", "Bulk Import Images..."}) menu(item);
   EXPECT_EQ(pads, 3);
   EXPECT_EQ(titles, QStringList()) << "no file dialog, no message";

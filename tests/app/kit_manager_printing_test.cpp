@@ -42,7 +42,7 @@ class KitManagerPrintingTest : public ::testing::Test {
       }
     });
     closer.start(10);
-    app->notebook->setCurrentWidget(app->tab_kits);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
     kits->load_kits();
     QTest::qWait(100);
   }

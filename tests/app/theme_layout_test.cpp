@@ -56,8 +56,8 @@ TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
   QTest::qWait(300);
   // Each tab as first shown, then again after a change to dark and back.
   std::vector<QMap<QString, QRect>> first;
-  for (int i = 0; i < app->notebook->count(); ++i) {
-    app->notebook->setCurrentIndex(i);
+  for (int i = 0; i < app->notebook()->count(); ++i) {
+    app->notebook()->setCurrentIndex(i);
     QTest::qWait(150);
     first.push_back(layout_of(&window));
     ASSERT_GT(first.back().size(), 30) << i;
@@ -65,8 +65,8 @@ TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
   app->_toggle_theme();
   QTest::qWait(200);
   app->_toggle_theme();
-  for (int i = 0; i < app->notebook->count(); ++i) {
-    app->notebook->setCurrentIndex(i);
+  for (int i = 0; i < app->notebook()->count(); ++i) {
+    app->notebook()->setCurrentIndex(i);
     QTest::qWait(150);
     const QMap<QString, QRect> again = layout_of(&window);
     QStringList moved;
@@ -89,7 +89,7 @@ TEST(ThemeLayout, TheDesignersPropertiesPaneFollowsAChangeOfMode) {
   QMainWindow& window = shown.window;
   StickerApp* app = shown.app;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  app->notebook->setCurrentIndex(2);
+  app->notebook()->setCurrentIndex(2);
   QTest::qWait(200);
   auto view_colour = [&window] {
     QWidget* view = window.findChild<QWidget*>(QStringLiteral("prop_view"));

@@ -37,7 +37,7 @@ class ShellFixture : public ::testing::Test {
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
     app.reset(new StickerApp(window.get(), std::move(ops)));
-    app->run_modal = [this](QDialog& d) {
+    app->set_modal_runner([this](QDialog& d) {
       titles.push_back(d.windowTitle());
       if (auto* box = qobject_cast<QMessageBox*>(&d)) texts.push_back(box->text());
       if (!drive) return int(QDialog::Rejected);
@@ -47,7 +47,7 @@ class ShellFixture : public ::testing::Test {
       const int r = drive(d);
       d.hide();
       return r;
-    };
+    });
   }
 
   // Types each character into whichever widget has the keyboard focus, as a user would.

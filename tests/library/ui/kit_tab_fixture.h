@@ -19,7 +19,6 @@ class KitTabTest : public StickerTabTest {
     ops.build_sticker_tab = [this](StickerApp& a) {
       tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
       tab->build_sticker_tab();
-      a.ops.load_stickers = [this] { tab->load_stickers(); };
     };
     ops.build_kit_tab = [this, shared](StickerApp& a) {
       KitPrintEntries entries;
@@ -29,17 +28,19 @@ class KitTabTest : public StickerTabTest {
       kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), entries);
       if (shared) kit->share_sticker_list(tab);
       kit->build_kit_tab();
-      a.ops.load_kits = [this] { kit->load_kits(); };
       QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
-        if (page == a.tab_kits && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
+        if (page == a.page(StickerApp::Page::Kits) && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
       });
-      a.ops.autosave_save = [this](AutosaveForm f) {
-        if (f == AutosaveForm::Kit) kit->save_kit(false);
-      };
-      a.ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
     };
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
+    // The areas' entries, served once the builders above have made them.
+    ops.load_stickers = [this] { tab->load_stickers(); };
+    ops.load_kits = [this] { kit->load_kits(); };
+    ops.autosave_save = [this](AutosaveForm f) {
+      if (f == AutosaveForm::Kit) kit->save_kit(false);
+    };
+    ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
     app.reset(new StickerApp(window.get(), std::move(ops)));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

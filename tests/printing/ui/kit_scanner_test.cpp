@@ -58,7 +58,7 @@ class KitScannerTest : public ::testing::Test {
     fx.kit("Crate", "K7a9Z2", true, {{a1, 2}, {a2, 3}, {b1, 1}});
     StickerAppOps ops;
     ops.build_sticker_tab = [this](StickerApp& a) {
-      auto* lay = new QVBoxLayout(a.tab_stickers);
+      auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
       search = new QLineEdit;
       tree = new QTreeView;
       lay->addWidget(search);
@@ -146,10 +146,10 @@ TEST_F(KitScannerTest, AProtectedPrintAsksThePinAndARefusalPrintsNothing) {
   app->preferences().security_mode->set(true);
   app->preferences().security_protect_print->set(true);
   int pads = 0;
-  app->run_modal = [&](QDialog&) {
+  app->set_modal_runner([&](QDialog&) {
     ++pads;
     return int(QDialog::Rejected);
-  };
+  });
   const auto shown = boxes_during([&] { scan("K7a9Z2"); });
   EXPECT_EQ(pads, 1);
   EXPECT_TRUE(shown.empty());
