@@ -85,7 +85,7 @@ void drop_half_built(QMainWindow& window) {
 
 Workbench::Workbench(QMainWindow& window, PrinterPort& port, UpdateServiceConfig update_config)
     : port_(port), update_config_(std::move(update_config)) {
-  shell_ = new StickerApp(&window, operations());
+  shell_ = new StickerApp(&window, shell_operations());
   setParent(shell_);
 }
 
@@ -96,7 +96,7 @@ KitManagerTab* Workbench::kit_tab() const { return kits_; }
 KitPrintStation* Workbench::kit_print_station() const { return station_; }
 LabelBuilderTab* Workbench::label_builder() const { return designer_; }
 
-StickerAppOps Workbench::operations() {
+StickerAppOps Workbench::shell_operations() {
   // Each builder gets the shell being built; the commands below run later, once it stands.
   auto step = [this](void (Workbench::*build)(StickerApp&)) {
     return [this, build](StickerApp& app) {
@@ -106,7 +106,7 @@ StickerAppOps Workbench::operations() {
   };
   StickerAppOps ops;
   ops._load_qty_presets = initial_qty_presets;
-  ops.build_menu = step(&Workbench::build_menu_commands);
+  ops.build_menu = step(&Workbench::build_menu_bar);
   ops.build_sticker_tab = step(&Workbench::build_sticker_tab);
   ops.build_kit_tab = step(&Workbench::build_kit_tab);
   ops.build_statistics_tab = step(&Workbench::build_statistics_tab);
@@ -129,44 +129,12 @@ StickerAppOps Workbench::operations() {
     return kits_ && kits_->autosave_ready();
   };
 
-  // Database Tools.
-  ops.export_stickers = [this] { archives_->export_stickers(); };
-  ops.export_all_stickers = [this] { archives_->export_all_stickers(); };
-  ops.import_stickers = [this] { archives_->import_stickers(); };
-  ops.export_kits = [this] { archives_->export_kits(); };
-  ops.export_all_kits = [this] { archives_->export_all_kits(); };
-  ops.import_kits = [this] { archives_->import_kits(); };
-  ops.bulk_import_images = [this] { bulk_import_->bulk_import_images(); };
-  ops.pdf_image_capture = [this] { open_pdf_image_capture(); };
-
-  // Settings and Help.
-  ops.open_preset_settings = [this] {
-    // The global list of both forms' preset rows.
-    const std::vector<int>& shown = shell_->preferences().qty_presets();
-    const QtyPresets current(shown.begin(), shown.end());
-    open_preset_settings(
-        shell_->root(), [this](const QString& action) { return shell_->_require_pin(action); }, current,
-        [this](const QtyPresets& list) { shell_->preferences().set_qty_presets({list.begin(), list.end()}); });
-  };
-  // Redraws the sticker form's preview at the new sizes.
-  ops.open_preview_size_settings = [this] {
-    if (stickers_) open_preview_size_settings(*shell_, *stickers_);
-  };
-  ops.open_import_dpi_settings = [this] { open_import_dpi_settings(*shell_); };
-  ops.open_db_settings = [this] { open_db_settings(*shell_); };
-  ops.open_join_db_dialog = [this] { open_join_db_dialog(*shell_); };
-  ops.open_color_theme_editor = [this] { open_color_theme_editor(*shell_); };
-  // Over the main window, whatever tab is showing.
-  ops.open_font_preset_settings = [this] {
-    if (designer_) designer_->open_font_preset_settings(shell_->root());
-  };
+  ops.open_color_theme_editor = [this] { open_color_theme_editor(); };
   ops._auto_check_for_update = [this] { updater_->_auto_check_for_update(); };
-  ops._manual_check_for_update = [this] { updater_->_manual_check_for_update(); };
-  ops.show_about = [this] { updater_->show_about(); };
   return ops;
 }
 
-void Workbench::build_menu_commands(StickerApp& app) {
+void Workbench::build_menu_bar(StickerApp& app) {
   // Each import announces library_changed, which reloads both lists.
   archives_ = new ArchiveCommands(
       app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root()),
@@ -175,8 +143,43 @@ void Workbench::build_menu_commands(StickerApp& app) {
   bulk_import_ = new BulkImageImport(app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root()));
   updater_ = new Updater(app, update_config_, std::make_shared<Ed25519SignatureVerifier>(update_config_.public_key),
                          std::make_shared<XdgDesktopOpener>());
-  build_menu(app);
+  build_menu(app, *this);
 }
+
+void Workbench::export_stickers() { archives_->export_stickers(); }
+void Workbench::export_all_stickers() { archives_->export_all_stickers(); }
+void Workbench::import_stickers() { archives_->import_stickers(); }
+void Workbench::export_kits() { archives_->export_kits(); }
+void Workbench::export_all_kits() { archives_->export_all_kits(); }
+void Workbench::import_kits() { archives_->import_kits(); }
+void Workbench::bulk_import_images() { bulk_import_->bulk_import_images(); }
+
+// The global list of both forms' preset rows.
+void Workbench::open_preset_settings() {
+  const std::vector<int>& shown = shell_->preferences().qty_presets();
+  const QtyPresets current(shown.begin(), shown.end());
+  tavorin::open_preset_settings(
+      shell_->root(), [this](const QString& action) { return shell_->_require_pin(action); }, current,
+      [this](const QtyPresets& list) { shell_->preferences().set_qty_presets({list.begin(), list.end()}); });
+}
+
+// Redraws the sticker form's preview at the new sizes.
+void Workbench::open_preview_size_settings() {
+  if (stickers_) tavorin::open_preview_size_settings(*shell_, *stickers_);
+}
+
+void Workbench::open_import_dpi_settings() { tavorin::open_import_dpi_settings(*shell_); }
+void Workbench::open_db_settings() { tavorin::open_db_settings(*shell_); }
+void Workbench::open_join_db_dialog() { tavorin::open_join_db_dialog(*shell_); }
+void Workbench::open_color_theme_editor() { tavorin::open_color_theme_editor(*shell_); }
+
+// Over the main window, whatever tab is showing.
+void Workbench::open_font_preset_settings() {
+  if (designer_) designer_->open_font_preset_settings(shell_->root());
+}
+
+void Workbench::check_for_updates() { updater_->_manual_check_for_update(); }
+void Workbench::show_about() { updater_->show_about(); }
 
 void Workbench::build_sticker_tab(StickerApp& app) {
   // The reporter lives as long as the window: the tab's print roads hold a reference to it.
@@ -236,7 +239,7 @@ void Workbench::find_missing_image() {
   MissingImageFinder(*stickers_, context)._find_missing_image();
 }
 
-void Workbench::open_pdf_image_capture() {
+void Workbench::pdf_image_capture() {
   StickerApp& app = *shell_;
   CaptureContext context;
   context.parent = app.root();

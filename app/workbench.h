@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "core/ui/menus.h"
 #include "core/ui/sticker_app.h"
 #include "core/update_config.h"
 #include "platform/printer_port.h"
@@ -24,7 +25,7 @@ class StatisticsTab;
 class StickerManagerTab;
 class Updater;
 
-class Workbench : public QObject {
+class Workbench : public QObject, public MenuCommands {
   Q_OBJECT
  public:
   // Builds the whole window on `window`. The workbench belongs to its shell: deleting the shell (or the
@@ -39,15 +40,33 @@ class Workbench : public QObject {
   KitPrintStation* kit_print_station() const;
   LabelBuilderTab* label_builder() const;
 
+  // The menu's commands, each served by its part.
+  void export_stickers() override;
+  void export_all_stickers() override;
+  void import_stickers() override;
+  void export_kits() override;
+  void export_all_kits() override;
+  void import_kits() override;
+  void bulk_import_images() override;
+  void pdf_image_capture() override;
+  void open_preset_settings() override;
+  void open_preview_size_settings() override;
+  void open_import_dpi_settings() override;
+  void open_db_settings() override;
+  void open_join_db_dialog() override;
+  void open_font_preset_settings() override;
+  void check_for_updates() override;
+  void show_about() override;
+  void open_color_theme_editor() override;
+
  private:
   // What the shell calls while it builds itself: each entry forwards to one of the parts below.
-  StickerAppOps operations();
-  void build_menu_commands(StickerApp& app);
+  StickerAppOps shell_operations();
+  void build_menu_bar(StickerApp& app);
   void build_sticker_tab(StickerApp& app);
   void build_kit_tab(StickerApp& app);
   void build_statistics_tab(StickerApp& app);
   void build_label_builder_tab(StickerApp& app);
-  void open_pdf_image_capture();
   void open_image_editor();
   void find_missing_image();
 

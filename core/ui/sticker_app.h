@@ -33,25 +33,24 @@ namespace tavorin {
 
 class StickerApp;
 
-// What the shell calls in the subsystems. Every entry may stay empty; an empty entry does nothing.
-// Builders run inside the constructor and may fill further entries (for example a sticker tab
-// builder sets load_stickers and paste_image_from_clipboard for the area object it created).
+// What the shell calls in the areas, filled once before the shell is built (by the workbench, or by a
+// test with fakes). Every entry may stay empty; an empty entry does nothing. The builders run inside
+// the constructor, in the order below.
 struct StickerAppOps {
   using Builder = std::function<void(StickerApp&)>;
   using Action = std::function<void()>;
 
   Builder build_menu;                 // the menu bar, built before the toolbar
-  Builder build_sticker_tab;          // fills app.tab_stickers
-  Builder build_kit_tab;              // fills app.tab_kits
-  Builder build_statistics_tab;       // fills app.tab_stats
-  Builder _build_label_builder_tab;   // fills app.tab_label_builder
+  Builder build_sticker_tab;          // fills page(Page::Stickers)
+  Builder build_kit_tab;              // fills page(Page::Kits)
+  Builder build_statistics_tab;       // fills page(Page::Statistics)
+  Builder _build_label_builder_tab;   // fills page(Page::LabelBuilder)
 
   Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
-  std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
 
   Action _auto_check_for_update;      // 5 s after start
-  Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
-  std::function<QStringList()> get_printers;  // refresh_printers
+  Action open_color_theme_editor;     // "User-Defined" chosen before one exists
+  std::function<QStringList()> get_printers;  // the printer list of the system's print service
 
   std::function<std::vector<int>()> _load_qty_presets;     // the initial global quantity presets
 
@@ -59,15 +58,6 @@ struct StickerAppOps {
   // a stricter readiness test than the shell's own (name, and a stored id or the new record's needs).
   std::function<void(AutosaveForm)> autosave_save;
   std::function<bool(AutosaveForm)> autosave_ready;
-
-  // Menu commands served by other areas. An empty entry tells the user the feature is not available yet.
-  Action export_stickers, export_all_stickers, import_stickers;
-  Action export_kits, export_all_kits, import_kits;
-  Action bulk_import_images, pdf_image_capture;
-  Action open_preset_settings, open_preview_size_settings, open_import_dpi_settings;
-  Action open_db_settings, open_join_db_dialog;
-  Action open_font_preset_settings;  // the designer's, with the main window as parent
-  Action _manual_check_for_update, show_about;
 };
 
 using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity

@@ -83,7 +83,7 @@ class DbSwitchTest : public ::testing::Test {
       }
       return int(QDialog::Accepted);
     };
-    app->operations().open_join_db_dialog();
+    open_join_db_dialog(*app);
     drive = nullptr;
   }
 

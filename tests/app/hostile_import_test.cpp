@@ -249,6 +249,7 @@ struct Window {
   ScopedPrinterPort use_port{port};
   QMainWindow window;
   StickerApp* app = nullptr;
+  Workbench* bench = nullptr;
   QTimer answerer;
   QString next_file;  // what the next file dialog is given
   QStringList titles, texts, others;
@@ -286,7 +287,8 @@ struct Window {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = &(new Workbench(window))->shell();
+    bench = new Workbench(window);
+    app = &bench->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(150);
@@ -361,8 +363,8 @@ TEST(HostileWindow, HostileArchivesThroughTheImportMenusFailWithTheirReasonAndCh
     w.next_file = c.file;
     QElapsedTimer t;
     t.start();
-    if (c.kits) w.app->operations().import_kits();
-    else w.app->operations().import_stickers();
+    if (c.kits) w.bench->import_kits();
+    else w.bench->import_stickers();
     EXPECT_LT(t.elapsed(), 10000) << c.what;
     EXPECT_EQ(w.titles, QStringList{"Import Failed"}) << c.what;
     EXPECT_EQ(w.texts.value(0), QStringLiteral("Could not import archive:\n") + c.reason) << c.what;

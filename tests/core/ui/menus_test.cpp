@@ -273,9 +273,13 @@ TEST_F(Menus, ColourThemeRadio) {
 
 TEST_F(Menus, CommandsNotYetServedSaySoAndServedOnesRun) {
   int exports = 0;
-  StickerAppOps ops;
-  ops.export_stickers = [&] { ++exports; };
-  build(ops);
+  struct CountingExports : UnservedMenuCommands {
+    CountingExports(StickerApp& a, int& n) : UnservedMenuCommands(a), count(n) {}
+    void export_stickers() override { ++count; }
+    int& count;
+  };
+  menu_commands = [&](StickerApp& a) { return std::make_unique<CountingExports>(a, exports); };
+  build();
   find({"Database Tools", "Export Selected Stickers..."})->trigger();
   EXPECT_EQ(exports, 1);
   EXPECT_TRUE(titles.isEmpty());
