@@ -20,12 +20,10 @@
 #include "library/sticker_image_paths.h"
 #include "library/sticker_list.h"
 #include "library/sticker_record.h"
-#include "library/tree_item_id.h"
 #include "library/ui/archive_commands.h"
 #include "library/ui/kit_manager_tab.h"
 #include "library/ui/sticker_manager_tab.h"
 #include "printing/image_intake.h"
-#include "printing/kit_printing.h"
 #include "printing/qty_presets.h"
 #include "printing/stats_clock.h"
 #include "printing/sticker_printing.h"
@@ -42,30 +40,6 @@
 namespace tavorin {
 
 namespace {
-KitToPrint to_print(const KitListRow& k) { return KitToPrint{k.id, k.name, k.locked}; }
-
-// What the kit tree's selection hands the print roads: a kit row among the shown kits, or why not.
-KitSelection selection_of(const KitManagerTab& tab) {
-  const TreeItemId id = TreeItemId::parse(tab.first_selected_key());
-  if (id.kind != TreeItemId::Kind::Kit) return KitSelection::none();
-  const auto kit = tab.list().shown_kit(id.id);
-  return kit ? KitSelection::of(to_print(*kit)) : KitSelection::gone();
-}
-
-// The kit form's print buttons, its quantity widget and the locked-kit selection run the station's roads.
-void connect_kit_printing(KitManagerTab& tab, KitPrintStation& kit_station) {
-  KitPrintStation* station = &kit_station;
-  KitPrintEntries entries;
-  entries._do_print_kit = [station](const KitListRow& kit, bool silent, const QString& source) {
-    station->printing()._do_print_kit(to_print(kit), silent, source);
-  };
-  entries.print_kit = [station, &tab] { station->printing().print_kit(selection_of(tab), tab.print_quantity_text()); };
-  entries._print_kit_silent = [station, &tab](std::int64_t qty) {
-    station->printing()._print_kit_silent(qty, selection_of(tab));
-  };
-  tab.set_print_entries(std::move(entries));
-}
-
 std::vector<int> initial_qty_presets() {
   std::vector<int> out;
   for (auto v : _load_qty_presets()) out.push_back(int(std::min<std::int64_t>(v, std::numeric_limits<int>::max())));
@@ -266,11 +240,13 @@ void Workbench::pdf_image_capture() {
 }
 
 void Workbench::build_kit_tab(StickerApp& app) {
-  // The print roads and the scanner first: the form's print buttons are joined to them. Every scan outside
+  // The print roads and the scanner first: the form's print buttons, its quantity widget and the
+  // locked-kit selection run the station's roads. Every scan outside
   // text fields runs the kit with that barcode.
   station_ = new KitPrintStation(app, port_);
   attach_scanner(app, station_->trigger());
-  auto* tab = new KitManagerTab(app, app.preferences(), port_, StickerFormDialogs::message_boxes(app.root()));
+  auto* tab =
+      new KitManagerTab(app, app.preferences(), port_, StickerFormDialogs::message_boxes(app.root()), station_);
   // The Sticker Manager is built first and loads first: its list is the drop-down's.
   if (stickers_) tab->share_sticker_list(stickers_);
   tab->build_kit_tab();
@@ -279,7 +255,6 @@ void Workbench::build_kit_tab(StickerApp& app) {
     if (page == app.page(StickerApp::Page::Kits) && app.preferences().kit_clear_on_enter->get()) tab->clear_kit_form();
   });
   connect(&app, &StickerApp::database_switching, tab, [tab] { tab->clear_kit_form(); });
-  connect_kit_printing(*tab, *station_);
 }
 
 void Workbench::build_statistics_tab(StickerApp& app) {

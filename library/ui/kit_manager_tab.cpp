@@ -86,7 +86,7 @@ ListPaneSpec kit_pane_spec(Preferences& prefs) {
 }  // namespace
 
 KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
-                             KitPrintEntries printing)
+                             KitPrintRoads* printing)
     : QObject(&app),
       pane_(new LibraryListPane(app, prefs, list_, kit_pane_spec(prefs), themer(this), this)),
       kit_search_var(pane_->search_var),
@@ -98,7 +98,7 @@ KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& p
       prefs_(prefs),
       port_(port),
       dialogs_(std::move(dialogs)),
-      printing_(std::move(printing)) {
+      printing_(printing) {
   connect(&prefs, &Preferences::qty_presets_changed, this, [this] {
     if (preset_render_) preset_render_();
   });
@@ -251,7 +251,7 @@ bool KitManagerTab::select_row_into_form() {
   const auto kit = list_.shown_kit(id.id);
   if (!kit) return true;
   if (app_.is_effectively_locked(kit->locked)) {
-    if (printing_._do_print_kit) printing_._do_print_kit(*kit, true, QStringLiteral("kit"));
+    if (printing_) printing_->_do_print_kit(KitToPrint{kit->id, kit->name, kit->locked}, true, QStringLiteral("kit"));
     else not_available();
     return true;
   }
@@ -510,13 +510,20 @@ void KitManagerTab::add_kit_item() {
 
 void KitManagerTab::not_available() { dialogs_.information(NOT_AVAILABLE_TITLE, NOT_AVAILABLE_TEXT); }
 
+KitSelection KitManagerTab::print_selection() const {
+  const TreeItemId id = TreeItemId::parse(first_selected_key());
+  if (id.kind != TreeItemId::Kind::Kit) return KitSelection::none();
+  const auto kit = list_.shown_kit(id.id);
+  return kit ? KitSelection::of(KitToPrint{kit->id, kit->name, kit->locked}) : KitSelection::gone();
+}
+
 void KitManagerTab::print_kit() {
-  if (printing_.print_kit) printing_.print_kit();
+  if (printing_) printing_->print_kit(print_selection(), print_quantity_text());
   else not_available();
 }
 
 void KitManagerTab::_print_kit_silent(std::int64_t qty) {
-  if (printing_._print_kit_silent) printing_._print_kit_silent(qty);
+  if (printing_) printing_->_print_kit_silent(qty, print_selection());
   else not_available();
 }
 

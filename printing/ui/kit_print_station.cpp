@@ -28,6 +28,18 @@ KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageRepo
 
 KitPrintStation::~KitPrintStation() = default;
 
+void KitPrintStation::_do_print_kit(const KitToPrint& kit, bool silent, const QString& source) {
+  printing_->_do_print_kit(kit, silent, source);
+}
+
+void KitPrintStation::print_kit(const KitSelection& selection, const QString& print_quantity_text) {
+  printing_->print_kit(selection, print_quantity_text);
+}
+
+void KitPrintStation::_print_kit_silent(std::int64_t copies, const KitSelection& selection) {
+  printing_->_print_kit_silent(copies, selection);
+}
+
 KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port, MessageReporter* messages) {
   auto* station = new KitPrintStation(app, port, messages);
   attach_scanner(app, station->trigger());

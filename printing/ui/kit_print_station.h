@@ -6,13 +6,14 @@
 
 #include "platform/printer_port.h"
 #include "printing/kit_printing.h"
+#include "printing/ui/kit_print_roads.h"
 #include "printing/scanner_trigger.h"
 
 namespace tavorin {
 
 class StickerApp;
 
-class KitPrintStation : public QObject {
+class KitPrintStation : public QObject, public KitPrintRoads {
   Q_OBJECT
  public:
   // messages: where the roads' boxes go; message boxes over the window when none is given.
@@ -21,6 +22,10 @@ class KitPrintStation : public QObject {
 
   KitPrinting& printing() { return *printing_; }
   ScannerTrigger& trigger() { return trigger_; }
+
+  void _do_print_kit(const KitToPrint& kit, bool silent, const QString& source) override;
+  void print_kit(const KitSelection& selection, const QString& print_quantity_text) override;
+  void _print_kit_silent(std::int64_t copies, const KitSelection& selection) override;
 
  private:
   std::unique_ptr<MessageReporter> own_messages_;

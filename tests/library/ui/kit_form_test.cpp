@@ -283,7 +283,7 @@ TEST_F(KitFormTest, ALockedKitPrintsInsteadOfLoading) {
 
 TEST_F(KitFormTest, WithoutThePrintingAreaTheUserIsToldPlainly) {
   start();
-  kit->set_print_entries({});
+  kit->set_print_roads(nullptr);
   kit->print_kit();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Kit printing is not available yet.");

@@ -21,11 +21,10 @@ class KitTabTest : public StickerTabTest {
       tab->build_sticker_tab();
     };
     ops.build_kit_tab = [this, shared](StickerApp& a) {
-      KitPrintEntries entries;
-      entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
+      roads.chosen = [this](const KitToPrint& k, bool silent, const QString& source) {
         prints.push_back({k.id, silent, source});
       };
-      kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), entries);
+      kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), &roads);
       if (shared) kit->share_sticker_list(tab);
       kit->build_kit_tab();
       QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
@@ -99,6 +98,18 @@ class KitTabTest : public StickerTabTest {
     QString source;
   };
   std::vector<Print> prints;
+  // The print roads as the station serves them: each records what it was asked.
+  struct FakeRoads : KitPrintRoads {
+    std::function<void(const KitToPrint&, bool, const QString&)> chosen;
+    std::function<void()> print;
+    void _do_print_kit(const KitToPrint& k, bool silent, const QString& source) override {
+      if (chosen) chosen(k, silent, source);
+    }
+    void print_kit(const KitSelection&, const QString&) override {
+      if (print) print();
+    }
+    void _print_kit_silent(std::int64_t, const KitSelection&) override {}
+  } roads;
   KitManagerTab* kit = nullptr;
 };
 

@@ -53,12 +53,7 @@ class TreeMenuTabTest : public KitTabTest {
         a->trigger();
       };
     }
-    KitPrintEntries entries;
-    entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
-      prints.push_back({k.id, silent, source});
-    };
-    entries.print_kit = [this] { print_kit_runs << kit->first_selected_key(); };
-    kit->set_print_entries(entries);
+    roads.print = [this] { print_kit_runs << kit->first_selected_key(); };
     boxes.clear();
   }
 
