@@ -92,7 +92,6 @@ StickerAppOps Workbench::shell_operations() {
   ops.load_kits = [this] {
     if (kits_) kits_->load_kits(StoreFailure::Throw);
   };
-  ops.get_printers = [] { return get_printers(); };
   // The one autosave timer serves both forms; each form answers for its own through its own Save.
   ops.autosave_save = [this](AutosaveForm form) {
     if (form == AutosaveForm::Sticker && stickers_) stickers_->save_sticker(false);
@@ -114,7 +113,7 @@ void Workbench::build_menu_bar(StickerApp& app) {
       app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root()),
       [this] { return stickers_ ? stickers_->selected_sticker_ids() : std::vector<std::int64_t>{}; },
       [this] { return kits_ ? kits_->selected_kit_ids() : std::vector<std::int64_t>{}; });
-  bulk_import_ = new BulkImageImport(app, app.preferences(), std::make_shared<MessageBoxReporter>(app.root()));
+  bulk_import_ = new BulkImageImport(app, app.preferences(), port_, std::make_shared<MessageBoxReporter>(app.root()));
   updater_ = new Updater(app, update_config_, std::make_shared<Ed25519SignatureVerifier>(update_config_.public_key),
                          std::make_shared<XdgDesktopOpener>());
   build_menu(app, *this);

@@ -50,7 +50,6 @@ struct StickerAppOps {
 
   Action _auto_check_for_update;      // 5 s after start
   Action open_color_theme_editor;     // "User-Defined" chosen before one exists
-  std::function<QStringList()> get_printers;  // the printer list of the system's print service
 
   std::function<std::vector<int>()> _load_qty_presets;     // the initial global quantity presets
 
@@ -82,8 +81,6 @@ class StickerApp : public QObject {
 
   // The settings every area reads and writes.
   Preferences& preferences() const { return *prefs_; }
-  // What the areas serve the shell and its menus; an empty entry is not available.
-  const StickerAppOps& operations() const { return ops_; }
 
   // Misses and the lock-out live in the gate, on a monotonic clock.
   PinGate& pin_gate() { return pin_gate_; }

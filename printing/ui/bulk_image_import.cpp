@@ -20,9 +20,9 @@ QStringList BulkImageImport::pick_with_file_dialog(QWidget* parent, const QStrin
   return QFileDialog::getOpenFileNames(parent, title, start_dir, filters);
 }
 
-BulkImageImport::BulkImageImport(StickerApp& app, Preferences& prefs, std::shared_ptr<MessageReporter> messages,
-                                 PickFiles pick)
-    : QObject(&app), app_(app), prefs_(prefs), messages_(std::move(messages)), pick_(std::move(pick)) {}
+BulkImageImport::BulkImageImport(StickerApp& app, Preferences& prefs, PrinterPort& port,
+                                 std::shared_ptr<MessageReporter> messages, PickFiles pick)
+    : QObject(&app), app_(app), prefs_(prefs), port_(port), messages_(std::move(messages)), pick_(std::move(pick)) {}
 
 void BulkImageImport::bulk_import_images() {
   if (!app_._require_pin(PIN_ACTION_SAVE_STICKER)) return;
@@ -32,7 +32,7 @@ void BulkImageImport::bulk_import_images() {
   prefs_.last_browse_dir = QFileInfo(files.front()).absolutePath();
 
   std::vector<BulkProposal> proposals;
-  QStringList printers = app_.operations().get_printers ? app_.operations().get_printers() : QStringList();
+  QStringList printers = port_.list_printers();
   try {
     const BulkLibrary library = read_bulk_library();
     WorkProgress progress(app_.root(), QStringLiteral("Bulk Import Images"), QStringLiteral("Reading the images\u2026"));

@@ -383,7 +383,7 @@ TEST(HostileWindow, AFifoAmongTheBulkImportFilesIsListedWithoutASize) {
   ASSERT_TRUE(img.save(good));
   w.start();
   const QString before = w.library();
-  BulkImageImport bulk(*w.app, w.app->preferences(), std::make_shared<MessageBoxReporter>(w.app->root()),
+  BulkImageImport bulk(*w.app, w.app->preferences(), printer_port(), std::make_shared<MessageBoxReporter>(w.app->root()),
                        [&](QWidget*, const QString&, const QString&, const QString&) {
                          return QStringList{good, fifo};
                        });

@@ -308,10 +308,6 @@ TEST_F(Menus, ShellCommandsRunFromTheirItems) {
   StickerAppOps ops;
   ops.load_stickers = [&] { calls.push_back("load_stickers"); };
   ops.load_kits = [&] { calls.push_back("load_kits"); };
-  ops.get_printers = [&] {
-    calls.push_back("get_printers");
-    return QStringList{};
-  };
   build(ops);
   calls.clear();
   find({"File", "Refresh All"})->trigger();
