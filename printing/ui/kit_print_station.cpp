@@ -4,7 +4,6 @@
 
 #include "core/ui/sticker_app.h"
 #include "printing/ui/message_box_reporter.h"
-#include "printing/ui/scanner_keys.h"
 
 namespace tavorin {
 
@@ -38,12 +37,6 @@ void KitPrintStation::print_kit(const KitSelection& selection, const QString& pr
 
 void KitPrintStation::_print_kit_silent(std::int64_t copies, const KitSelection& selection) {
   printing_->_print_kit_silent(copies, selection);
-}
-
-KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port, MessageReporter* messages) {
-  auto* station = new KitPrintStation(app, port, messages);
-  attach_scanner(app, station->trigger());
-  return station;
 }
 
 }  // namespace tavorin

@@ -1,6 +1,6 @@
 #pragma once
 // The kit print roads in the main window: its switches, message boxes over it, the PIN gate and the
-// scanner, kept together as one child object of the window shell.
+// scanner, kept together as one child object of the window shell. The workbench feeds the scanner.
 #include <QObject>
 #include <memory>
 
@@ -35,9 +35,5 @@ class KitPrintStation : public QObject, public KitPrintRoads {
 
 // The kit print gate. Every kit print road asks it with "print kit".
 bool require_kit_print_pin(StickerApp& app, const QString& action);
-
-// Creates the station under the window, feeds the scanner from its keys and runs the kit of each scan.
-KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port = printer_port(),
-                                      MessageReporter* messages = nullptr);
 
 }  // namespace tavorin

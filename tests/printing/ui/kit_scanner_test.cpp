@@ -19,6 +19,7 @@
 #include "core/ui/sticker_app.h"
 #include "platform/cups_printer_port.h"
 #include "printing/ui/kit_print_station.h"
+#include "printing/ui/scanner_keys.h"
 #include "support/cupsd_harness.h"
 #include "support/kit_fixture.h"
 #include "support/test_env.h"
@@ -64,7 +65,8 @@ class KitScannerTest : public ::testing::Test {
       lay->addWidget(search);
       lay->addWidget(tree);
     };
-    ops.build_kit_tab = [this](StickerApp& a) { install_kit_printing(a, port); };
+    // As the program joins them: the station's trigger is fed from the window's keys.
+    ops.build_kit_tab = [this](StickerApp& a) { attach_scanner(a, (new KitPrintStation(a, port))->trigger()); };
     app = std::make_unique<StickerApp>(&window, ops);
     window.show();
     window.activateWindow();
