@@ -199,7 +199,7 @@ void Workbench::find_missing_image() {
   context.last_browse_dir = [this] { return shell_->preferences().last_browse_dir; };
   context.set_last_browse_dir = [this](const QString& folder) { shell_->preferences().last_browse_dir = folder; };
   context.data_dir = [] { return paths().APP_DIR; };
-  context.require_pin = [this](const QString& action) { return shell_->_require_pin(action); };
+  context.pin = shell_;
   context.read_image_paths = [] {
     Connection conn = get_conn();
     std::vector<StickerImagePath> out;
@@ -221,7 +221,7 @@ void Workbench::pdf_image_capture() {
   context.import_dpi = [&app] { return int(app.preferences().import_dpi()); };
   context.get_printers = [] { return get_printers(); };
   context.shared_images_dir = [] { return shared_images_dir(); };
-  context.require_pin = [&app](const QString& action) { return app._require_pin(action); };
+  context.pin = &app;
   // A new top-level sticker: quantity 1, bonus 1, all default edits, portrait, not private.
   context.insert_sticker = [](const CapturedSticker& s, const QString& image_path) {
     StickerFields f;

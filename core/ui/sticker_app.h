@@ -17,6 +17,7 @@
 #include "core/autosave.h"
 #include "core/db_file_stamp.h"
 #include "core/observable_vars.h"
+#include "core/pin_check.h"
 #include "core/pin_gate.h"
 #include "core/preferences.h"
 #include "core/ui/widget_style.h"
@@ -61,7 +62,7 @@ struct StickerAppOps {
 
 using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity
 
-class StickerApp : public QObject {
+class StickerApp : public QObject, public PinCheck {
   Q_OBJECT
  public:
   static constexpr int AUTO_REFRESH_MS = 30000;
@@ -146,7 +147,7 @@ class StickerApp : public QObject {
   bool autosave_form_ready(AutosaveForm form) const;
 
   // The PIN gate: true when the action may go on. Shows the modal pad when the PIN is asked.
-  bool _require_pin(const QString& action = QStringLiteral("perform this action"));
+  bool _require_pin(const QString& action = QStringLiteral("perform this action")) override;
   void open_security_settings();
   // Runs a modal dialog and returns its result; tests give their own runner to drive the real dialog, and
   // an empty one runs the dialog's own loop.

@@ -529,7 +529,7 @@ bool PdfCapture::save(const CapturedSticker& s, QWidget* dialog) {
       ctx_.dialogs.warning(dialog, QStringLiteral("Name Required"), QStringLiteral("Please enter a name for the sticker."));
     return false;
   }
-  if (ctx_.require_pin && !ctx_.require_pin(QStringLiteral("save sticker"))) return false;
+  if (ctx_.pin && !ctx_.pin->_require_pin(QStringLiteral("save sticker"))) return false;
   QString error;
   const QString dir = ctx_.shared_images_dir ? ctx_.shared_images_dir() : QString();
   const qint64 now = ctx_.unix_seconds ? ctx_.unix_seconds() : QDateTime::currentSecsSinceEpoch();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/pin_check.h"
 #include "printing/ui/tool_dialogs.h"
 
 class QComboBox;
@@ -196,7 +197,7 @@ struct CaptureContext {
   std::function<int()> import_dpi;
   std::function<QStringList()> get_printers;
   std::function<QString()> shared_images_dir;  // "images" beside the database
-  std::function<bool(const QString& action)> require_pin;
+  PinCheck* pin = nullptr;  // asked before a sticker is written; none: nothing is asked
   // Inserts the sticker row (quantity 1, edits "{}", every other column at its default); throws DbError.
   std::function<void(const CapturedSticker& sticker, const QString& image_path)> insert_sticker;
   std::function<void()> library_changed;  // the sticker list and the kit sticker cache read again
