@@ -219,7 +219,7 @@ void Workbench::pdf_image_capture() {
   context.last_browse_dir = [&app] { return app.preferences().last_browse_dir; };
   context.set_last_browse_dir = [&app](const QString& folder) { app.preferences().last_browse_dir = folder; };
   context.import_dpi = [&app] { return int(app.preferences().import_dpi()); };
-  context.get_printers = [] { return get_printers(); };
+  context.port = &port_;
   context.shared_images_dir = [] { return shared_images_dir(); };
   context.pin = &app;
   // A new top-level sticker: quantity 1, bonus 1, all default edits, portrait, not private.

@@ -508,7 +508,7 @@ void PdfCapture::_run_pdf_capture_dialog(const QString& path) {
 }
 
 void PdfCapture::_show_capture_save_dialog(const QImage& cut, const QString& source) {
-  const QStringList printers = ctx_.get_printers ? ctx_.get_printers() : QStringList();
+  const QStringList printers = ctx_.port ? ctx_.port->list_printers() : QStringList();
   QString saved_name;
   CaptureSaveDialog* shown = nullptr;
   CaptureSaveDialog dialog(ctx_.parent, cut, source, printers, [this, &saved_name, &shown](const CapturedSticker& s) {
