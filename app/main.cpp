@@ -7,7 +7,7 @@
 #include "core/theme_manager.h"
 #include "core/ui/fonts.h"
 #include "core/ui/guarded_application.h"
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/ui/message_reporters.h"
 #include "core/ui/product_logo.h"
 #include "core/ui/sticker_app.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "bench/sticker_tab_fixture.h"
 #include "core/app_paths.h"
 #include "core/db.h"

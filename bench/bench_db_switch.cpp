@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/db_switch.h"
@@ -74,7 +74,7 @@ struct Fixture {
     run_sqlite(big_db, FIXTURE_SQL);
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", paths().APP_DIR);
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     QTest::qWait(300);

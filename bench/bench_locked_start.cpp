@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/startup.h"

@@ -51,12 +51,12 @@ BENCHMARK(BM_StartupToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20)
 
 // A Sticker Manager tab of the size the forms give it: labels, entries, check boxes, drawn buttons.
 void fill_sticker_tab(StickerApp& app) {
-  auto* grid = new QGridLayout(app.tab_stickers);
+  auto* grid = new QGridLayout(app.page(StickerApp::Page::Stickers));
   for (int i = 0; i < 60; ++i) {
-    grid->addWidget(new QLabel(QStringLiteral("Field %1").arg(i), app.tab_stickers), i % 30, (i / 30) * 4);
-    grid->addWidget(new QLineEdit(app.tab_stickers), i % 30, (i / 30) * 4 + 1);
-    grid->addWidget(new QCheckBox(QStringLiteral("Option"), app.tab_stickers), i % 30, (i / 30) * 4 + 2);
-    grid->addWidget(_rnd_btn(app.tab_stickers, QStringLiteral("Go"), nullptr), i % 30, (i / 30) * 4 + 3);
+    grid->addWidget(new QLabel(QStringLiteral("Field %1").arg(i), app.page(StickerApp::Page::Stickers)), i % 30, (i / 30) * 4);
+    grid->addWidget(new QLineEdit(app.page(StickerApp::Page::Stickers)), i % 30, (i / 30) * 4 + 1);
+    grid->addWidget(new QCheckBox(QStringLiteral("Option"), app.page(StickerApp::Page::Stickers)), i % 30, (i / 30) * 4 + 2);
+    grid->addWidget(_rnd_btn(app.page(StickerApp::Page::Stickers), QStringLiteral("Go"), nullptr), i % 30, (i / 30) * 4 + 3);
   }
 }
 

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "bench/large_library.h"
 #include "core/app_paths.h"
 #include "core/startup.h"

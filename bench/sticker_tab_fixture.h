@@ -59,9 +59,10 @@ struct StickerTabFixture {
       quiet.ask_yes_no = [](const QString&, const QString&) { return false; };
       tab = new StickerManagerTab(a, a.preferences(), port, reporter, quiet);
       tab->build_sticker_tab();
-      a.ops.load_stickers = [this] { tab->load_stickers(); };
     };
     window.resize(1400, 900);
+    // The areas' entries, served once the builders above have made them.
+    ops.load_stickers = [this] { tab->load_stickers(); };
     app = new StickerApp(&window, std::move(ops));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) qFatal("the window was never shown");

@@ -69,7 +69,7 @@ void frame(QDialog* d, const QString& name, const QString& title) {
 }
 
 void message(StickerApp& app, QMessageBox::Icon icon, const QString& title, const QString& body) {
-  QMessageBox box(icon, title, body, QMessageBox::Ok, app.root);
+  QMessageBox box(icon, title, body, QMessageBox::Ok, app.root());
   box.setTextFormat(Qt::PlainText);
   app.exec_modal(box);
 }
@@ -125,21 +125,21 @@ DbSwitchHooks main_window_switch_hooks(StickerApp& app) {
   DbSwitchHooks h;
   h.release_forms = [&app] {
     // A save still waiting would land on the new file's record with the same id.
-    app._autosave_timer->cancel();
+    app.autosave_scheduler()->cancel();
     emit app.database_switching();
-    app._autosave_timer->cancel();
+    app.autosave_scheduler()->cancel();
   };
   h.refresh_all = [&app] {
     app.refresh_all();
     // The new file's time is the baseline: auto-refresh must not reload what was just loaded.
-    app._db_mtime = app._get_db_mtime();
+    app.note_own_write();
     emit app.database_switched();
   };
   return h;
 }
 
 DatabaseLocationDialog::DatabaseLocationDialog(StickerApp& app, DbFilePickers pickers)
-    : QDialog(app.root), app_(app), pickers_(std::move(pickers)) {
+    : QDialog(app.root()), app_(app), pickers_(std::move(pickers)) {
   frame(this, QStringLiteral("tv_db_location"), QStringLiteral("Database Location \u2014 New / Local"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -197,7 +197,7 @@ void DatabaseLocationDialog::apply_and_save() {
 }
 
 JoinDatabaseDialog::JoinDatabaseDialog(StickerApp& app, DbFilePickers pickers)
-    : QDialog(app.root), app_(app), pickers_(std::move(pickers)) {
+    : QDialog(app.root()), app_(app), pickers_(std::move(pickers)) {
   frame(this, QStringLiteral("tv_join_db"), QStringLiteral("Join Network Database"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);

@@ -181,26 +181,38 @@ QString menu_item_text(const QAction* action) {
   return t.replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
-void run_or_not_available(StickerApp& app, const std::function<void()>& operation, const QString& feature) {
-  if (operation) {
-    operation();
-    return;
-  }
+void UnservedMenuCommands::not_available(const QString& feature) {
   QMessageBox box(QMessageBox::Information, NOT_AVAILABLE_TITLE,
                   QStringLiteral("%1 is not available yet in this version of Tavorin.").arg(feature), QMessageBox::Ok,
-                  app.root);
+                  app_.root());
   box.setTextFormat(Qt::PlainText);
-  app.exec_modal(box);
+  app_.exec_modal(box);
 }
 
-namespace {
-using Op = std::function<void()> StickerAppOps::*;
+void UnservedMenuCommands::export_stickers() { not_available(QStringLiteral("Export Selected Stickers")); }
+void UnservedMenuCommands::export_all_stickers() { not_available(QStringLiteral("Export All Stickers")); }
+void UnservedMenuCommands::import_stickers() { not_available(QStringLiteral("Import Stickers")); }
+void UnservedMenuCommands::export_kits() { not_available(QStringLiteral("Export Selected Kits")); }
+void UnservedMenuCommands::export_all_kits() { not_available(QStringLiteral("Export All Kits")); }
+void UnservedMenuCommands::import_kits() { not_available(QStringLiteral("Import Kits")); }
+void UnservedMenuCommands::bulk_import_images() { not_available(QStringLiteral("Bulk Import Images")); }
+void UnservedMenuCommands::pdf_image_capture() { not_available(QStringLiteral("PDF / Image Capture")); }
+void UnservedMenuCommands::open_preset_settings() { not_available(QStringLiteral("Configure Quantity Presets")); }
+void UnservedMenuCommands::open_preview_size_settings() { not_available(QStringLiteral("Configure Preview Sizes")); }
+void UnservedMenuCommands::open_import_dpi_settings() { not_available(QStringLiteral("Image Import Resolution (DPI)")); }
+void UnservedMenuCommands::open_db_settings() { not_available(QStringLiteral("Database Location (New / Local)")); }
+void UnservedMenuCommands::open_join_db_dialog() { not_available(QStringLiteral("Join Network Database (Share Existing)")); }
+void UnservedMenuCommands::open_font_preset_settings() { not_available(QStringLiteral("Label Builder Font Presets")); }
+void UnservedMenuCommands::check_for_updates() { not_available(QStringLiteral("Check for Updates")); }
+void UnservedMenuCommands::show_about() { not_available(QStringLiteral("About Tavorin")); }
+void UnservedMenuCommands::open_color_theme_editor() { not_available(QStringLiteral("Edit User-Defined Theme")); }
 
-// A command served by another area; the item's own text names the feature in the placeholder.
-void later(QMenu* menu, StickerApp& app, const QString& emoji, const QString& text, Op op) {
-  QString feature = text;
-  feature.remove(QStringLiteral("...")).remove(QChar(0x2026));
-  menu_item(menu, emoji, text, [&app, op, feature] { run_or_not_available(app, app.ops.*op, feature); });
+namespace {
+using Command = void (MenuCommands::*)();
+
+// A command served by another area.
+void later(QMenu* menu, MenuCommands& commands, const QString& emoji, const QString& text, Command command) {
+  menu_item(menu, emoji, text, [&commands, command] { (commands.*command)(); });
 }
 
 // A behaviour switch whose item only changes it; the preference stores itself.
@@ -208,7 +220,7 @@ void saved_switch(QMenu* menu, const QString& emoji, const QString& text, Switch
   check_item(menu, emoji, text, variable);
 }
 
-void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
+void build_file_menu(QMenu* m, StickerApp& app, MenuCommands&, Preferences&) {
   menu_item(m, QStringLiteral("\U0001F504"), QStringLiteral("Refresh All"), [&app] {
     // Another PC may hold the file or the share may have dropped: the user is told, the lists keep what
     // they show.
@@ -217,7 +229,7 @@ void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
     } catch (const std::exception& e) {
       QMessageBox box(QMessageBox::Warning, QStringLiteral("Database Error"),
                       QStringLiteral("Could not read the lists from the database:\n%1").arg(QString::fromUtf8(e.what())),
-                      QMessageBox::Ok, app.root);
+                      QMessageBox::Ok, app.root());
       box.setTextFormat(Qt::PlainText);
       app.exec_modal(box);
     }
@@ -226,22 +238,22 @@ void build_file_menu(QMenu* m, StickerApp& app, Preferences&) {
   menu_item(m, QStringLiteral("\u274C"), QStringLiteral("Exit"), [&app] { app.exit_program(); });
 }
 
-void build_database_menu(QMenu* m, StickerApp& app, Preferences&) {
+void build_database_menu(QMenu* m, StickerApp&, MenuCommands& commands, Preferences&) {
   const QString package = QStringLiteral("\U0001F4E6"), folder = QStringLiteral("\U0001F4C2");
-  later(m, app, package, QStringLiteral("Export Selected Stickers..."), &StickerAppOps::export_stickers);
-  later(m, app, package, QStringLiteral("Export All Stickers..."), &StickerAppOps::export_all_stickers);
+  later(m, commands, package, QStringLiteral("Export Selected Stickers..."), &MenuCommands::export_stickers);
+  later(m, commands, package, QStringLiteral("Export All Stickers..."), &MenuCommands::export_all_stickers);
   m->addSeparator();
-  later(m, app, folder, QStringLiteral("Import Stickers..."), &StickerAppOps::import_stickers);
+  later(m, commands, folder, QStringLiteral("Import Stickers..."), &MenuCommands::import_stickers);
   m->addSeparator();
-  later(m, app, package, QStringLiteral("Export Selected Kits..."), &StickerAppOps::export_kits);
-  later(m, app, package, QStringLiteral("Export All Kits..."), &StickerAppOps::export_all_kits);
+  later(m, commands, package, QStringLiteral("Export Selected Kits..."), &MenuCommands::export_kits);
+  later(m, commands, package, QStringLiteral("Export All Kits..."), &MenuCommands::export_all_kits);
   m->addSeparator();
-  later(m, app, folder, QStringLiteral("Import Kits..."), &StickerAppOps::import_kits);
+  later(m, commands, folder, QStringLiteral("Import Kits..."), &MenuCommands::import_kits);
   m->addSeparator();
-  later(m, app, QStringLiteral("\U0001F5BC\uFE0F"), QStringLiteral("Bulk Import Images..."),
-        &StickerAppOps::bulk_import_images);
-  later(m, app, QStringLiteral("\U0001F4F8"), QStringLiteral("PDF / Image Capture..."),
-        &StickerAppOps::pdf_image_capture);
+  later(m, commands, QStringLiteral("\U0001F5BC\uFE0F"), QStringLiteral("Bulk Import Images..."),
+        &MenuCommands::bulk_import_images);
+  later(m, commands, QStringLiteral("\U0001F4F8"), QStringLiteral("PDF / Image Capture..."),
+        &MenuCommands::pdf_image_capture);
 }
 
 void build_tab_switch_menu(QMenu* m, Preferences& prefs) {
@@ -268,7 +280,7 @@ void build_tag_sort_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   }
 }
 
-void build_colour_theme_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
+void build_colour_theme_menu(QMenu* m, StickerApp& app, MenuCommands& commands, Preferences& prefs) {
   for (const NamedPalette& p : named_palettes()) {
     const QString key = QString::fromLatin1(p.key);
     if (key == USER_DEFINED_THEME) m->addSeparator();
@@ -279,11 +291,11 @@ void build_colour_theme_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
         prefs.color_theme->set(TM().current_theme_name());
     });
   }
-  later(m, app, QStringLiteral("\u270F\uFE0F"), QStringLiteral("Edit User-Defined Theme..."),
-        &StickerAppOps::open_color_theme_editor);
+  later(m, commands, QStringLiteral("\u270F\uFE0F"), QStringLiteral("Edit User-Defined Theme..."),
+        &MenuCommands::open_color_theme_editor);
 }
 
-void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
+void build_settings_menu(QMenu* m, StickerApp& app, MenuCommands& commands, Preferences& prefs) {
   const QString picture = QStringLiteral("\U0001F5BC\uFE0F"), printer = QStringLiteral("\U0001F5A8\uFE0F");
   const QString disk = QStringLiteral("\U0001F4BE");
   check_item(m, QStringLiteral("\U0001F512"), QStringLiteral("Global Lock Override (auto-print everything)"),
@@ -312,11 +324,11 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   build_tag_sort_menu(tag_sort, app, prefs);
   submenu_item(m, QStringLiteral("\U0001F3F7\uFE0F"), QStringLiteral("Tag Sort Order"), tag_sort);
   m->addSeparator();
-  later(m, app, QStringLiteral("\U0001F522"), QStringLiteral("Configure Quantity Presets..."),
-        &StickerAppOps::open_preset_settings);
-  later(m, app, picture, QStringLiteral("Configure Preview Sizes..."), &StickerAppOps::open_preview_size_settings);
-  later(m, app, QStringLiteral("\U0001F50D"), QStringLiteral("Image Import Resolution (DPI)..."),
-        &StickerAppOps::open_import_dpi_settings);
+  later(m, commands, QStringLiteral("\U0001F522"), QStringLiteral("Configure Quantity Presets..."),
+        &MenuCommands::open_preset_settings);
+  later(m, commands, picture, QStringLiteral("Configure Preview Sizes..."), &MenuCommands::open_preview_size_settings);
+  later(m, commands, QStringLiteral("\U0001F50D"), QStringLiteral("Image Import Resolution (DPI)..."),
+        &MenuCommands::open_import_dpi_settings);
   m->addSeparator();
   check_item(m, QStringLiteral("\U0001F504"), QStringLiteral("Auto-refresh from network database (every 30s)"),
         prefs.auto_refresh, [&app] { app._on_auto_refresh_toggle(); });
@@ -324,34 +336,34 @@ void build_settings_menu(QMenu* m, StickerApp& app, Preferences& prefs) {
   saved_switch(m, QStringLiteral("\U0001F4C2"), QStringLiteral("Allow duplicate stickers/kits on import"),
                prefs.import_allow_duplicates);
   m->addSeparator();
-  later(m, app, QStringLiteral("\U0001F5C4\uFE0F"), QStringLiteral("Database Location (New / Local)..."),
-        &StickerAppOps::open_db_settings);
-  later(m, app, QStringLiteral("\U0001F310"), QStringLiteral("Join Network Database (Share Existing)..."),
-        &StickerAppOps::open_join_db_dialog);
+  later(m, commands, QStringLiteral("\U0001F5C4\uFE0F"), QStringLiteral("Database Location (New / Local)..."),
+        &MenuCommands::open_db_settings);
+  later(m, commands, QStringLiteral("\U0001F310"), QStringLiteral("Join Network Database (Share Existing)..."),
+        &MenuCommands::open_join_db_dialog);
   m->addSeparator();
   menu_item(m, QStringLiteral("\U0001F510"), QStringLiteral("Security & PIN Settings..."),
       [&app] { app.open_security_settings(); });
   m->addSeparator();
   auto* colours = new QMenu(m);
-  build_colour_theme_menu(colours, app, prefs);
+  build_colour_theme_menu(colours, app, commands, prefs);
   submenu_item(m, QStringLiteral("\U0001F3A8"), QStringLiteral("Color Theme"), colours);
   m->addSeparator();
-  later(m, app, QStringLiteral("\U0001F524"), QStringLiteral("Label Builder Font Presets\u2026"),
-        &StickerAppOps::open_font_preset_settings);
+  later(m, commands, QStringLiteral("\U0001F524"), QStringLiteral("Label Builder Font Presets\u2026"),
+        &MenuCommands::open_font_preset_settings);
   m->addSeparator();
-  later(m, app, QStringLiteral("\U0001F504"), QStringLiteral("Check for Updates\u2026"),
-        &StickerAppOps::_manual_check_for_update);
+  later(m, commands, QStringLiteral("\U0001F504"), QStringLiteral("Check for Updates\u2026"),
+        &MenuCommands::check_for_updates);
 }
 
-void build_help_menu(QMenu* m, StickerApp& app, Preferences&) {
-  later(m, app, QStringLiteral("\u2139\uFE0F"), QStringLiteral("About Tavorin"), &StickerAppOps::show_about);
+void build_help_menu(QMenu* m, StickerApp& app, MenuCommands& commands, Preferences&) {
+  later(m, commands, QStringLiteral("\u2139\uFE0F"), QStringLiteral("About Tavorin"), &MenuCommands::show_about);
   menu_item(m, QStringLiteral("\u2753"), QStringLiteral("How to use scanner"), [&app] { app.show_scanner_help(); });
 }
 }  // namespace
 
-void build_menu(StickerApp& app) {
-  QMenuBar* bar = app.root->menuBar();
-  const std::pair<const char*, void (*)(QMenu*, StickerApp&, Preferences&)> cascades[] = {
+void build_menu(StickerApp& app, MenuCommands& commands) {
+  QMenuBar* bar = app.root()->menuBar();
+  const std::pair<const char*, void (*)(QMenu*, StickerApp&, MenuCommands&, Preferences&)> cascades[] = {
       {"File", build_file_menu},
       {"Database Tools", build_database_menu},
       {"Settings", build_settings_menu},
@@ -360,7 +372,7 @@ void build_menu(StickerApp& app) {
   for (const auto& [title, build] : cascades) {
     QMenu* m = bar->addMenu(QString::fromLatin1(title));
     m->setObjectName(QStringLiteral("tv_menu_") + QString::fromLatin1(title));
-    build(m, app, app.preferences());
+    build(m, app, commands, app.preferences());
   }
 }
 

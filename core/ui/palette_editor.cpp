@@ -56,7 +56,7 @@ PaletteEditorDialog::ColourPicker PaletteEditorDialog::system_picker() {
 }
 
 PaletteEditorDialog::PaletteEditorDialog(StickerApp& app, Preferences& prefs, ColourPicker picker)
-    : QDialog(app.root),
+    : QDialog(app.root()),
       app_(app),
       prefs_(prefs),
       picker_(std::move(picker)),

@@ -67,7 +67,7 @@ bool stored(StickerApp& app, const QString& title, const std::function<void()>& 
   } catch (const std::exception& e) {
     QMessageBox box(QMessageBox::Critical, title,
                     QStringLiteral("Could not write to the database:\n\n%1").arg(QString::fromUtf8(e.what())),
-                    QMessageBox::Ok, app.root);
+                    QMessageBox::Ok, app.root());
     box.setTextFormat(Qt::PlainText);
     app.exec_modal(box);
     return false;
@@ -75,7 +75,7 @@ bool stored(StickerApp& app, const QString& title, const std::function<void()>& 
 }
 
 void warn_invalid(StickerApp& app, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, INVALID_VALUE_TITLE, text, QMessageBox::Ok, app.root);
+  QMessageBox box(QMessageBox::Warning, INVALID_VALUE_TITLE, text, QMessageBox::Ok, app.root());
   box.setTextFormat(Qt::PlainText);
   app.exec_modal(box);
 }
@@ -108,7 +108,7 @@ void FreeSpinBox::fixup(QString&) const {}
 QAbstractSpinBox::StepEnabled FreeSpinBox::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
 PreviewSizesDialog::PreviewSizesDialog(StickerApp& app, Preferences& prefs, StickerPreview& form)
-    : QDialog(app.root), app_(app), prefs_(prefs), form_(form) {
+    : QDialog(app.root()), app_(app), prefs_(prefs), form_(form) {
   dialog_frame(this, QStringLiteral("tv_preview_sizes"), QStringLiteral("Preview Sizes"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);
@@ -147,7 +147,7 @@ void PreviewSizesDialog::save() {
   accept();
 }
 
-ImportDpiDialog::ImportDpiDialog(StickerApp& app, Preferences& prefs) : QDialog(app.root), app_(app), prefs_(prefs) {
+ImportDpiDialog::ImportDpiDialog(StickerApp& app, Preferences& prefs) : QDialog(app.root()), app_(app), prefs_(prefs) {
   dialog_frame(this, QStringLiteral("tv_import_dpi"), QStringLiteral("Image Import Resolution"));
   auto* lay = new QVBoxLayout(this);
   lay->setSizeConstraint(QLayout::SetFixedSize);

@@ -83,7 +83,7 @@ QLineEdit* pin_field(QWidget* parent) {
 }  // namespace
 
 SecuritySettingsDialog::SecuritySettingsDialog(StickerApp& app, Preferences& prefs)
-    : QDialog(app.root), app_(app), prefs_(prefs) {
+    : QDialog(app.root()), app_(app), prefs_(prefs) {
   setWindowTitle(TITLE);
   setModal(true);
   setObjectName(QStringLiteral("tv_security_settings"));

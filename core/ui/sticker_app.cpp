@@ -118,32 +118,32 @@ bool is_text_field(const QWidget* w) {
 }
 
 StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
-    : QObject(root_window), ops(std::move(operations)), root(root_window) {
-  root->setWindowTitle(TITLE);
-  root->setWindowState(root->windowState() | Qt::WindowMaximized);
+    : QObject(root_window), ops_(std::move(operations)), root_(root_window) {
+  root_->setWindowTitle(TITLE);
+  root_->setWindowState(root_->windowState() | Qt::WindowMaximized);
   init_fields();
   read_settings();
   apply_saved_palette();
-  if (ops.build_menu) ops.build_menu(*this);
+  if (ops_.build_menu) ops_.build_menu(*this);
   _start_app_session();
   QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] {
-    if (ops._auto_check_for_update) ops._auto_check_for_update();
+    if (ops_._auto_check_for_update) ops_._auto_check_for_update();
   });
   build_toolbar();
   apply_widget_style(widget_style_, TM());
   build_notebook();
-  if (ops.build_sticker_tab) ops.build_sticker_tab(*this);
-  if (ops.build_kit_tab) ops.build_kit_tab(*this);
-  if (ops.build_statistics_tab) ops.build_statistics_tab(*this);
-  if (ops._build_label_builder_tab) ops._build_label_builder_tab(*this);
+  if (ops_.build_sticker_tab) ops_.build_sticker_tab(*this);
+  if (ops_.build_kit_tab) ops_.build_kit_tab(*this);
+  if (ops_.build_statistics_tab) ops_.build_statistics_tab(*this);
+  if (ops_._build_label_builder_tab) ops_._build_label_builder_tab(*this);
   // Each manager tab ends its build with its own theme pass, so the first layout is the themed one; the
   // shell's whole walk over every widget is not needed for that and doubled the time to the window.
-  last_tab_page_ = notebook->currentWidget();
-  connect(notebook, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
-  _enable_tab_drag(notebook);
+  last_tab_page_ = notebook_->currentWidget();
+  connect(notebook_, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
+  _enable_tab_drag(notebook_);
   bind_keys();
   // Another PC holding the file while the window comes up: the lists stay empty until the next refresh.
-  for (const StickerAppOps::Action& load : {ops.load_stickers, ops.load_kits}) {
+  for (const StickerAppOps::Action& load : {ops_.load_stickers, ops_.load_kits}) {
     if (!load) continue;
     try {
       load();
@@ -153,10 +153,10 @@ StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
     }
   }
   QTimer::singleShot(STARTUP_FOCUS_DELAY_MS, this, [this] { start_up_focus(); });
-  _db_mtime = _get_db_mtime();
+  db_stamp_ = _get_db_mtime();
   _start_auto_refresh();
-  root->setPalette(window_palette(TM()));
-  root->installEventFilter(this);
+  root_->setPalette(window_palette(TM()));
+  root_->installEventFilter(this);
 }
 
 StickerApp::~StickerApp() {
@@ -165,22 +165,22 @@ StickerApp::~StickerApp() {
 
 void StickerApp::init_fields() {
   // Each form keeps its own loading state: it schedules nothing while it loads and is not ready then.
-  _autosave_timer = new AutosaveScheduler(
+  autosave_timer_ = new AutosaveScheduler(
       {{}, [this] { return prefs_->autosave->get(); }, [this](AutosaveForm f) { return autosave_form_ready(f); },
        [this](AutosaveForm f) {
-         if (!ops.autosave_save) return;
-         ops.autosave_save(f);
+         if (!ops_.autosave_save) return;
+         ops_.autosave_save(f);
          // Our own write must not look like another PC's change to auto-refresh.
-         _db_mtime = _get_db_mtime();
+         db_stamp_ = _get_db_mtime();
        }},
       this);
-  _auto_refresh_after_id = new QTimer(this);
-  _auto_refresh_after_id->setSingleShot(true);
-  connect(_auto_refresh_after_id, &QTimer::timeout, this, [this] { _poll_db_refresh(); });
+  auto_refresh_timer_ = new QTimer(this);
+  auto_refresh_timer_->setSingleShot(true);
+  connect(auto_refresh_timer_, &QTimer::timeout, this, [this] { _poll_db_refresh(); });
 }
 
 void StickerApp::read_settings() {
-  prefs_ = new Preferences(ops._load_qty_presets ? ops._load_qty_presets() : std::vector<int>{}, this);
+  prefs_ = new Preferences(ops_._load_qty_presets ? ops_._load_qty_presets() : std::vector<int>{}, this);
   connect(prefs_->autosave, &SwitchVar::changed, this, [this] { _update_autosave_btn(); });
   connect(prefs_->global_lock, &SwitchVar::changed, this, [this] { _update_global_lock_btn(); });
   connect(prefs_->auto_refresh, &SwitchVar::changed, this, [this] { _start_auto_refresh(); });
@@ -208,27 +208,27 @@ QPushButton* StickerApp::toolbar_button(QWidget* parent, const QString& text, co
 }
 
 void StickerApp::build_toolbar() {
-  _toolbar_frame = new QFrame();
-  _toolbar_frame->setObjectName(QStringLiteral("tv_toolbar"));
-  _toolbar_frame->setFixedHeight(TOOLBAR_HEIGHT_PX);
-  _toolbar_frame->setFont(ui_font(TOOLBAR_BUTTON_PT));
-  set_background(_toolbar_frame, TM().bg_toolbar());
+  toolbar_frame_ = new QFrame();
+  toolbar_frame_->setObjectName(QStringLiteral("tv_toolbar"));
+  toolbar_frame_->setFixedHeight(TOOLBAR_HEIGHT_PX);
+  toolbar_frame_->setFont(ui_font(TOOLBAR_BUTTON_PT));
+  set_background(toolbar_frame_, TM().bg_toolbar());
 
-  auto* left = new QWidget(_toolbar_frame);
+  auto* left = new QWidget(toolbar_frame_);
   auto* left_lay = new QHBoxLayout(left);
   left_lay->setContentsMargins(0, 0, 0, 0);
   left_lay->setSpacing(TOOLBAR_BUTTON_GAP_PX);
-  _autosave_btn = toolbar_button(left, AUTOSAVE_OFF, TM().slate(), TOOLBAR_BUTTON_PADX);
-  connect(_autosave_btn, &QPushButton::clicked, this, [this] { _toggle_autosave(); });
+  autosave_btn_ = toolbar_button(left, AUTOSAVE_OFF, TM().slate(), TOOLBAR_BUTTON_PADX);
+  connect(autosave_btn_, &QPushButton::clicked, this, [this] { _toggle_autosave(); });
   _update_autosave_btn();
-  _global_lock_btn = toolbar_button(left, LOCK_OFF, TM().slate(), TOOLBAR_BUTTON_PADX);
-  connect(_global_lock_btn, &QPushButton::clicked, this, [this] { _toggle_global_lock(); });
+  global_lock_btn_ = toolbar_button(left, LOCK_OFF, TM().slate(), TOOLBAR_BUTTON_PADX);
+  connect(global_lock_btn_, &QPushButton::clicked, this, [this] { _toggle_global_lock(); });
   _update_global_lock_btn();
-  _theme_btn = toolbar_button(left, THEME_LIGHT_TEXT, TM().slate_dark(), THEME_BUTTON_PADX);
-  connect(_theme_btn, &QPushButton::clicked, this, [this] { _toggle_theme(); });
-  for (QPushButton* b : {_autosave_btn, _global_lock_btn, _theme_btn}) left_lay->addWidget(b);
+  theme_btn_ = toolbar_button(left, THEME_LIGHT_TEXT, TM().slate_dark(), THEME_BUTTON_PADX);
+  connect(theme_btn_, &QPushButton::clicked, this, [this] { _toggle_theme(); });
+  for (QPushButton* b : {autosave_btn_, global_lock_btn_, theme_btn_}) left_lay->addWidget(b);
 
-  auto* right = new QWidget(_toolbar_frame);
+  auto* right = new QWidget(toolbar_frame_);
   auto* right_lay = new QHBoxLayout(right);
   right_lay->setContentsMargins(0, 0, 0, 0);
   right_lay->setSpacing(0);
@@ -258,45 +258,45 @@ void StickerApp::build_toolbar() {
   right_lay->addWidget(version, 0, Qt::AlignBottom);
 
   // The bar keeps its height whatever its content; both groups sit 10 px above its lower edge.
-  _toolbar_frame->installEventFilter(this);
-  _toolbar_frame->setProperty("tv_left", QVariant::fromValue<QObject*>(left));
-  _toolbar_frame->setProperty("tv_right", QVariant::fromValue<QObject*>(right));
+  toolbar_frame_->installEventFilter(this);
+  toolbar_frame_->setProperty("tv_left", QVariant::fromValue<QObject*>(left));
+  toolbar_frame_->setProperty("tv_right", QVariant::fromValue<QObject*>(right));
 
-  auto* central = new QWidget(root);
+  auto* central = new QWidget(root_);
   auto* lay = new QVBoxLayout(central);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  lay->addWidget(_toolbar_frame);
-  root->setCentralWidget(central);
+  lay->addWidget(toolbar_frame_);
+  root_->setCentralWidget(central);
 }
 
 void StickerApp::build_notebook() {
-  notebook = new QTabWidget();
-  notebook->setObjectName(QStringLiteral("tv_notebook"));
-  notebook->setDocumentMode(true);
-  notebook->tabBar()->setMovable(false);
-  notebook->tabBar()->setExpanding(false);
-  notebook->tabBar()->setDrawBase(false);
-  make_tabs_report_selection(notebook->tabBar());
+  notebook_ = new QTabWidget();
+  notebook_->setObjectName(QStringLiteral("tv_notebook"));
+  notebook_->setDocumentMode(true);
+  notebook_->tabBar()->setMovable(false);
+  notebook_->tabBar()->setExpanding(false);
+  notebook_->tabBar()->setDrawBase(false);
+  make_tabs_report_selection(notebook_->tabBar());
   const auto page = [this](const QString& name) {
     auto* w = new QWidget();
     w->setObjectName(name);
     set_background(w, TM().bg());
     return w;
   };
-  tab_stickers = page(QStringLiteral("tab_stickers"));
-  tab_kits = page(QStringLiteral("tab_kits"));
-  tab_label_builder = page(QStringLiteral("tab_label_builder"));
-  tab_stats = page(QStringLiteral("tab_stats"));
-  notebook->addTab(tab_stickers, CAPTION_STICKERS);
-  notebook->addTab(tab_kits, CAPTION_KITS);
-  notebook->addTab(tab_label_builder, CAPTION_LABEL_BUILDER);
-  notebook->addTab(tab_stats, CAPTION_STATS);
+  stickers_page_ = page(QStringLiteral("tab_stickers"));
+  kits_page_ = page(QStringLiteral("tab_kits"));
+  label_builder_page_ = page(QStringLiteral("tab_label_builder"));
+  stats_page_ = page(QStringLiteral("tab_stats"));
+  notebook_->addTab(stickers_page_, CAPTION_STICKERS);
+  notebook_->addTab(kits_page_, CAPTION_KITS);
+  notebook_->addTab(label_builder_page_, CAPTION_LABEL_BUILDER);
+  notebook_->addTab(stats_page_, CAPTION_STATS);
   auto* holder = new QWidget();
   auto* lay = new QVBoxLayout(holder);
   lay->setContentsMargins(NOTEBOOK_MARGIN_X, NOTEBOOK_MARGIN_Y, NOTEBOOK_MARGIN_X, NOTEBOOK_MARGIN_Y);
-  lay->addWidget(notebook);
-  static_cast<QVBoxLayout*>(root->centralWidget()->layout())->addWidget(holder, 1);
+  lay->addWidget(notebook_);
+  static_cast<QVBoxLayout*>(root_->centralWidget()->layout())->addWidget(holder, 1);
 }
 
 void StickerApp::bind_keys() {
@@ -310,15 +310,27 @@ void StickerApp::start_up_focus() {
 
 std::vector<QWidget*> StickerApp::tab_pages() const {
   std::vector<QWidget*> pages;
-  for (int i = 0; i < notebook->count(); ++i) pages.push_back(notebook->widget(i));
+  for (int i = 0; i < notebook_->count(); ++i) pages.push_back(notebook_->widget(i));
   return pages;
 }
 
-QString StickerApp::tab_caption(QWidget* page) const { return notebook->tabText(notebook->indexOf(page)); }
+QWidget* StickerApp::page(Page which) const {
+  switch (which) {
+    case Page::Stickers: return stickers_page_;
+    case Page::Kits: return kits_page_;
+    case Page::LabelBuilder: return label_builder_page_;
+    case Page::Statistics: return stats_page_;
+  }
+  return nullptr;
+}
+
+void StickerApp::show_page(Page which) { notebook_->setCurrentWidget(page(which)); }
+
+QString StickerApp::tab_caption(QWidget* page) const { return notebook_->tabText(notebook_->indexOf(page)); }
 
 void StickerApp::refresh_all() {
-  if (ops.load_stickers) ops.load_stickers();
-  if (ops.load_kits) ops.load_kits();
+  if (ops_.load_stickers) ops_.load_stickers();
+  if (ops_.load_kits) ops_.load_kits();
 }
 
 std::optional<DbFileStamp> StickerApp::_get_db_mtime() const { return db_file_stamp(paths().DB_PATH); }
@@ -326,8 +338,8 @@ std::optional<DbFileStamp> StickerApp::_get_db_mtime() const { return db_file_st
 void StickerApp::_on_auto_refresh_toggle() { _start_auto_refresh(); }
 
 void StickerApp::_start_auto_refresh() {
-  _auto_refresh_after_id->stop();
-  if (prefs_->auto_refresh->get()) _auto_refresh_after_id->start(AUTO_REFRESH_MS);
+  auto_refresh_timer_->stop();
+  if (prefs_->auto_refresh->get()) auto_refresh_timer_->start(AUTO_REFRESH_MS);
 }
 
 void StickerApp::_poll_db_refresh() {
@@ -336,14 +348,14 @@ void StickerApp::_poll_db_refresh() {
     // What a lock or a dropped share kept out of the file goes in at the next chance.
     record_waiting_prints(printer_port(), POLL_RECORD_WAIT_MS);
     const auto now = _get_db_mtime();
-    if (now && now != _db_mtime) {
-      _db_mtime = now;
+    if (now && now != db_stamp_) {
+      db_stamp_ = now;
       if (!is_text_field(QApplication::focusWidget())) refresh_all();
     }
   } catch (...) {
     // A failed poll is forgotten; the next one is still scheduled.
   }
-  _auto_refresh_after_id->start(AUTO_REFRESH_MS);
+  auto_refresh_timer_->start(AUTO_REFRESH_MS);
 }
 
 void StickerApp::refresh_printers() { emit printer_list_asked(); }
@@ -353,7 +365,7 @@ bool StickerApp::is_effectively_locked(bool item_locked) const { return prefs_->
 bool StickerApp::should_show_preview() const { return prefs_->global_show_preview->get(); }
 
 void StickerApp::show_scanner_help() {
-  QMessageBox box(QMessageBox::Information, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT, QMessageBox::Ok, root);
+  QMessageBox box(QMessageBox::Information, SCANNER_HELP_TITLE, SCANNER_HELP_TEXT, QMessageBox::Ok, root_);
   exec_modal(box);
 }
 
@@ -362,18 +374,18 @@ bool StickerApp::_on_ctrl_v(QKeyEvent& event) {
                       !(event.modifiers() & (Qt::AltModifier | Qt::MetaModifier));
   if (!ctrl_v) return false;
   if (is_text_field(QApplication::focusWidget())) return false;
-  if (notebook->currentWidget() != tab_stickers) return false;
+  if (notebook_->currentWidget() != stickers_page_) return false;
   emit image_paste_asked();
   return true;
 }
 
 void StickerApp::_on_tab_changed() {
-  QWidget* page = notebook->currentWidget();
+  QWidget* page = notebook_->currentWidget();
   if (page == last_tab_page_) return;
   last_tab_page_ = page;
   // A form cleared on entry (connected to page_entered) closes the folders with its own clear.
-  const SwitchVar* clears = page == tab_stickers ? prefs_->sticker_clear_on_enter
-                            : page == tab_kits   ? prefs_->kit_clear_on_enter
+  const SwitchVar* clears = page == stickers_page_ ? prefs_->sticker_clear_on_enter
+                            : page == kits_page_   ? prefs_->kit_clear_on_enter
                                                  : nullptr;
   if (clears && !clears->get() && prefs_->tree_collapse_on_clear->get()) emit collapse_all_trees();
   emit page_entered(page);
@@ -386,14 +398,14 @@ void StickerApp::_enable_tab_drag(QTabWidget* nb) {
 
 void StickerApp::swap_tabs(int from, int to) {
   const std::vector<QWidget*> order = swapped_tab_order(tab_pages(), from, to);
-  QWidget* dragged = notebook->widget(from);
+  QWidget* dragged = notebook_->widget(from);
   std::map<QWidget*, QString> captions;
   for (QWidget* p : order) captions[p] = tab_caption(p);
   {
-    const QSignalBlocker block(notebook);
-    notebook->clear();
-    for (QWidget* p : order) notebook->addTab(p, captions[p]);
-    notebook->setCurrentWidget(dragged);
+    const QSignalBlocker block(notebook_);
+    notebook_->clear();
+    for (QWidget* p : order) notebook_->addTab(p, captions[p]);
+    notebook_->setCurrentWidget(dragged);
   }
   _on_tab_changed();
 }
@@ -406,7 +418,7 @@ void StickerApp::_on_close() {
 
 void StickerApp::exit_program() {
   _on_close();
-  root->close();
+  root_->close();
 }
 
 void StickerApp::end_by_request() {
@@ -416,17 +428,17 @@ void StickerApp::end_by_request() {
 }
 
 bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == root && event->type() == QEvent::Close) {
+  if (watched == root_ && event->type() == QEvent::Close) {
     _on_close();
     return false;
   }
-  if (watched == _toolbar_frame && event->type() == QEvent::Resize) {
-    auto* left = qobject_cast<QWidget*>(_toolbar_frame->property("tv_left").value<QObject*>());
-    auto* right = qobject_cast<QWidget*>(_toolbar_frame->property("tv_right").value<QObject*>());
-    const int h = _toolbar_frame->height();
+  if (watched == toolbar_frame_ && event->type() == QEvent::Resize) {
+    auto* left = qobject_cast<QWidget*>(toolbar_frame_->property("tv_left").value<QObject*>());
+    auto* right = qobject_cast<QWidget*>(toolbar_frame_->property("tv_right").value<QObject*>());
+    const int h = toolbar_frame_->height();
     const QSize ls = left->sizeHint(), rs = right->sizeHint();
     left->setGeometry(TOOLBAR_EDGE_PX, h - TOOLBAR_EDGE_PX - ls.height(), ls.width(), ls.height());
-    right->setGeometry(_toolbar_frame->width() - TOOLBAR_EDGE_PX - rs.width(), h - TOOLBAR_EDGE_PX - rs.height(),
+    right->setGeometry(toolbar_frame_->width() - TOOLBAR_EDGE_PX - rs.width(), h - TOOLBAR_EDGE_PX - rs.height(),
                        rs.width(), rs.height());
     return false;
   }
@@ -469,8 +481,8 @@ bool StickerApp::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* w = qobject_cast<QWidget*>(watched);
     // Each key press is seen once: by the widget it is first delivered to, inside this window.
-    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : root;
-    if (!w || w != first || w->window() != root) return false;
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : root_;
+    if (!w || w != first || w->window() != root_) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
     emit key_pressed(ke);
     if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) emit return_pressed();
@@ -484,9 +496,9 @@ void StickerApp::_toggle_autosave() { prefs_->autosave->flip(); }
 void StickerApp::_on_autosave_toggle() { _update_autosave_btn(); }
 
 void StickerApp::_update_autosave_btn() {
-  if (!_autosave_btn) return;
+  if (!autosave_btn_) return;
   const bool on = prefs_->autosave->get();
-  style_toolbar_button(_autosave_btn, on ? AUTOSAVE_ON : AUTOSAVE_OFF, on ? TM().safe() : TM().slate(),
+  style_toolbar_button(autosave_btn_, on ? AUTOSAVE_ON : AUTOSAVE_OFF, on ? TM().safe() : TM().slate(),
                        TOOLBAR_BUTTON_PADX);
 }
 
@@ -495,26 +507,26 @@ void StickerApp::_toggle_global_lock() { prefs_->global_lock->flip(); }
 void StickerApp::on_global_lock_toggle() { _update_global_lock_btn(); }
 
 void StickerApp::_update_global_lock_btn() {
-  if (!_global_lock_btn) return;
+  if (!global_lock_btn_) return;
   const bool on = prefs_->global_lock->get();
-  style_toolbar_button(_global_lock_btn, on ? LOCK_ON : LOCK_OFF, on ? TM().warn() : TM().slate(),
+  style_toolbar_button(global_lock_btn_, on ? LOCK_ON : LOCK_OFF, on ? TM().warn() : TM().slate(),
                        TOOLBAR_BUTTON_PADX);
 }
 
 void StickerApp::_toggle_theme() {
   TM().toggle();
   _apply_theme();
-  style_toolbar_button(_theme_btn, TM().is_dark() ? THEME_DARK_TEXT : THEME_LIGHT_TEXT, TM().slate_dark(),
+  style_toolbar_button(theme_btn_, TM().is_dark() ? THEME_DARK_TEXT : THEME_LIGHT_TEXT, TM().slate_dark(),
                        THEME_BUTTON_PADX);
 }
 
 void StickerApp::_apply_theme() {
   apply_widget_style(widget_style_, TM());
-  root->setPalette(window_palette(TM()));
-  if (_toolbar_frame) _theme_frame_toolbar(_toolbar_frame);
+  root_->setPalette(window_palette(TM()));
+  if (toolbar_frame_) _theme_frame_toolbar(toolbar_frame_);
   _update_autosave_btn();
   _update_global_lock_btn();
-  for (QWidget* tab : {tab_stickers, tab_kits}) {
+  for (QWidget* tab : {stickers_page_, kits_page_}) {
     if (tab) _theme_frame_recursive(tab, 0);
   }
   // Last: an area's own sheets and row looks win over the shell's walk.
@@ -591,7 +603,7 @@ void StickerApp::_theme_frame_recursive(QWidget* w, int depth) {
 
 void StickerApp::_on_color_theme_change(const QString& name) {
   if (name == USER_DEFINED_THEME && !TM().has_theme(USER_DEFINED_THEME)) {
-    if (ops.open_color_theme_editor) ops.open_color_theme_editor();
+    if (ops_.open_color_theme_editor) ops_.open_color_theme_editor();
     return;
   }
   prefs_->color_theme->set(name);
@@ -603,29 +615,29 @@ void StickerApp::_on_tag_sort_change() { emit tag_sort_changed(); }
 
 
 bool StickerApp::autosave_form_ready(AutosaveForm form) const {
-  return ops.autosave_ready && ops.autosave_ready(form);
+  return ops_.autosave_ready && ops_.autosave_ready(form);
 }
 
-int StickerApp::exec_modal(QDialog& dialog) { return run_modal ? run_modal(dialog) : dialog.exec(); }
+int StickerApp::exec_modal(QDialog& dialog) { return run_modal_ ? run_modal_(dialog) : dialog.exec(); }
 
 bool StickerApp::_require_pin(const QString& action) {
   const Preferences& p = *prefs_;
-  _pin_gate.switches = {p.security_mode->get(), p.security_protect_edits->get(), p.security_protect_print->get(),
+  pin_gate_.switches = {p.security_mode->get(), p.security_protect_edits->get(), p.security_protect_print->get(),
                         p.security_protect_settings->get()};
   QString stored;
-  const GateStep step = _pin_gate.decide(action, [&stored] {
+  const GateStep step = pin_gate_.decide(action, [&stored] {
     stored = load_setting(QStringLiteral("security_pin")).value_or(QString());
     return stored;
   });
   if (step == GateStep::Allow) return true;
   if (step == GateStep::LockedOut) {
-    QMessageBox box(QMessageBox::Warning, LOCKOUT_TITLE, PinGate::lockout_text(_pin_gate.wait_seconds()),
-                    QMessageBox::Ok, root);
+    QMessageBox box(QMessageBox::Warning, LOCKOUT_TITLE, PinGate::lockout_text(pin_gate_.wait_seconds()),
+                    QMessageBox::Ok, root_);
     exec_modal(box);
     return false;
   }
-  PinPad pad(root, _pin_gate, stored, action);
-  pad.place_over(root);
+  PinPad pad(root_, pin_gate_, stored, action);
+  pad.place_over(root_);
   return exec_modal(pad) == QDialog::Accepted;
 }
 

@@ -17,6 +17,7 @@
 #include "core/autosave.h"
 #include "core/db_file_stamp.h"
 #include "core/observable_vars.h"
+#include "core/pin_check.h"
 #include "core/pin_gate.h"
 #include "core/preferences.h"
 #include "core/ui/widget_style.h"
@@ -33,25 +34,23 @@ namespace tavorin {
 
 class StickerApp;
 
-// What the shell calls in the subsystems. Every entry may stay empty; an empty entry does nothing.
-// Builders run inside the constructor and may fill further entries (for example a sticker tab
-// builder sets load_stickers and paste_image_from_clipboard for the area object it created).
+// What the shell calls in the areas, filled once before the shell is built (by the workbench, or by a
+// test with fakes). Every entry may stay empty; an empty entry does nothing. The builders run inside
+// the constructor, in the order below.
 struct StickerAppOps {
   using Builder = std::function<void(StickerApp&)>;
   using Action = std::function<void()>;
 
   Builder build_menu;                 // the menu bar, built before the toolbar
-  Builder build_sticker_tab;          // fills app.tab_stickers
-  Builder build_kit_tab;              // fills app.tab_kits
-  Builder build_statistics_tab;       // fills app.tab_stats
-  Builder _build_label_builder_tab;   // fills app.tab_label_builder
+  Builder build_sticker_tab;          // fills page(Page::Stickers)
+  Builder build_kit_tab;              // fills page(Page::Kits)
+  Builder build_statistics_tab;       // fills page(Page::Statistics)
+  Builder _build_label_builder_tab;   // fills page(Page::LabelBuilder)
 
   Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
-  std::function<void(const QString&)> show_preview;  // redraws the sticker form's preview of an image
 
   Action _auto_check_for_update;      // 5 s after start
-  Action open_color_theme_editor;     // Edit User-Defined Theme..., and "User-Defined" before one exists
-  std::function<QStringList()> get_printers;  // refresh_printers
+  Action open_color_theme_editor;     // "User-Defined" chosen before one exists
 
   std::function<std::vector<int>()> _load_qty_presets;     // the initial global quantity presets
 
@@ -59,20 +58,11 @@ struct StickerAppOps {
   // a stricter readiness test than the shell's own (name, and a stored id or the new record's needs).
   std::function<void(AutosaveForm)> autosave_save;
   std::function<bool(AutosaveForm)> autosave_ready;
-
-  // Menu commands served by other areas. An empty entry tells the user the feature is not available yet.
-  Action export_stickers, export_all_stickers, import_stickers;
-  Action export_kits, export_all_kits, import_kits;
-  Action bulk_import_images, pdf_image_capture;
-  Action open_preset_settings, open_preview_size_settings, open_import_dpi_settings;
-  Action open_db_settings, open_join_db_dialog;
-  Action open_font_preset_settings;  // the designer's, with the main window as parent
-  Action _manual_check_for_update, show_about;
 };
 
 using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity
 
-class StickerApp : public QObject {
+class StickerApp : public QObject, public PinCheck {
   Q_OBJECT
  public:
   static constexpr int AUTO_REFRESH_MS = 30000;
@@ -82,33 +72,38 @@ class StickerApp : public QObject {
   StickerApp(QMainWindow* root, StickerAppOps ops = {});
   ~StickerApp() override;
 
-  StickerAppOps ops;
-
   // The window and its notebook; a tab is identified by its page, never by its position.
-  QMainWindow* root;
-  QTabWidget* notebook = nullptr;
-  QWidget* tab_stickers = nullptr;
-  QWidget* tab_kits = nullptr;
-  QWidget* tab_label_builder = nullptr;
-  QWidget* tab_stats = nullptr;
+  enum class Page { Stickers, Kits, LabelBuilder, Statistics };
+  QMainWindow* root() const { return root_; }
+  QTabWidget* notebook() const { return notebook_; }
+  QWidget* page(Page which) const;
+  // Shows that page, as a click on its tab does.
+  void show_page(Page which);
 
   // The settings every area reads and writes.
   Preferences& preferences() const { return *prefs_; }
 
   // Misses and the lock-out live in the gate, on a monotonic clock.
-  PinGate _pin_gate;
-  int _pin_fail_count() const { return _pin_gate.fail_count(); }
-  std::optional<std::chrono::steady_clock::time_point> _pin_unlock_at() const { return _pin_gate.unlock_at(); }
+  PinGate& pin_gate() { return pin_gate_; }
+  int _pin_fail_count() const { return pin_gate_.fail_count(); }
+  std::optional<std::chrono::steady_clock::time_point> _pin_unlock_at() const { return pin_gate_.unlock_at(); }
 
-  AutosaveScheduler* _autosave_timer = nullptr;  // the one autosave timer of both forms
-  std::optional<DbFileStamp> _db_mtime;
-  QTimer* _auto_refresh_after_id;
+  // The one autosave timer of both forms.
+  AutosaveScheduler* autosave_scheduler() const { return autosave_timer_; }
+  // The stamp of the database file as last seen here; auto-refresh reloads when the file's differs.
+  const std::optional<DbFileStamp>& file_stamp() const { return db_stamp_; }
+  // After a write of our own: the file's new stamp is ours, not another PC's change.
+  void note_own_write() { db_stamp_ = _get_db_mtime(); }
+  // Forgets the stamp: the next poll takes the file as changed.
+  void forget_file_stamp() { db_stamp_.reset(); }
+  // Waits the 30 s between two looks at the file while auto-refresh is on.
+  const QTimer* auto_refresh_timer() const { return auto_refresh_timer_; }
 
-  // The toolbar and the themed style.
-  QFrame* _toolbar_frame = nullptr;
-  QPushButton* _autosave_btn = nullptr;
-  QPushButton* _global_lock_btn = nullptr;
-  QPushButton* _theme_btn = nullptr;
+  // The toolbar.
+  QFrame* toolbar_frame() const { return toolbar_frame_; }
+  QPushButton* autosave_button() const { return autosave_btn_; }
+  QPushButton* lock_button() const { return global_lock_btn_; }
+  QPushButton* theme_button() const { return theme_btn_; }
 
   // Operations of the main window.
   void refresh_all();
@@ -144,18 +139,19 @@ class StickerApp : public QObject {
   void _on_tag_sort_change();
 
   // Autosave; the schedulers take and ignore any arguments a signal passes.
-  void _schedule_autosave_sticker() { _autosave_timer->_schedule_autosave_sticker(); }
-  void _schedule_autosave_kit() { _autosave_timer->_schedule_autosave_kit(); }
-  void _autosave_sticker_now() { _autosave_timer->save_now(AutosaveForm::Sticker); }
-  void _autosave_kit_now() { _autosave_timer->save_now(AutosaveForm::Kit); }
+  void _schedule_autosave_sticker() { autosave_timer_->_schedule_autosave_sticker(); }
+  void _schedule_autosave_kit() { autosave_timer_->_schedule_autosave_kit(); }
+  void _autosave_sticker_now() { autosave_timer_->save_now(AutosaveForm::Sticker); }
+  void _autosave_kit_now() { autosave_timer_->save_now(AutosaveForm::Kit); }
   // Whether a form may be autosaved; each form answers for its own (through ops.autosave_ready).
   bool autosave_form_ready(AutosaveForm form) const;
 
   // The PIN gate: true when the action may go on. Shows the modal pad when the PIN is asked.
-  bool _require_pin(const QString& action = QStringLiteral("perform this action"));
+  bool _require_pin(const QString& action = QStringLiteral("perform this action")) override;
   void open_security_settings();
-  // Runs a modal dialog and returns its result; tests replace it to drive the real dialog.
-  std::function<int(QDialog&)> run_modal;
+  // Runs a modal dialog and returns its result; tests give their own runner to drive the real dialog, and
+  // an empty one runs the dialog's own loop.
+  void set_modal_runner(std::function<int(QDialog&)> runner) { run_modal_ = std::move(runner); }
   int exec_modal(QDialog& dialog);
 
   // Re-theming.
@@ -213,7 +209,23 @@ class StickerApp : public QObject {
   QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& bg, int padx);
   void style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx);
 
+  StickerAppOps ops_;
+  QMainWindow* root_;
+  QTabWidget* notebook_ = nullptr;
+  QWidget* stickers_page_ = nullptr;
+  QWidget* kits_page_ = nullptr;
+  QWidget* label_builder_page_ = nullptr;
+  QWidget* stats_page_ = nullptr;
   Preferences* prefs_ = nullptr;
+  PinGate pin_gate_;
+  AutosaveScheduler* autosave_timer_ = nullptr;
+  std::optional<DbFileStamp> db_stamp_;
+  QTimer* auto_refresh_timer_ = nullptr;
+  QFrame* toolbar_frame_ = nullptr;
+  QPushButton* autosave_btn_ = nullptr;
+  QPushButton* global_lock_btn_ = nullptr;
+  QPushButton* theme_btn_ = nullptr;
+  std::function<int(QDialog&)> run_modal_;
   WidgetStyle widget_style_;  // the application's style sheet in the colours of the palette in force
   QWidget* last_tab_page_ = nullptr;
   struct TabDrag {

@@ -39,14 +39,14 @@ void Updater::_auto_check_for_update() {
 
 void Updater::_show_update_notification(const UpdateInfo& info) {
   if (banner_) banner_->close();
-  banner_ = new UpdateBanner(app_.root, info, [this, info] {
+  banner_ = new UpdateBanner(app_.root(), info, [this, info] {
     _open_installer_with_verification(info.downloadUrl, info.expected_sha256(), info.signatureRequired);
   });
   banner_->show();
 }
 
 void Updater::_manual_check_for_update() {
-  UpdateCheckDialog dialog(app_.root, [this](const UpdateInfo& info) {
+  UpdateCheckDialog dialog(app_.root(), [this](const UpdateInfo& info) {
     _open_installer_with_verification(info.downloadUrl, info.expected_sha256(), info.signatureRequired);
   });
   dialog_ = &dialog;
@@ -69,7 +69,7 @@ void Updater::_manual_check_for_update() {
 }
 
 void Updater::_open_installer_with_verification(const QString& url, const QString& expected_sha256, bool sig_required) {
-  auto* window = new InstallerProgressWindow(app_.root);
+  auto* window = new InstallerProgressWindow(app_.root());
   progress_ = window;
   // The user's Cancel: the transfer watches it beside the quit flag; whatever the worker finds after it
   // is dropped.
@@ -149,7 +149,7 @@ void Updater::finish_download(const InstallerResult& result) {
 void Updater::show_error_later(InstallerOutcome outcome, const QString& title, const QString& text) {
   // The progress window closes first; the message follows a moment later.
   QTimer::singleShot(MESSAGE_AFTER_CLOSE_MS, this, [this, outcome, title, text] {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, app_.root);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, app_.root());
     box.setTextFormat(Qt::PlainText);
     app_.exec_modal(box);
     emit installer_done(int(outcome));
@@ -159,7 +159,7 @@ void Updater::show_error_later(InstallerOutcome outcome, const QString& title, c
 void Updater::show_about() {
   const QString text = QStringLiteral("\U0001F985 Tavorin\n\nVersion %1\n%2\n\nA smart label printing app.")
                            .arg(APP_VERSION, release_date_line());
-  QMessageBox box(QMessageBox::Information, QStringLiteral("About Tavorin"), text, QMessageBox::Ok, app_.root);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("About Tavorin"), text, QMessageBox::Ok, app_.root());
   box.setTextFormat(Qt::PlainText);
   app_.exec_modal(box);
 }

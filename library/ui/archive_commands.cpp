@@ -56,11 +56,11 @@ ArchiveCommands::ArchiveCommands(StickerApp& app, const Preferences& prefs, std:
       files_(std::move(files)) {}
 
 void ArchiveCommands::write_archive(const QString& title, const QString& noun, const Build& build) {
-  const QString target = files_.save_path(app_.root, title);
+  const QString target = files_.save_path(app_.root(), title);
   if (target.isEmpty()) return;
   int written = 0;
   try {
-    WorkProgress progress(app_.root, title, QStringLiteral("Writing the archive\u2026"));
+    WorkProgress progress(app_.root(), title, QStringLiteral("Writing the archive\u2026"));
     written = build(target, progress.callback());
   } catch (const ArchiveCancelled&) {
     return;  // the earlier file, if any, is untouched
@@ -127,11 +127,11 @@ void ArchiveCommands::export_all_kits() {
 template <typename Import, typename Message>
 void ArchiveCommands::read_archive(const QString& pin_action, const QString& title, Import import, Message message) {
   if (!app_._require_pin(pin_action)) return;
-  const QString path = files_.open_path(app_.root, title);
+  const QString path = files_.open_path(app_.root(), title);
   if (path.isEmpty()) return;
   QString text;
   try {
-    WorkProgress progress(app_.root, title, QStringLiteral("Unpacking the images\u2026"));
+    WorkProgress progress(app_.root(), title, QStringLiteral("Unpacking the images\u2026"));
     ArchiveImportOptions options;
     options.allow_duplicates = prefs_.import_allow_duplicates->get();
     options.images_dir = imported_images_dir_for(paths().DB_PATH);

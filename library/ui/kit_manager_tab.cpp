@@ -85,7 +85,7 @@ ListPaneSpec kit_pane_spec(Preferences& prefs) {
 }  // namespace
 
 KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
-                             KitPrintEntries printing)
+                             KitPrintRoads* printing)
     : LibraryFormTab(app, prefs, kit_form_spec(prefs)),
       pane_(new LibraryListPane(app, prefs, list_, kit_pane_spec(prefs), themer(this), this)),
       kit_search_var(pane_->search_var),
@@ -95,7 +95,7 @@ KitManagerTab::KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& p
       _kit_tag_btn_frame(pane_->tag_btn_frame),
       port_(port),
       dialogs_(std::move(dialogs)),
-      printing_(std::move(printing)) {
+      printing_(printing) {
   _kit_qty_var = new TextVar(QStringLiteral("1"), this);
   pane_->load = [this] { load_kits(); };
   pane_->dialogs = &dialogs_;
@@ -158,7 +158,7 @@ void KitManagerTab::save_kit(bool _pin_checked) {
 }
 
 void KitManagerTab::after_own_write() {
-  app_._db_mtime = app_._get_db_mtime();
+  app_.note_own_write();
   load_kits();
 }
 
@@ -245,7 +245,7 @@ bool KitManagerTab::select_row_into_form() {
   const auto kit = list_.shown_kit(id.id);
   if (!kit) return true;
   if (app_.is_effectively_locked(kit->locked)) {
-    if (printing_._do_print_kit) printing_._do_print_kit(*kit, true, QStringLiteral("kit"));
+    if (printing_) printing_->_do_print_kit(KitToPrint{kit->id, kit->name, kit->locked}, true, QStringLiteral("kit"));
     else not_available();
     return true;
   }
@@ -496,7 +496,7 @@ void KitManagerTab::add_kit_item() {
   setup.show_bonus = prefs_.show_bonus_btn->get();
   setup.dialogs = dialog_boxes_.warning ? dialog_boxes_ : dialogs_;
   setup.confirm = [this](const KitStickerChoice& s, const QString& qty) { append_kit_item(s.id, s.name, qty); };
-  AddStickerToKitDialog dialog(app_.root, std::move(setup));
+  AddStickerToKitDialog dialog(app_.root(), std::move(setup));
   app_.exec_modal(dialog);
 }
 
@@ -504,13 +504,20 @@ void KitManagerTab::add_kit_item() {
 
 void KitManagerTab::not_available() { dialogs_.information(NOT_AVAILABLE_TITLE, NOT_AVAILABLE_TEXT); }
 
+KitSelection KitManagerTab::print_selection() const {
+  const TreeItemId id = TreeItemId::parse(first_selected_key());
+  if (id.kind != TreeItemId::Kind::Kit) return KitSelection::none();
+  const auto kit = list_.shown_kit(id.id);
+  return kit ? KitSelection::of(KitToPrint{kit->id, kit->name, kit->locked}) : KitSelection::gone();
+}
+
 void KitManagerTab::print_kit() {
-  if (printing_.print_kit) printing_.print_kit();
+  if (printing_) printing_->print_kit(print_selection(), print_quantity_text());
   else not_available();
 }
 
 void KitManagerTab::_print_kit_silent(std::int64_t qty) {
-  if (printing_._print_kit_silent) printing_._print_kit_silent(qty);
+  if (printing_) printing_->_print_kit_silent(qty, print_selection());
   else not_available();
 }
 

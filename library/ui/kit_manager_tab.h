@@ -20,21 +20,13 @@
 #include "library/sticker_list.h"
 #include "library/ui/library_form_tab.h"
 #include "library/ui/sticker_manager_tab.h"
+#include "printing/ui/kit_print_roads.h"
 
 class QListWidget;
 
 namespace tavorin {
 
 class PrinterPort;
-
-// Kit printing lives with the printing area; these are the three roads the tab starts. An empty entry
-// tells the user that kit printing is not available yet.
-struct KitPrintEntries {
-  // A kit chosen in the tree while effectively locked: printed once, silently, source "kit".
-  std::function<void(const KitListRow& kit, bool silent, const QString& source)> _do_print_kit;
-  std::function<void()> print_kit;                       // "🖨️  Print Kit"
-  std::function<void(std::int64_t qty)> _print_kit_silent;  // the quantity widget's presets and Print Now
-};
 
 // One sticker as the Add Sticker to Kit dialog lists it.
 struct KitStickerChoice {
@@ -53,10 +45,12 @@ class KitManagerTab : public LibraryFormTab {
   static constexpr int SASH_MIN_PX = 120;
   static constexpr int SASH_DEFAULT_MIN_PX = 340;
 
+  // printing: the kit print roads (the station); without them the tab tells the user that kit printing
+  // is not available yet.
   KitManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, StickerFormDialogs dialogs,
-                KitPrintEntries printing = {});
+                KitPrintRoads* printing = nullptr);
 
-  // Builds into app.tab_kits.
+  // Builds into app.page(StickerApp::Page::Kits).
   void build_kit_tab();
 
   // The form.
@@ -85,7 +79,7 @@ class KitManagerTab : public LibraryFormTab {
   // Printing, through the entries of the printing area.
   void print_kit();
   void _print_kit_silent(std::int64_t qty);
-  void set_print_entries(KitPrintEntries e) { printing_ = std::move(e); }
+  void set_print_roads(KitPrintRoads* roads) { printing_ = roads; }
 
   // The list and the tree.
   void load_kits(StoreFailure on_failure = StoreFailure::Tell);
@@ -186,7 +180,9 @@ class KitManagerTab : public LibraryFormTab {
   std::vector<KitItem> kit_items_;
   QPointer<QLineEdit> barcode_entry_;
   StickerFormDialogs dialogs_;
-  KitPrintEntries printing_;
+  KitPrintRoads* printing_ = nullptr;
+  // What the tree's selection hands the print roads: a kit row among the shown kits, or why not.
+  KitSelection print_selection() const;
   std::vector<KitStickerChoice> stickers_for_kit_;
   std::optional<DesignBarcodeIndex> barcode_index_;
   QPointer<StickerManagerTab> shared_stickers_;

@@ -86,7 +86,7 @@ QString form_entry_sheet() {
 }  // namespace
 
 void KitManagerTab::build_kit_tab() {
-  build_tab(app_.tab_kits);
+  build_tab(app_.page(StickerApp::Page::Kits));
   update_kit_lock_indicator(false);
   _clear_kit_preview();
   restore_master_and_sash();

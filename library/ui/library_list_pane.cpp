@@ -390,7 +390,7 @@ void LibraryListPane::_multi_add_csv(const std::vector<std::int64_t>& ids, const
     if (dialogs && dialogs->error) dialogs->error(STORE_FAILED_TITLE, e.text());
     return;
   }
-  MultiCsvDialog dialog(app_.root, title, ids.size(), existing);
+  MultiCsvDialog dialog(app_.root(), title, ids.size(), existing);
   if (app_.exec_modal(dialog) != QDialog::Accepted) return;
   if (!store([&] { apply_csv_edit(table, field, ids, dialog.values(), dialog.mode()); })) return;
   reload_keeping_selection();

@@ -34,7 +34,7 @@ QString select_printer_text(const QString& name) {
 void StickerManagerTab::_on_label_builder_load(const QString& image_path, const QString& design_json,
                                                const QString& name, std::optional<std::int64_t> sticker_id) {
   // The tab change (and the clear it may bring) happens first; the fill waits for the next turn.
-  if (app_.notebook) app_.notebook->setCurrentWidget(app_.tab_stickers);
+  if (app_.notebook()) app_.notebook()->setCurrentWidget(app_.page(StickerApp::Page::Stickers));
   QTimer::singleShot(0, this, [this, image_path, design_json, name, sticker_id] {
     _populate_and_save(image_path, design_json, name, sticker_id);
   });
@@ -129,7 +129,7 @@ void StickerManagerTab::_edit_in_label_builder(
   const QString typed = name_entry_ ? name_entry_->text().trimmed() : QString();
   load_design_json(*_current_lb_data, current_sticker_id_,
                    typed.isEmpty() ? std::nullopt : std::optional<QString>(typed));
-  if (app_.notebook) app_.notebook->setCurrentWidget(app_.tab_label_builder);
+  if (app_.notebook()) app_.notebook()->setCurrentWidget(app_.page(StickerApp::Page::LabelBuilder));
 }
 
 }  // namespace tavorin

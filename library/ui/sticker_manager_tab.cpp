@@ -154,7 +154,7 @@ bool StickerManagerTab::save_sticker(bool _pin_checked) {
 }
 
 void StickerManagerTab::after_own_write() {
-  app_._db_mtime = app_._get_db_mtime();
+  app_.note_own_write();
   load_stickers();
   if (hooks_.refresh_kit_sticker_dropdown) hooks_.refresh_kit_sticker_dropdown();
 }
@@ -306,7 +306,7 @@ void StickerManagerTab::delete_sticker() {
                    QStringLiteral("The sticker could not be deleted:\n%1").arg(QString::fromUtf8(e.what())));
     return;
   }
-  if (app_._autosave_timer) app_._autosave_timer->cancel();
+  if (app_.autosave_scheduler()) app_.autosave_scheduler()->cancel();
   after_own_write();
   new_sticker();
 }
@@ -420,7 +420,7 @@ void StickerManagerTab::take_image(const QString& path, const QString& name) {
 
 void StickerManagerTab::browse_image() {
   QString dir = prefs_.last_browse_dir.value_or(QString());
-  if (auto pick = tavorin::browse_image(app_.root, dir, int(prefs_.import_dpi()), shared_images_dir())) {
+  if (auto pick = tavorin::browse_image(app_.root(), dir, int(prefs_.import_dpi()), shared_images_dir())) {
     prefs_.last_browse_dir = dir;
     take_image(pick->path, pick->name);
   } else if (!dir.isEmpty()) {
@@ -429,7 +429,7 @@ void StickerManagerTab::browse_image() {
 }
 
 void StickerManagerTab::paste_image_from_clipboard() {
-  if (auto pick = tavorin::paste_image_from_clipboard(app_.root, shared_images_dir())) take_image(pick->path, pick->name);
+  if (auto pick = tavorin::paste_image_from_clipboard(app_.root(), shared_images_dir())) take_image(pick->path, pick->name);
 }
 
 void StickerManagerTab::show_preview(const QString& path) {
@@ -585,7 +585,7 @@ void StickerManagerTab::_delete_stickers_by_ids(const std::vector<std::int64_t>&
   if (!confirm_and_delete(ids, QStringLiteral("sticker"), QStringLiteral("stickers"), delete_stickers_by_ids)) return;
   // The form keeps its fields without an id: saving it afterwards stores a new sticker.
   if (form_record_among(current_sticker_id_, ids)) {
-    if (app_._autosave_timer) app_._autosave_timer->cancel();
+    if (app_.autosave_scheduler()) app_.autosave_scheduler()->cancel();
     current_sticker_id_.reset();
   }
   after_list_write();
@@ -598,7 +598,7 @@ void StickerManagerTab::_multi_change_printer(const std::vector<std::int64_t>& i
     dialogs_.warning(QStringLiteral("No Printers"), QStringLiteral("No printers found."));
     return;
   }
-  ChangePrinterDialog dialog(app_.root, ids.size(), printers);
+  ChangePrinterDialog dialog(app_.root(), ids.size(), printers);
   if (app_.exec_modal(dialog) != QDialog::Accepted || dialog.printer().isEmpty()) return;
   try {
     set_sticker_printer(ids, dialog.printer());

@@ -54,7 +54,7 @@ class StickerManagerTab : public LibraryFormTab, public StickerForm {
   StickerManagerTab(StickerApp& app, Preferences& prefs, PrinterPort& port, MessageReporter& print_messages,
                     StickerFormDialogs dialogs, StickerTabHooks hooks = {});
 
-  // Builds into app.tab_stickers.
+  // Builds into app.page(StickerApp::Page::Stickers).
   void build_sticker_tab();
 
   // The form.

@@ -66,7 +66,7 @@ QPushButton* flat_button(StickerManagerTab* tab, QWidget* parent, const QString&
 }  // namespace
 
 void StickerManagerTab::build_sticker_tab() {
-  build_tab(app_.tab_stickers);
+  build_tab(app_.page(StickerApp::Page::Stickers));
   _update_orientation_btn();
   update_sticker_lock_indicator();
   _apply_image_status(std::nullopt);

@@ -20,22 +20,22 @@ QStringList BulkImageImport::pick_with_file_dialog(QWidget* parent, const QStrin
   return QFileDialog::getOpenFileNames(parent, title, start_dir, filters);
 }
 
-BulkImageImport::BulkImageImport(StickerApp& app, Preferences& prefs, std::shared_ptr<MessageReporter> messages,
-                                 PickFiles pick)
-    : QObject(&app), app_(app), prefs_(prefs), messages_(std::move(messages)), pick_(std::move(pick)) {}
+BulkImageImport::BulkImageImport(StickerApp& app, Preferences& prefs, PrinterPort& port,
+                                 std::shared_ptr<MessageReporter> messages, PickFiles pick)
+    : QObject(&app), app_(app), prefs_(prefs), port_(port), messages_(std::move(messages)), pick_(std::move(pick)) {}
 
 void BulkImageImport::bulk_import_images() {
   if (!app_._require_pin(PIN_ACTION_SAVE_STICKER)) return;
   const QString filters = QStringLiteral("Image files (%1);;All files (*)").arg(BULK_IMAGE_PATTERNS);
-  const QStringList files = pick_(app_.root, BULK_PICK_TITLE, prefs_.last_browse_dir.value_or(QString()), filters);
+  const QStringList files = pick_(app_.root(), BULK_PICK_TITLE, prefs_.last_browse_dir.value_or(QString()), filters);
   if (files.isEmpty()) return;
   prefs_.last_browse_dir = QFileInfo(files.front()).absolutePath();
 
   std::vector<BulkProposal> proposals;
-  QStringList printers = app_.ops.get_printers ? app_.ops.get_printers() : QStringList();
+  QStringList printers = port_.list_printers();
   try {
     const BulkLibrary library = read_bulk_library();
-    WorkProgress progress(app_.root, QStringLiteral("Bulk Import Images"), QStringLiteral("Reading the images\u2026"));
+    WorkProgress progress(app_.root(), QStringLiteral("Bulk Import Images"), QStringLiteral("Reading the images\u2026"));
     proposals = build_proposals(files, library, printers, plain_image_size,
                                 [&](int done, int total) { return progress.step(double(done) / total); });
     if (progress.cancelled()) return;
@@ -50,7 +50,7 @@ void BulkImageImport::bulk_import_images() {
 void BulkImageImport::_show_bulk_import_dialog(const std::vector<BulkProposal>& proposals,
                                                const QStringList& printers) {
   BulkImportResult result;
-  BulkImportDialog dialog(app_.root, proposals, printers, [&](const std::vector<BulkRow>& rows) {
+  BulkImportDialog dialog(app_.root(), proposals, printers, [&](const std::vector<BulkRow>& rows) {
     try {
       result = insert_bulk_stickers(rows);
       return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "printing/bulk_import.h"
+#include "platform/printer_port.h"
 #include "printing/message_reporter.h"
 
 class QWidget;
@@ -27,7 +28,8 @@ class BulkImageImport : public QObject {
   static QStringList pick_with_file_dialog(QWidget* parent, const QString& title, const QString& start_dir,
                                            const QString& filters);
 
-  BulkImageImport(StickerApp& app, Preferences& prefs, std::shared_ptr<MessageReporter> messages,
+  // port: the printers a proposal may name.
+  BulkImageImport(StickerApp& app, Preferences& prefs, PrinterPort& port, std::shared_ptr<MessageReporter> messages,
                   PickFiles pick = pick_with_file_dialog);
 
   void bulk_import_images();
@@ -36,6 +38,7 @@ class BulkImageImport : public QObject {
  private:
   StickerApp& app_;
   Preferences& prefs_;
+  PrinterPort& port_;
   std::shared_ptr<MessageReporter> messages_;
   PickFiles pick_;
 };

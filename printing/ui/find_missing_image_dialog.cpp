@@ -149,7 +149,7 @@ void FindMissingImageDialog::take(const QString& path) {
 bool MissingImageFinder::take_path(const QString& path, bool* pin_asked) {
   const auto id = form_.current_sticker_id();
   if (id) {
-    if (ctx_.require_pin && !ctx_.require_pin(PIN_SAVE_STICKER)) return false;
+    if (ctx_.pin && !ctx_.pin->_require_pin(PIN_SAVE_STICKER)) return false;
     *pin_asked = true;
     try {
       if (ctx_.write_image_paths) ctx_.write_image_paths({{*id, path}});
@@ -203,7 +203,7 @@ void MissingImageFinder::_try_resolve_other_missing(const QString& old_path, con
   if (!ctx_.dialogs.ask_yes_no ||
       !ctx_.dialogs.ask_yes_no(ctx_.parent, QStringLiteral("Resolve Other Missing Images"), remap_question_text(remaps)))
     return;
-  if (!pin_asked && ctx_.require_pin && !ctx_.require_pin(PIN_SAVE_STICKER)) return;
+  if (!pin_asked && ctx_.pin && !ctx_.pin->_require_pin(PIN_SAVE_STICKER)) return;
   std::vector<std::pair<std::int64_t, QString>> writes;
   for (const ImageRemap& r : remaps) writes.emplace_back(r.id, r.new_path);
   try {

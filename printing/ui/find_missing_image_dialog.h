@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pin_check.h"
 #include "printing/missing_image_remap.h"
 #include "printing/missing_image_search.h"
 #include "printing/ui/sticker_form.h"
@@ -87,7 +88,7 @@ struct MissingImageContext {
   std::function<std::optional<QString>()> last_browse_dir;
   std::function<void(const QString& folder)> set_last_browse_dir;
   std::function<QString()> data_dir;
-  std::function<bool(const QString& action)> require_pin;
+  PinCheck* pin = nullptr;  // asked before a sticker is written; none: nothing is asked
   // Every sticker with an image path, and the write of new paths in one transaction (throws DbError).
   std::function<std::vector<StickerImagePath>()> read_image_paths;
   std::function<void(const std::vector<std::pair<std::int64_t, QString>>&)> write_image_paths;

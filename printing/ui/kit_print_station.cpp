@@ -4,7 +4,6 @@
 
 #include "core/ui/sticker_app.h"
 #include "printing/ui/message_box_reporter.h"
-#include "printing/ui/scanner_keys.h"
 
 namespace tavorin {
 
@@ -18,7 +17,7 @@ bool require_kit_print_pin(StickerApp& app, const QString& action) { return app.
 KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageReporter* messages) : QObject(&app) {
   setObjectName(STATION_NAME);
   if (!messages) {
-    own_messages_ = std::make_unique<MessageBoxReporter>(app.root);
+    own_messages_ = std::make_unique<MessageBoxReporter>(app.root());
     messages = own_messages_.get();
   }
   printing_ = std::make_unique<KitPrinting>(port, *messages, app.preferences(),
@@ -28,10 +27,16 @@ KitPrintStation::KitPrintStation(StickerApp& app, PrinterPort& port, MessageRepo
 
 KitPrintStation::~KitPrintStation() = default;
 
-KitPrintStation* install_kit_printing(StickerApp& app, PrinterPort& port, MessageReporter* messages) {
-  auto* station = new KitPrintStation(app, port, messages);
-  attach_scanner(app, station->trigger());
-  return station;
+void KitPrintStation::_do_print_kit(const KitToPrint& kit, bool silent, const QString& source) {
+  printing_->_do_print_kit(kit, silent, source);
+}
+
+void KitPrintStation::print_kit(const KitSelection& selection, const QString& print_quantity_text) {
+  printing_->print_kit(selection, print_quantity_text);
+}
+
+void KitPrintStation::_print_kit_silent(std::int64_t copies, const KitSelection& selection) {
+  printing_->_print_kit_silent(copies, selection);
 }
 
 }  // namespace tavorin

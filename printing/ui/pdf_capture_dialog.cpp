@@ -508,7 +508,7 @@ void PdfCapture::_run_pdf_capture_dialog(const QString& path) {
 }
 
 void PdfCapture::_show_capture_save_dialog(const QImage& cut, const QString& source) {
-  const QStringList printers = ctx_.get_printers ? ctx_.get_printers() : QStringList();
+  const QStringList printers = ctx_.port ? ctx_.port->list_printers() : QStringList();
   QString saved_name;
   CaptureSaveDialog* shown = nullptr;
   CaptureSaveDialog dialog(ctx_.parent, cut, source, printers, [this, &saved_name, &shown](const CapturedSticker& s) {
@@ -529,7 +529,7 @@ bool PdfCapture::save(const CapturedSticker& s, QWidget* dialog) {
       ctx_.dialogs.warning(dialog, QStringLiteral("Name Required"), QStringLiteral("Please enter a name for the sticker."));
     return false;
   }
-  if (ctx_.require_pin && !ctx_.require_pin(QStringLiteral("save sticker"))) return false;
+  if (ctx_.pin && !ctx_.pin->_require_pin(QStringLiteral("save sticker"))) return false;
   QString error;
   const QString dir = ctx_.shared_images_dir ? ctx_.shared_images_dir() : QString();
   const qint64 now = ctx_.unix_seconds ? ctx_.unix_seconds() : QDateTime::currentSecsSinceEpoch();

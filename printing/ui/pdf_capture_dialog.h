@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/pin_check.h"
+#include "platform/printer_port.h"
 #include "printing/ui/tool_dialogs.h"
 
 class QComboBox;
@@ -194,9 +196,9 @@ struct CaptureContext {
   std::function<std::optional<QString>()> last_browse_dir;
   std::function<void(const QString& folder)> set_last_browse_dir;
   std::function<int()> import_dpi;
-  std::function<QStringList()> get_printers;
+  PrinterPort* port = nullptr;  // the printers a new sticker may name; none: no printer
   std::function<QString()> shared_images_dir;  // "images" beside the database
-  std::function<bool(const QString& action)> require_pin;
+  PinCheck* pin = nullptr;  // asked before a sticker is written; none: nothing is asked
   // Inserts the sticker row (quantity 1, edits "{}", every other column at its default); throws DbError.
   std::function<void(const CapturedSticker& sticker, const QString& image_path)> insert_sticker;
   std::function<void()> library_changed;  // the sticker list and the kit sticker cache read again

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/pin_gate.h"
 #include "core/theme_manager.h"
 #include "core/ui/accessible_name.h"
@@ -89,7 +89,7 @@ class WindowAccessTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);
@@ -135,8 +135,8 @@ TEST_F(WindowAccessTest, DrawnButtonsArePushButtonsNamedByTheirTextThatPress) {
 }
 
 TEST_F(WindowAccessTest, TheNotebooksTabsSayWhichIsSelected) {
-  app->notebook->setCurrentWidget(app->tab_kits);
-  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(app->notebook->tabBar());
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(app->notebook()->tabBar());
   ASSERT_NE(bar, nullptr);
   QStringList tabs, selected;
   for (int i = 0; i < bar->childCount(); ++i) {
@@ -168,8 +168,8 @@ TEST_F(WindowAccessTest, EveryControlOfTheWindowAndOfEveryDialogHasAName) {
   // The window on each of its tabs, in light and in dark.
   for (const char* palette : {"light", "dark"}) {
     if (TM().mode() != QLatin1String(palette)) app->_toggle_theme();
-    for (int i = 0; i < app->notebook->count(); ++i) {
-      app->notebook->setCurrentIndex(i);
+    for (int i = 0; i < app->notebook()->count(); ++i) {
+      app->notebook()->setCurrentIndex(i);
       QTest::qWait(30);
       EXPECT_EQ(unnamed_controls(&window), QStringList()) << palette << " tab " << i;
     }

@@ -26,7 +26,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/app_paths.h"
 #include "core/db.h"
 #include "core/theme_manager.h"
@@ -117,13 +117,13 @@ TV_WINDOW_CHILD(damaged_station) {
   QTimer::singleShot(0, [&] {
     QTest::qWait(150);
     if (args.size() >= 4) damage_page(paths().DB_PATH, args[1].toInt(), args[2].toInt(), args[3].toUInt());
-    app->notebook->setCurrentWidget(app->tab_stickers);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
     if (auto* tab = window.findChild<StickerManagerTab*>()) {
       tab->_expand_all_tree();
       click_first_row(tab->tree(), tab->model(), QStringLiteral("s_1"));
     }
-    click(button_named(app->tab_stickers, QStringLiteral("💾  Save Sticker")));
-    app->notebook->setCurrentWidget(app->tab_kits);
+    click(button_named(app->page(StickerApp::Page::Stickers), QStringLiteral("💾  Save Sticker")));
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
     QTest::qWait(20);
     if (auto* tab = window.findChild<KitManagerTab*>()) {
       tab->_expand_all_tree();
@@ -134,23 +134,23 @@ TV_WINDOW_CHILD(damaged_station) {
       }
       say(QStringLiteral("KIT FORM %1").arg(tab->name_entry() ? tab->name_entry()->text() : "-"));
     }
-    click(button_named(app->tab_kits, QStringLiteral("💾  Save Kit")));
+    click(button_named(app->page(StickerApp::Page::Kits), QStringLiteral("💾  Save Kit")));
     app->findChild<KitPrintStation*>()->printing().on_scan_complete(args.value(0));
     QTest::qWait(20);
-    app->notebook->setCurrentWidget(app->tab_stats);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Statistics));
     QTest::qWait(50);
-    click(button_named(app->tab_stats, QStringLiteral("↻  Refresh")));
-    app->notebook->setCurrentWidget(app->tab_stickers);
-    click(button_named(app->tab_stickers, QStringLiteral("🔄  Refresh")));
-    app->notebook->setCurrentWidget(app->tab_kits);
-    click(button_named(app->tab_kits, QStringLiteral("🔄  Refresh")));
+    click(button_named(app->page(StickerApp::Page::Statistics), QStringLiteral("↻  Refresh")));
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
+    click(button_named(app->page(StickerApp::Page::Stickers), QStringLiteral("🔄  Refresh")));
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
+    click(button_named(app->page(StickerApp::Page::Kits), QStringLiteral("🔄  Refresh")));
     // The auto-refresh poll, as if another PC had written since the last look.
     {
       // Only switched on for this poll: the switch's own write to the damaged file is not what is tried here.
       const QSignalBlocker quiet(app->preferences().auto_refresh);
       app->preferences().auto_refresh->set(true);
     }
-    app->_db_mtime.reset();
+    app->forget_file_stamp();
     app->_poll_db_refresh();
     QTest::qWait(20);
     // Still answering: a call posted now runs.

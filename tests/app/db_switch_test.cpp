@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/app_paths.h"
 #include "core/theme_manager.h"
 #include "core/ui/db_location_dialogs.h"
@@ -44,7 +44,7 @@ class DbSwitchTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     stickers = window.findChild<StickerManagerTab*>();
@@ -52,10 +52,10 @@ class DbSwitchTest : public ::testing::Test {
     designer = window.findChild<LabelBuilderTab*>();
     ASSERT_TRUE(stickers && kits && designer);
     // Boxes the shell runs are answered at once; the forms' own boxes are closed as soon as they are up.
-    app->run_modal = [this](QDialog& d) {
+    app->set_modal_runner([this](QDialog& d) {
       titles << d.windowTitle();
       return drive ? drive(d) : int(QDialog::Accepted);
-    };
+    });
     QObject::connect(&closer, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         titles << box->windowTitle();
@@ -83,7 +83,7 @@ class DbSwitchTest : public ::testing::Test {
       }
       return int(QDialog::Accepted);
     };
-    app->ops.open_join_db_dialog();
+    open_join_db_dialog(*app);
     drive = nullptr;
   }
 
@@ -110,13 +110,13 @@ TEST_F(DbSwitchTest, AFormHoldingRecord3OfANeverSavesIntoRecord3OfB) {
   stickers->name_entry()->setFocus();
   stickers->name_entry()->selectAll();
   QTest::keyClicks(stickers->name_entry(), "Edited");
-  ASSERT_TRUE(app->_autosave_timer->pending()) << "an autosave waits for record 3";
+  ASSERT_TRUE(app->autosave_scheduler()->pending()) << "an autosave waits for record 3";
 
   join(db_b);
   ASSERT_EQ(paths().DB_PATH, db_b);
   EXPECT_FALSE(stickers->current_sticker_id().has_value());
   EXPECT_TRUE(stickers->name_entry()->text().isEmpty());
-  EXPECT_FALSE(app->_autosave_timer->pending());
+  EXPECT_FALSE(app->autosave_scheduler()->pending());
   QTest::qWait(AUTOSAVE_DELAY_MS + 300);
 
   // Whatever the user now types and saves is a new record of B, never record 3.
@@ -136,7 +136,7 @@ TEST_F(DbSwitchTest, AFormHoldingRecord3OfANeverSavesIntoRecord3OfB) {
 }
 
 TEST_F(DbSwitchTest, TheKitFormAndTheDesignersLinkLetGoToo) {
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   kits->select_key("k_3");
   QTest::qWait(50);
   ASSERT_EQ(kits->current_kit_id(), 3);

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "designer/label_prefs.h"
 #include "designer/ui/font_preset_dialog.h"
@@ -36,7 +36,7 @@ class DesignerDialogsInTheWindow : public ::testing::Test {
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
     window.move(40, 30);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     designer = window.findChild<LabelBuilderTab*>();
@@ -67,14 +67,14 @@ class DesignerDialogsInTheWindow : public ::testing::Test {
 };
 
 TEST_F(DesignerDialogsInTheWindow, TheSettingsMenuOpensTheFontPresetsOverTheMainWindow) {
-  app->notebook->setCurrentWidget(app->tab_stickers);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
   QAction* item = settings_item(QStringLiteral("Label Builder Font Presets…"));
   ASSERT_TRUE(item);
   item->trigger();
   QPointer<FontPresetDialog> dlg = window.findChild<FontPresetDialog*>();
   ASSERT_TRUE(dlg) << "opened over the main window";
   EXPECT_EQ(dlg->pos(), window.mapToGlobal(QPoint(0, 0)) + QPoint(60, 60));
-  EXPECT_EQ(app->notebook->currentWidget(), app->tab_stickers);
+  EXPECT_EQ(app->notebook()->currentWidget(), app->page(StickerApp::Page::Stickers));
   QComboBox* slot1 = dlg->text_slots.at(0);
   slot1->setCurrentIndex(slot1->findText("DejaVu Sans"));
   dlg->findChild<QPushButton*>("Save")->click();
@@ -86,14 +86,14 @@ TEST_F(DesignerDialogsInTheWindow, TheSettingsMenuOpensTheFontPresetsOverTheMain
 }
 
 TEST_F(DesignerDialogsInTheWindow, TheTestPrintListsTheSpoolersPrintersAndRecordsInTheSharedHistory) {
-  app->notebook->setCurrentWidget(app->tab_label_builder);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::LabelBuilder));
   designer->_add_element("qrcode");
   designer->session().elements[0]["content"] = "LOT-9";
   window.findChild<QPushButton*>("🖨 Print Test Label")->click();
   QCoreApplication::processEvents();
   QPointer<TestPrintDialog> dlg = window.findChild<TestPrintDialog*>();
   ASSERT_TRUE(dlg);
-  const QPoint centre = app->tab_label_builder->mapToGlobal(app->tab_label_builder->rect().center());
+  const QPoint centre = app->page(StickerApp::Page::LabelBuilder)->mapToGlobal(app->page(StickerApp::Page::LabelBuilder)->rect().center());
   EXPECT_EQ(dlg->pos(), centre - QPoint(200, 220));
   QStringList listed;
   for (int i = 0; i < dlg->printer_box->count(); ++i) listed << dlg->printer_box->itemText(i);

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/pin_gate.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
@@ -54,7 +54,7 @@ class DesignerHandoffTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     designer = window.findChild<LabelBuilderTab*>();
@@ -117,7 +117,7 @@ class DesignerHandoffTest : public ::testing::Test {
 TEST_F(DesignerHandoffTest, ANewLabelWaitsForAPrinterThenStoresItsDesignAndUpdatesTheSameRow) {
   design_label("Lot 9 shelf");
   hand_off();
-  EXPECT_EQ(app->notebook->currentWidget(), app->tab_stickers);
+  EXPECT_EQ(app->notebook()->currentWidget(), app->page(StickerApp::Page::Stickers));
   ASSERT_TRUE(shown_title("Select a Printer"));
   EXPECT_EQ(shown.back().text, "Label \"Lot 9 shelf\" is ready.\n\nPlease select a printer, then click  \U0001F4BE Save Sticker  to add it to the list.");
   EXPECT_EQ(sql("SELECT count(*) FROM stickers"), "0") << "nothing stored without a printer";
@@ -135,14 +135,14 @@ TEST_F(DesignerHandoffTest, ANewLabelWaitsForAPrinterThenStoresItsDesignAndUpdat
   EXPECT_EQ(design["elements"], designer->session().elements);
   stickers->select_key("s_" + id);
   QTest::qWait(50);
-  EXPECT_TRUE(stickers->pencil()->isVisibleTo(app->tab_stickers)) << "a loaded sticker with a design shows the pencil";
+  EXPECT_TRUE(stickers->pencil()->isVisibleTo(app->page(StickerApp::Page::Stickers))) << "a loaded sticker with a design shows the pencil";
 
   // The pencil reopens the design linked to its sticker; the next hand-off updates that row.
   designer->session().elements = ojson::array();
   stickers->_edit_in_label_builder([this](const QString& j, std::optional<std::int64_t> sid, std::optional<QString> n) {
     return designer->load_design_json(j, sid, n);
   });
-  EXPECT_EQ(app->notebook->currentWidget(), app->tab_label_builder);
+  EXPECT_EQ(app->notebook()->currentWidget(), app->page(StickerApp::Page::LabelBuilder));
   EXPECT_EQ(designer->session().elements, design["elements"]);
   EXPECT_EQ(designer->editing_sticker_id(), id.toLongLong());
   EXPECT_EQ(designer->save_to_sticker_button()->text(), "\U0001F4BE Update Sticker");
@@ -209,10 +209,10 @@ TEST_F(DesignerHandoffTest, ARefusedPinLeavesTheFilledFormUnsaved) {
   save_setting("security_pin", _hash_pin("1357"));
   app->preferences().security_mode->set(true);
   int pads = 0;
-  app->run_modal = [&](QDialog&) {
+  app->set_modal_runner([&](QDialog&) {
     ++pads;
     return int(QDialog::Rejected);
-  };
+  });
   design_label("Guarded");
   hand_off();
   EXPECT_EQ(pads, 1);

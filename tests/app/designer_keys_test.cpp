@@ -11,7 +11,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "designer/ui/design_canvas.h"
 #include "designer/ui/label_builder_tab.h"
@@ -27,7 +27,7 @@ class DesignerKeysInTheWindow : public ::testing::Test {
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     LabelBuilderTab::element_clipboard() = ojson::array();
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -56,9 +56,9 @@ class DesignerKeysInTheWindow : public ::testing::Test {
 };
 
 TEST_F(DesignerKeysInTheWindow, KeysActOnTheDesignOnlyWhileItsTabShows) {
-  app->notebook->setCurrentWidget(app->tab_label_builder);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::LabelBuilder));
   QCoreApplication::processEvents();
-  app->tab_label_builder->findChild<QPushButton*>(QStringLiteral("□ Box"))->click();
+  app->page(StickerApp::Page::LabelBuilder)->findChild<QPushButton*>(QStringLiteral("□ Box"))->click();
   ASSERT_EQ(designer->session().elements.size(), 1u);
   designer->canvas()->setFocus();
   key(Qt::Key_Right, Qt::ShiftModifier);
@@ -70,12 +70,12 @@ TEST_F(DesignerKeysInTheWindow, KeysActOnTheDesignOnlyWhileItsTabShows) {
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("__lb_elements__"));
 
   // On the Sticker Manager tab the same keys leave the design alone.
-  app->notebook->setCurrentWidget(app->tab_stickers);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
   QCoreApplication::processEvents();
   const ojson before = designer->session().elements;
   const std::size_t steps = designer->history()._history.size();
   // The sticker tree has the focus: no text field, only the tab guard stands in the way.
-  auto* tree = app->tab_stickers->findChild<QTreeView*>();
+  auto* tree = app->page(StickerApp::Page::Stickers)->findChild<QTreeView*>();
   ASSERT_NE(tree, nullptr);
   tree->setFocus();
   QCoreApplication::processEvents();
@@ -86,7 +86,7 @@ TEST_F(DesignerKeysInTheWindow, KeysActOnTheDesignOnlyWhileItsTabShows) {
   EXPECT_EQ(designer->history()._history.size(), steps);
 
   // Back on the designer, undo takes the paste back and then the nudge.
-  app->notebook->setCurrentWidget(app->tab_label_builder);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::LabelBuilder));
   QCoreApplication::processEvents();
   designer->canvas()->setFocus();
   key(Qt::Key_Z, Qt::ControlModifier);

@@ -22,7 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/db.h"
 #include "core/theme_manager.h"
 #include "core/ui/widget_kit.h"
@@ -95,7 +95,7 @@ struct Station {
     reset_TM();
     load_palettes(env);
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     stickers = window.findChild<StickerManagerTab*>();
@@ -104,18 +104,18 @@ struct Station {
     QTest::qWait(150);
   }
   void click_sticker_row() {
-    app->notebook->setCurrentWidget(app->tab_stickers);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
     stickers->select_key(QStringLiteral("s_%1").arg(sticker));
     QTest::qWait(50);
   }
   // The scanner's keys are tested on their own; here the finished scan goes straight to the kit road.
   void scan_kit() {
-    app->notebook->setCurrentWidget(app->tab_kits);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
     app->findChild<KitPrintStation*>()->printing().on_scan_complete(BARCODE);
     QTest::qWait(50);
   }
   void open_statistics() {
-    app->notebook->setCurrentWidget(app->tab_stats);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Statistics));
     QTest::qWait(50);
   }
 };
@@ -152,7 +152,7 @@ QString too_wide(QWidget* page, int limit) {
 // both trees stay inside it with room to read.
 void show_both_forms(Station& s) {
   s.click_sticker_row();
-  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  s.app->notebook()->setCurrentWidget(s.app->page(StickerApp::Page::Kits));
   QTest::qWait(50);
   s.kits->select_key(QStringLiteral("k_%1").arg(s.kit));
   QTest::qWait(100);
@@ -174,13 +174,13 @@ int plain_minimum_width() {
 void expect_within_the_window(Station& s) {
   show_both_forms(s);
   const int limit = std::max({s.window.width(), s.window.screen()->availableGeometry().width(), plain_minimum_width()});
-  for (QWidget* page : {s.app->tab_stickers, s.app->tab_kits}) {
-    s.app->notebook->setCurrentWidget(page);
+  for (QWidget* page : {s.app->page(StickerApp::Page::Stickers), s.app->page(StickerApp::Page::Kits)}) {
+    s.app->notebook()->setCurrentWidget(page);
     QTest::qWait(100);
-    const char* tab = page == s.app->tab_kits ? "kits" : "stickers";
+    const char* tab = page == s.app->page(StickerApp::Page::Kits) ? "kits" : "stickers";
     EXPECT_LE(s.window.width(), limit) << tab;
     EXPECT_LE(s.window.minimumSizeHint().width(), limit) << tab << ": " << too_wide(page, limit / 2).toStdString();
-    QTreeView* tree = page == s.app->tab_kits ? s.kits->tree() : s.stickers->tree();
+    QTreeView* tree = page == s.app->page(StickerApp::Page::Kits) ? s.kits->tree() : s.stickers->tree();
     const QRect r(tree->mapTo(&s.window, QPoint(0, 0)), tree->size());
     EXPECT_LE(r.right(), s.window.width()) << tab << ": the tree stays in the window";
     EXPECT_GE(r.width(), 100) << tab;
@@ -236,7 +236,7 @@ const std::vector<HostileFile>& hostile_files() {
       {"kit_sash = 99999999",
        [](Station& s) { s.sql("UPDATE settings SET value = '99999999' WHERE key = 'kit_sash'"); },
        [](Station& s) {
-         s.app->notebook->setCurrentWidget(s.app->tab_kits);
+         s.app->notebook()->setCurrentWidget(s.app->page(StickerApp::Page::Kits));
          QTest::qWait(100);
          const QList<int> sizes = s.kits->paned()->sizes();
          EXPECT_GE(sizes.value(1), std::min(LIST_PANE_KEEP_PX, s.kits->paned()->width() / 3)) << "Saved Kits stays open";
@@ -362,10 +362,10 @@ TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
   };
 
   // The Sticker Manager: Refresh, a row click, typing in the tag editor.
-  s.app->notebook->setCurrentWidget(s.app->tab_stickers);
+  s.app->notebook()->setCurrentWidget(s.app->page(StickerApp::Page::Stickers));
   QTest::qWait(30);
   s.titles.clear();
-  RoundButton* refresh = button_in(s.app->tab_stickers, QStringLiteral("🔄  Refresh"));
+  RoundButton* refresh = button_in(s.app->page(StickerApp::Page::Stickers), QStringLiteral("🔄  Refresh"));
   ASSERT_TRUE(refresh);
   QTest::mouseClick(refresh, Qt::LeftButton);
   QTest::qWait(50);
@@ -383,10 +383,10 @@ TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
   EXPECT_EQ(available_values(s.stickers->tag_editor()), sticker_tags) << "the last values read stay";
 
   // The Kit Manager: Refresh, a row click, the search (its folder read) and the brand editor.
-  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  s.app->notebook()->setCurrentWidget(s.app->page(StickerApp::Page::Kits));
   QTest::qWait(30);
   s.titles.clear();
-  RoundButton* kit_refresh = button_in(s.app->tab_kits, QStringLiteral("🔄  Refresh"));
+  RoundButton* kit_refresh = button_in(s.app->page(StickerApp::Page::Kits), QStringLiteral("🔄  Refresh"));
   ASSERT_TRUE(kit_refresh);
   QTest::mouseClick(kit_refresh, Qt::LeftButton);
   QTest::qWait(50);
@@ -409,7 +409,7 @@ TEST(LockedStore, EachActionEndsAloneAndTheWindowKeepsWhatItShowed) {
 
   // File > Refresh All reloads both lists: told once, the lists stay.
   QAction* refresh_all = nullptr;
-  for (QAction* a : s.app->root->findChildren<QAction*>())
+  for (QAction* a : s.app->root()->findChildren<QAction*>())
     if (a->text().contains(QStringLiteral("Refresh All"))) refresh_all = a;
   ASSERT_TRUE(refresh_all);
   refresh_all->trigger();
@@ -437,15 +437,15 @@ TEST(LockedStore, AVanishedFileEndsEachActionAloneOnceTheWindowRuns) {
     if (QFile::exists(db + suffix)) {
       ASSERT_TRUE(QFile::rename(db + suffix, s.env.path("away.db" + suffix)));
     }
-  s.app->notebook->setCurrentWidget(s.app->tab_stickers);
+  s.app->notebook()->setCurrentWidget(s.app->page(StickerApp::Page::Stickers));
   QTest::qWait(30);
   s.titles.clear();
-  QTest::mouseClick(button_in(s.app->tab_stickers, QStringLiteral("🔄  Refresh")), Qt::LeftButton);
+  QTest::mouseClick(button_in(s.app->page(StickerApp::Page::Stickers), QStringLiteral("🔄  Refresh")), Qt::LeftButton);
   QTest::qWait(50);
   click_row(s.stickers->tree(), s.stickers->model(), QStringLiteral("s_%1").arg(s.sticker));
-  s.app->notebook->setCurrentWidget(s.app->tab_kits);
+  s.app->notebook()->setCurrentWidget(s.app->page(StickerApp::Page::Kits));
   QTest::qWait(30);
-  QTest::mouseClick(button_in(s.app->tab_kits, QStringLiteral("🔄  Refresh")), Qt::LeftButton);
+  QTest::mouseClick(button_in(s.app->page(StickerApp::Page::Kits), QStringLiteral("🔄  Refresh")), Qt::LeftButton);
   QTest::qWait(50);
   EXPECT_EQ(s.titles, QStringList({"Database Error", "Database Error", "Database Error"})) << s.texts.join(" | ").toStdString();
   for (const QString& text : s.texts) EXPECT_TRUE(text.contains("unable to open database file")) << text.toStdString();

@@ -24,7 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/db.h"
 #include "core/db_switch.h"
 #include "core/theme_manager.h"
@@ -249,6 +249,7 @@ struct Window {
   ScopedPrinterPort use_port{port};
   QMainWindow window;
   StickerApp* app = nullptr;
+  Workbench* bench = nullptr;
   QTimer answerer;
   QString next_file;  // what the next file dialog is given
   QStringList titles, texts, others;
@@ -286,7 +287,8 @@ struct Window {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    bench = new Workbench(window);
+    app = &bench->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(150);
@@ -316,9 +318,9 @@ TEST(HostileWindow, AFileHoldingA50000FolderChainAndACycleStillOpens) {
   QElapsedTimer t;
   t.start();
   w.start();
-  w.app->notebook->setCurrentWidget(w.app->tab_kits);
+  w.app->notebook()->setCurrentWidget(w.app->page(StickerApp::Page::Kits));
   QTest::qWait(100);
-  w.app->notebook->setCurrentWidget(w.app->tab_stickers);
+  w.app->notebook()->setCurrentWidget(w.app->page(StickerApp::Page::Stickers));
   QTest::qWait(100);
   w.expect_alive("after the start");
   auto* stickers = w.window.findChild<StickerManagerTab*>();
@@ -361,8 +363,8 @@ TEST(HostileWindow, HostileArchivesThroughTheImportMenusFailWithTheirReasonAndCh
     w.next_file = c.file;
     QElapsedTimer t;
     t.start();
-    if (c.kits) w.app->ops.import_kits();
-    else w.app->ops.import_stickers();
+    if (c.kits) w.bench->import_kits();
+    else w.bench->import_stickers();
     EXPECT_LT(t.elapsed(), 10000) << c.what;
     EXPECT_EQ(w.titles, QStringList{"Import Failed"}) << c.what;
     EXPECT_EQ(w.texts.value(0), QStringLiteral("Could not import archive:\n") + c.reason) << c.what;
@@ -381,7 +383,7 @@ TEST(HostileWindow, AFifoAmongTheBulkImportFilesIsListedWithoutASize) {
   ASSERT_TRUE(img.save(good));
   w.start();
   const QString before = w.library();
-  BulkImageImport bulk(*w.app, w.app->preferences(), std::make_shared<MessageBoxReporter>(w.app->root),
+  BulkImageImport bulk(*w.app, w.app->preferences(), printer_port(), std::make_shared<MessageBoxReporter>(w.app->root()),
                        [&](QWidget*, const QString&, const QString&, const QString&) {
                          return QStringList{good, fifo};
                        });

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "library/tree_item_id.h"
 #include "library/ui/sticker_manager_tab.h"
@@ -41,7 +41,7 @@ class ImageToolsTest : public ::testing::Test {
     img.fill(0xff2040c0);
     ASSERT_TRUE(img.save(image));
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     tab = window.findChild<StickerManagerTab*>();
@@ -143,7 +143,7 @@ TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
     }
   });
   closer.start(20);
-  app->run_modal = [&](QDialog& d) {
+  app->set_modal_runner([&](QDialog& d) {
     auto* finder = qobject_cast<FindMissingImageDialog*>(&d);
     if (!finder) return d.exec();
     if (finder->searching()) {
@@ -152,7 +152,7 @@ TEST_F(ImageToolsTest, FindingAMissingImageRepointsTheStickerAndItsNeighbours) {
     EXPECT_EQ(finder->list()->currentItem()->text(), new_dir + "/crate.png");
     QTest::mouseClick(finder->use_button(), Qt::LeftButton);
     return d.result();
-  };
+  });
   QTest::mouseClick(tab->find_button(), Qt::LeftButton);
   closer.stop();
 
@@ -195,7 +195,7 @@ TEST_F(ImageToolsTest, CaptureFromTheMenuAddsAStickerWhosePngLiesBesideTheDataba
     }
   });
   closer.start(20);
-  app->run_modal = [&](QDialog& d) {
+  app->set_modal_runner([&](QDialog& d) {
     if (auto* capture = qobject_cast<CaptureDialog*>(&d)) {
       d.show();
       EXPECT_TRUE(QSignalSpy(capture, &CaptureDialog::rendered).wait(10000));
@@ -212,7 +212,7 @@ TEST_F(ImageToolsTest, CaptureFromTheMenuAddsAStickerWhosePngLiesBesideTheDataba
       return d.result();
     }
     return d.exec();
-  };
+  });
   app->preferences().set_import_dpi(600);  // the page is larger than the canvas: it is shown shrunk
   item->trigger();
   closer.stop();

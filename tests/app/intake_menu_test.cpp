@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/pin_gate.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
@@ -46,7 +46,7 @@ class IntakeMenuTest : public ::testing::Test {
   }
   void open_window() {
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // Whatever is modal gets its answer: file dialogs the next path in line, message boxes an OK.
@@ -240,10 +240,10 @@ TEST_F(IntakeMenuTest, ARefusedPinStopsImportsBeforeAnyDialog) {
   save_setting("security_pin", _hash_pin("1234"));
   open_window();
   int pads = 0;
-  app->run_modal = [&](QDialog&) {
+  app->set_modal_runner([&](QDialog&) {
     ++pads;
     return int(QDialog::Rejected);
-  };
+  });
   for (const char* item : {"Import Stickers...", "Import Kits...", "Bulk Import Images..."}) menu(item);
   EXPECT_EQ(pads, 3);
   EXPECT_EQ(titles, QStringList()) << "no file dialog, no message";

@@ -9,7 +9,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "library/ui/kit_manager_tab.h"
 #include "support/fake_printer_port.h"
@@ -29,7 +29,7 @@ class KitManagerPrintingTest : public ::testing::Test {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.resize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     kits = window.findChild<KitManagerTab*>();
@@ -42,7 +42,7 @@ class KitManagerPrintingTest : public ::testing::Test {
       }
     });
     closer.start(10);
-    app->notebook->setCurrentWidget(app->tab_kits);
+    app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
     kits->load_kits();
     QTest::qWait(100);
   }

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "core/ui/menus.h"
 #include "designer/ui/label_builder_tab.h"
@@ -25,7 +25,7 @@ class SavePopupSwitch : public ::testing::Test {
   void SetUp() override {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     designer = window.findChild<LabelBuilderTab*>();
     ASSERT_NE(designer, nullptr);
     designer->dialogs().save_file = [this](const QString&, const QString&, const QString&, const QStringList&) {

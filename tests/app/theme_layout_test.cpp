@@ -6,7 +6,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "app/subsystems.h"
+#include "app/workbench.h"
 #include "core/theme_manager.h"
 #include "core/ui/sticker_app.h"
 #include "support/test_env.h"
@@ -39,7 +39,7 @@ struct ShownWindow {
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     window.setFixedSize(1400, 900);
-    app = new StickerApp(&window, subsystem_operations());
+    app = &(new Workbench(window))->shell();
     window.show();
   }
   ~ShownWindow() {
@@ -56,8 +56,8 @@ TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
   QTest::qWait(300);
   // Each tab as first shown, then again after a change to dark and back.
   std::vector<QMap<QString, QRect>> first;
-  for (int i = 0; i < app->notebook->count(); ++i) {
-    app->notebook->setCurrentIndex(i);
+  for (int i = 0; i < app->notebook()->count(); ++i) {
+    app->notebook()->setCurrentIndex(i);
     QTest::qWait(150);
     first.push_back(layout_of(&window));
     ASSERT_GT(first.back().size(), 30) << i;
@@ -65,8 +65,8 @@ TEST(ThemeLayout, TheFirstLayoutIsTheThemedOne) {
   app->_toggle_theme();
   QTest::qWait(200);
   app->_toggle_theme();
-  for (int i = 0; i < app->notebook->count(); ++i) {
-    app->notebook->setCurrentIndex(i);
+  for (int i = 0; i < app->notebook()->count(); ++i) {
+    app->notebook()->setCurrentIndex(i);
     QTest::qWait(150);
     const QMap<QString, QRect> again = layout_of(&window);
     QStringList moved;
@@ -89,7 +89,7 @@ TEST(ThemeLayout, TheDesignersPropertiesPaneFollowsAChangeOfMode) {
   QMainWindow& window = shown.window;
   StickerApp* app = shown.app;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  app->notebook->setCurrentIndex(2);
+  app->notebook()->setCurrentIndex(2);
   QTest::qWait(200);
   auto view_colour = [&window] {
     QWidget* view = window.findChild<QWidget*>(QStringLiteral("prop_view"));

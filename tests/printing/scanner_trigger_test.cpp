@@ -31,7 +31,7 @@ struct Station {
   Station() {
     StickerAppOps ops;
     ops.build_sticker_tab = [this](StickerApp& a) {
-      auto* lay = new QVBoxLayout(a.tab_stickers);
+      auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
       search = new QLineEdit;
       tree = new QTreeView;
       lay->addWidget(search);
@@ -50,7 +50,7 @@ struct Station {
   QWidget* focus() { return QApplication::focusWidget() ? QApplication::focusWidget() : &window; }
   void type(const QString& text) { QTest::keyClicks(focus(), text); }
   void enter() { QTest::keyClick(focus(), Qt::Key_Return); }
-  void show_designer(bool on) { app->notebook->setCurrentWidget(on ? app->tab_label_builder : app->tab_stickers); }
+  void show_designer(bool on) { app->notebook()->setCurrentWidget(on ? app->page(StickerApp::Page::LabelBuilder) : app->page(StickerApp::Page::Stickers)); }
 };
 }  // namespace
 

@@ -221,20 +221,20 @@ TEST_F(Menus, CheckItemsFollowTheirSettingsBothWays) {
 TEST_F(Menus, ToolbarLockAndMenuCheckShowOneSwitch) {
   build();
   QAction* item = find({"Settings", "Global Lock Override (auto-print everything)"});
-  QTest::mouseClick(app->_global_lock_btn, Qt::LeftButton);
+  QTest::mouseClick(app->lock_button(), Qt::LeftButton);
   EXPECT_TRUE(item->isChecked());
   item->trigger();
   EXPECT_FALSE(app->preferences().global_lock->get());
-  EXPECT_EQ(app->_global_lock_btn->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: OFF"));
+  EXPECT_EQ(app->lock_button()->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: OFF"));
   item->trigger();
-  EXPECT_EQ(app->_global_lock_btn->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: ON"));
+  EXPECT_EQ(app->lock_button()->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: ON"));
   EXPECT_EQ(db_value("global_lock"), "1");
 
   QAction* autosave = find({"Settings", "Auto-Save changes (no Save button needed)"});
-  QTest::mouseClick(app->_autosave_btn, Qt::LeftButton);
+  QTest::mouseClick(app->autosave_button(), Qt::LeftButton);
   EXPECT_TRUE(autosave->isChecked());
   autosave->trigger();
-  EXPECT_EQ(app->_autosave_btn->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
+  EXPECT_EQ(app->autosave_button()->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
 }
 
 TEST_F(Menus, TagSortRadioSavesAndRedraws) {
@@ -273,9 +273,13 @@ TEST_F(Menus, ColourThemeRadio) {
 
 TEST_F(Menus, CommandsNotYetServedSaySoAndServedOnesRun) {
   int exports = 0;
-  StickerAppOps ops;
-  ops.export_stickers = [&] { ++exports; };
-  build(ops);
+  struct CountingExports : UnservedMenuCommands {
+    CountingExports(StickerApp& a, int& n) : UnservedMenuCommands(a), count(n) {}
+    void export_stickers() override { ++count; }
+    int& count;
+  };
+  menu_commands = [&](StickerApp& a) { return std::make_unique<CountingExports>(a, exports); };
+  build();
   find({"Database Tools", "Export Selected Stickers..."})->trigger();
   EXPECT_EQ(exports, 1);
   EXPECT_TRUE(titles.isEmpty());
@@ -304,10 +308,6 @@ TEST_F(Menus, ShellCommandsRunFromTheirItems) {
   StickerAppOps ops;
   ops.load_stickers = [&] { calls.push_back("load_stickers"); };
   ops.load_kits = [&] { calls.push_back("load_kits"); };
-  ops.get_printers = [&] {
-    calls.push_back("get_printers");
-    return QStringList{};
-  };
   build(ops);
   calls.clear();
   find({"File", "Refresh All"})->trigger();

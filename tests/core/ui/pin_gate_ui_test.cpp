@@ -32,7 +32,7 @@ class PinGateUi : public test::ShellFixture {
   }
   // A gate whose clock the test moves.
   void use_test_clock() {
-    app->_pin_gate = PinGate([this] { return now; });
+    app->pin_gate() = PinGate([this] { return now; });
   }
   QString db_value(const char* key) {
     return sqlite3_cli(env.db_path(), QStringLiteral("SELECT value FROM settings WHERE key='%1'").arg(key));
@@ -232,7 +232,7 @@ TEST_F(PinGateUi, PlainStoredPinBecomesItsHashAtTheFirstCorrectEntry) {
 TEST_F(PinGateUi, RealModalLoopReturnsWhenThePadCloses) {
   secure();
   build();
-  app->run_modal = nullptr;  // the pad's own nested loop
+  app->set_modal_runner({});  // the pad's own nested loop
   QTimer::singleShot(0, [] {
     (void)QTest::qWaitFor([] { return qobject_cast<PinPad*>(QApplication::activeModalWidget()) != nullptr; }, 2000);  // the ASSERT below says if not
     auto* pad = qobject_cast<PinPad*>(QApplication::activeModalWidget());

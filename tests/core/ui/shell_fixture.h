@@ -32,12 +32,15 @@ class ShellFixture : public ::testing::Test {
 
   // Builds the shell with the menu; `drive` sees every modal dialog and returns its result.
   void build(StickerAppOps ops = {}) {
-    ops.build_menu = build_menu;
+    ops.build_menu = [this](StickerApp& a) {
+      commands = menu_commands ? menu_commands(a) : std::make_unique<UnservedMenuCommands>(a);
+      build_menu(a, *commands);
+    };
     app.reset();
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
     app.reset(new StickerApp(window.get(), std::move(ops)));
-    app->run_modal = [this](QDialog& d) {
+    app->set_modal_runner([this](QDialog& d) {
       titles.push_back(d.windowTitle());
       if (auto* box = qobject_cast<QMessageBox*>(&d)) texts.push_back(box->text());
       if (!drive) return int(QDialog::Rejected);
@@ -47,7 +50,7 @@ class ShellFixture : public ::testing::Test {
       const int r = drive(d);
       d.hide();
       return r;
-    };
+    });
   }
 
   // Types each character into whichever widget has the keyboard focus, as a user would.
@@ -56,6 +59,9 @@ class ShellFixture : public ::testing::Test {
   }
 
   TestEnv env;
+  // The menu's served items: a test may give its own; by default each says it is not available yet.
+  std::function<std::unique_ptr<MenuCommands>(StickerApp&)> menu_commands;
+  std::unique_ptr<MenuCommands> commands;
   std::unique_ptr<QMainWindow> window;
   std::unique_ptr<StickerApp> app;
   std::function<int(QDialog&)> drive;  // empty: every dialog is answered Rejected at once

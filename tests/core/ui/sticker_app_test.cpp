@@ -75,9 +75,9 @@ class StickerAppTest : public ::testing::Test {
     // The areas' answers to entering a page and to Ctrl+V, as the program connects them.
     QObject::connect(app.get(), &StickerApp::page_entered, [this](QWidget* page) {
       const Preferences& p = app->preferences();
-      if (page == app->tab_stickers && p.sticker_clear_on_enter->get()) calls.push_back("new_sticker");
-      if (page == app->tab_kits && p.kit_clear_on_enter->get()) calls.push_back("clear_kit_form");
-      if (page == app->tab_stats) calls.push_back("refresh_statistics");
+      if (page == app->page(StickerApp::Page::Stickers) && p.sticker_clear_on_enter->get()) calls.push_back("new_sticker");
+      if (page == app->page(StickerApp::Page::Kits) && p.kit_clear_on_enter->get()) calls.push_back("clear_kit_form");
+      if (page == app->page(StickerApp::Page::Statistics)) calls.push_back("refresh_statistics");
     });
     QObject::connect(app.get(), &StickerApp::image_paste_asked, [this] { calls.push_back("paste_image_from_clipboard"); });
   }
@@ -91,7 +91,7 @@ class StickerAppTest : public ::testing::Test {
 
   // A tab drag on the notebook's bar: press on one tab, move, release at a point.
   void drag_tab(int from, QPoint release_at) {
-    QTabBar* bar = app->notebook->tabBar();
+    QTabBar* bar = app->notebook()->tabBar();
     const QPoint start = bar->tabRect(from).center();
     QTest::mousePress(bar, Qt::LeftButton, {}, start);
     QMouseEvent move(QEvent::MouseMove, QPointF(release_at), bar->mapToGlobal(QPointF(release_at)), Qt::NoButton,
@@ -99,7 +99,7 @@ class StickerAppTest : public ::testing::Test {
     QApplication::sendEvent(bar, &move);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, release_at);
   }
-  QPoint tab_centre(int i) const { return app->notebook->tabBar()->tabRect(i).center(); }
+  QPoint tab_centre(int i) const { return app->notebook()->tabBar()->tabRect(i).center(); }
 
   test::TestEnv env;
   std::unique_ptr<QMainWindow> window;
@@ -113,22 +113,22 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
                                              "_build_label_builder_tab", "load_stickers", "load_kits"}));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("\U0001F985 Tavorin"));
   EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
-  const std::vector<QWidget*> pages{app->tab_stickers, app->tab_kits, app->tab_label_builder, app->tab_stats};
+  const std::vector<QWidget*> pages{app->page(StickerApp::Page::Stickers), app->page(StickerApp::Page::Kits), app->page(StickerApp::Page::LabelBuilder), app->page(StickerApp::Page::Statistics)};
   EXPECT_EQ(app->tab_pages(), pages);
-  EXPECT_EQ(app->notebook->tabText(0), QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  "));
-  EXPECT_EQ(app->notebook->tabText(3), QStringLiteral("  \U0001F4CA  Statistics  "));
-  EXPECT_EQ(app->_toolbar_frame->height(), 88);
+  EXPECT_EQ(app->notebook()->tabText(0), QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  "));
+  EXPECT_EQ(app->notebook()->tabText(3), QStringLiteral("  \U0001F4CA  Statistics  "));
+  EXPECT_EQ(app->toolbar_frame()->height(), 88);
   auto* logo = window->findChild<QLabel*>("tv_logo");
   ASSERT_NE(logo, nullptr);
   EXPECT_EQ(logo->pixmap().size(), QSize(90, 90));  // the compiled-in logo, not the emoji fallback
-  EXPECT_EQ(app->_autosave_btn->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
-  EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
+  EXPECT_EQ(app->autosave_button()->text(), QStringLiteral("\U0001F4BE  Auto-Save: OFF"));
+  EXPECT_EQ(app->theme_button()->text(), QStringLiteral("\u2600\uFE0F  Light"));
   EXPECT_EQ(app->preferences().color_theme->get(), DEFAULT_THEME_NAME);
   // Defaults of the shared fields that the later tabs rely on.
   EXPECT_TRUE(app->preferences().sticker_clear_on_enter->get());
   EXPECT_FALSE(app->preferences().auto_refresh->get());
   EXPECT_EQ(app->preferences().preview_sizes().at("large"), 685);
-  EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
+  EXPECT_FALSE(app->auto_refresh_timer()->isActive());
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions WHERE ended_at IS NULL"), "1");
   window->close();
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions WHERE ended_at IS NOT NULL"), "1");
@@ -151,33 +151,33 @@ TEST_F(StickerAppTest, DraggingATabSwapsExactlyTwoAndActionsFollowThePage) {
   show();
   drag_tab(0, tab_centre(2));
   EXPECT_EQ(app->tab_pages(),
-            (std::vector<QWidget*>{app->tab_label_builder, app->tab_kits, app->tab_stickers, app->tab_stats}));
-  EXPECT_EQ(app->notebook->currentWidget(), app->tab_stickers);
-  EXPECT_EQ(app->tab_caption(app->tab_stickers), QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  "));
+            (std::vector<QWidget*>{app->page(StickerApp::Page::LabelBuilder), app->page(StickerApp::Page::Kits), app->page(StickerApp::Page::Stickers), app->page(StickerApp::Page::Statistics)}));
+  EXPECT_EQ(app->notebook()->currentWidget(), app->page(StickerApp::Page::Stickers));
+  EXPECT_EQ(app->tab_caption(app->page(StickerApp::Page::Stickers)), QStringLiteral("  \U0001F5BC\uFE0F  Sticker Manager  "));
 
   const auto before = app->tab_pages();
-  drag_tab(1, QPoint(app->notebook->tabBar()->width() + 40, tab_centre(1).y()));  // beside the tabs
-  QTest::mouseClick(app->notebook->tabBar(), Qt::LeftButton, {}, tab_centre(1));  // a plain click
+  drag_tab(1, QPoint(app->notebook()->tabBar()->width() + 40, tab_centre(1).y()));  // beside the tabs
+  QTest::mouseClick(app->notebook()->tabBar(), Qt::LeftButton, {}, tab_centre(1));  // a plain click
   EXPECT_EQ(app->tab_pages(), before);
 
   // Statistics to the first place: selecting it refreshes the statistics, not the sticker form.
   drag_tab(3, tab_centre(0));
-  ASSERT_EQ(app->tab_pages().front(), app->tab_stats);
+  ASSERT_EQ(app->tab_pages().front(), app->page(StickerApp::Page::Statistics));
   calls.clear();
-  app->notebook->setCurrentIndex(1);  // Kit Manager
-  app->notebook->setCurrentIndex(0);  // Statistics
+  app->notebook()->setCurrentIndex(1);  // Kit Manager
+  app->notebook()->setCurrentIndex(0);  // Statistics
   EXPECT_EQ(calls, (std::vector<std::string>{"clear_kit_form", "refresh_statistics"}));
   calls.clear();
-  app->notebook->setCurrentWidget(app->tab_stickers);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
   EXPECT_EQ(calls, (std::vector<std::string>{"new_sticker"}));
 }
 
 TEST_F(StickerAppTest, EnteringTheStickerTabWithoutClearingCollapsesTheTreesAndKeepsTheForm) {
   save_setting("sticker_clear_on_enter", false);
   build();
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   calls.clear();
-  app->notebook->setCurrentWidget(app->tab_stickers);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
   EXPECT_EQ(calls, (std::vector<std::string>{"_collapse_all_tree"}));
 }
 
@@ -186,9 +186,9 @@ TEST_F(StickerAppTest, CtrlVPastesAnImageOnlyOnTheStickerTabOutsideTextFields) {
   QLineEdit* entry = nullptr;
   QPushButton* neutral = nullptr;
   ops.build_sticker_tab = [&](StickerApp& a) {
-    auto* lay = new QVBoxLayout(a.tab_stickers);
-    entry = new QLineEdit(a.tab_stickers);
-    neutral = new QPushButton("neutral", a.tab_stickers);
+    auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
+    entry = new QLineEdit(a.page(StickerApp::Page::Stickers));
+    neutral = new QPushButton("neutral", a.page(StickerApp::Page::Stickers));
     neutral->setFocusPolicy(Qt::StrongFocus);
     lay->addWidget(entry);
     lay->addWidget(neutral);
@@ -203,12 +203,12 @@ TEST_F(StickerAppTest, CtrlVPastesAnImageOnlyOnTheStickerTabOutsideTextFields) {
   EXPECT_EQ(count("paste_image_from_clipboard"), 0);
   ctrl_v_in(neutral);
   EXPECT_EQ(count("paste_image_from_clipboard"), 1);
-  app->notebook->setCurrentWidget(app->tab_kits);
-  ctrl_v_in(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
+  ctrl_v_in(app->page(StickerApp::Page::Kits));
   EXPECT_EQ(count("paste_image_from_clipboard"), 1);
   // Still only on the Sticker Manager after it moved to another place.
   drag_tab(0, tab_centre(3));
-  app->notebook->setCurrentWidget(app->tab_stickers);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Stickers));
   ctrl_v_in(neutral);
   EXPECT_EQ(count("paste_image_from_clipboard"), 2);
 }
@@ -218,15 +218,15 @@ TEST_F(StickerAppTest, EveryKeyReachesTheScannerOnceAndReturnEndsTheScan) {
   std::vector<int> keys;
   QPushButton* neutral = nullptr;
   ops.build_kit_tab = [&](StickerApp& a) {
-    neutral = new QPushButton("neutral", a.tab_kits);
+    neutral = new QPushButton("neutral", a.page(StickerApp::Page::Kits));
     neutral->setFocusPolicy(Qt::StrongFocus);
-    (new QVBoxLayout(a.tab_kits))->addWidget(neutral);
+    (new QVBoxLayout(a.page(StickerApp::Page::Kits)))->addWidget(neutral);
   };
   build(ops);
   QObject::connect(app.get(), &StickerApp::key_pressed, [&](QKeyEvent* e) { keys.push_back(e->key()); });
   QObject::connect(app.get(), &StickerApp::return_pressed, [this] { calls.push_back("on_scan_complete"); });
   show();
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   neutral->setFocus();
   calls.clear();
   QTest::keyClicks(neutral, "12");
@@ -257,13 +257,13 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   auto ops = recording_ops();
   QLineEdit* entry = nullptr;
   ops.build_sticker_tab = [&](StickerApp& a) {
-    entry = new QLineEdit(a.tab_stickers);
-    (new QVBoxLayout(a.tab_stickers))->addWidget(entry);
+    entry = new QLineEdit(a.page(StickerApp::Page::Stickers));
+    (new QVBoxLayout(a.page(StickerApp::Page::Stickers)))->addWidget(entry);
   };
   build(ops);
   show();
-  ASSERT_TRUE(app->_auto_refresh_after_id->isActive());
-  EXPECT_EQ(app->_auto_refresh_after_id->interval(), StickerApp::AUTO_REFRESH_MS);
+  ASSERT_TRUE(app->auto_refresh_timer()->isActive());
+  EXPECT_EQ(app->auto_refresh_timer()->interval(), StickerApp::AUTO_REFRESH_MS);
   calls.clear();
 
   app->_poll_db_refresh();
@@ -285,21 +285,21 @@ TEST_F(StickerAppTest, AutoRefreshReloadsAfterAnotherProcessWritesUnlessTyping) 
   entry->clearFocus();
   app->_poll_db_refresh();
   EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(app->_auto_refresh_after_id->isActive());
+  EXPECT_TRUE(app->auto_refresh_timer()->isActive());
 
   // Switched off: no poll pending, and a poll stops without scheduling another.
   app->preferences().auto_refresh->set(false);
   app->_on_auto_refresh_toggle();
-  EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
+  EXPECT_FALSE(app->auto_refresh_timer()->isActive());
   EXPECT_EQ(load_setting("auto_refresh"), QString("0"));
   write_from_other_process("c");
   app->_poll_db_refresh();
   EXPECT_TRUE(calls.empty());
-  EXPECT_FALSE(app->_auto_refresh_after_id->isActive());
+  EXPECT_FALSE(app->auto_refresh_timer()->isActive());
   // On again: no new baseline, so the first poll sees the change made while it was off.
   app->preferences().auto_refresh->set(true);
   app->_on_auto_refresh_toggle();
-  EXPECT_TRUE(app->_auto_refresh_after_id->isActive());
+  EXPECT_TRUE(app->auto_refresh_timer()->isActive());
   app->_poll_db_refresh();
   EXPECT_EQ(calls, (std::vector<std::string>{"load_stickers", "load_kits"}));
 }
@@ -311,8 +311,8 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   QTreeView* tree = nullptr;
   int tags_applied = 0;
   ops.build_sticker_tab = [&](StickerApp& a) {
-    auto* lay = new QVBoxLayout(a.tab_stickers);
-    auto* inner = new QFrame(a.tab_stickers);
+    auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
+    auto* inner = new QFrame(a.page(StickerApp::Page::Stickers));
     lay->addWidget(inner);
     safe_label = new QLabel("safe", inner);
     QPalette p = safe_label->palette();
@@ -323,8 +323,8 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
     p.setColor(QPalette::Window, QColor("#D46878"));  // the dark accent colour
     accent_label->setPalette(p);
     accent_label->setAutoFillBackground(true);
-    plain = new QLineEdit(a.tab_stickers);
-    tree = new QTreeView(a.tab_stickers);
+    plain = new QLineEdit(a.page(StickerApp::Page::Stickers));
+    tree = new QTreeView(a.page(StickerApp::Page::Stickers));
     lay->addWidget(plain);
     lay->addWidget(tree);
   };
@@ -333,11 +333,11 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   show();
   app->_toggle_theme();
   EXPECT_EQ(TM().mode(), "dark");
-  EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\U0001F319  Dark"));
+  EXPECT_EQ(app->theme_button()->text(), QStringLiteral("\U0001F319  Dark"));
   EXPECT_EQ(tags_applied, 1);
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#2A1520"));
-  EXPECT_EQ(app->_toolbar_frame->palette().color(QPalette::Window), QColor("#1E0C16"));
-  EXPECT_EQ(app->tab_stickers->palette().color(QPalette::Window), QColor("#2A1520"));
+  EXPECT_EQ(app->toolbar_frame()->palette().color(QPalette::Window), QColor("#1E0C16"));
+  EXPECT_EQ(app->page(StickerApp::Page::Stickers)->palette().color(QPalette::Window), QColor("#2A1520"));
   EXPECT_EQ(safe_label->palette().color(QPalette::Window), QColor("#2A1520"));
   EXPECT_EQ(safe_label->palette().color(QPalette::WindowText), QColor("#F0DDE0"));
   EXPECT_EQ(accent_label->palette().color(QPalette::Window), QColor("#D46878"));
@@ -352,7 +352,7 @@ TEST_F(StickerAppTest, LightDarkSwitchRestylesTheShellAndTheManagerTabs) {
   EXPECT_TRUE(qApp->styleSheet().contains("QTreeView { background: #301828;"));
 
   app->_toggle_theme();
-  EXPECT_EQ(app->_theme_btn->text(), QStringLiteral("\u2600\uFE0F  Light"));
+  EXPECT_EQ(app->theme_button()->text(), QStringLiteral("\u2600\uFE0F  Light"));
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor("#F8F1F1"));
 }
 
@@ -361,12 +361,12 @@ TEST_F(StickerAppTest, ThemeWalkRepaintsFifteenLevelsAndRedrawsDrawnButtons) {
   std::vector<QFrame*> chain;
   RoundButton* round = nullptr;
   ops.build_kit_tab = [&](StickerApp& a) {
-    QWidget* parent = a.tab_kits;  // depth 0
+    QWidget* parent = a.page(StickerApp::Page::Kits);  // depth 0
     for (int depth = 1; depth <= 16; ++depth) {
       chain.push_back(new QFrame(parent));
       parent = chain.back();
     }
-    round = _rnd_btn(a.tab_kits, "Go", nullptr, QString("#123456"));
+    round = _rnd_btn(a.page(StickerApp::Page::Kits), "Go", nullptr, QString("#123456"));
   };
   build(ops);
   round->_redraw("#ffffff");
@@ -395,13 +395,13 @@ TEST_F(StickerAppTest, ToolbarSwitchesSaveAndShowTheirState) {
   build();
   app->_toggle_global_lock();
   EXPECT_TRUE(app->is_effectively_locked(false));
-  EXPECT_EQ(app->_global_lock_btn->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: ON"));
+  EXPECT_EQ(app->lock_button()->text(), QStringLiteral("\U0001F512  Lock && Auto-Print: ON"));
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'global_lock'"), "1");
   app->_toggle_global_lock();
   EXPECT_FALSE(app->is_effectively_locked(false));
   EXPECT_TRUE(app->is_effectively_locked(true));
   app->_toggle_autosave();
-  EXPECT_EQ(app->_autosave_btn->text(), QStringLiteral("\U0001F4BE  Auto-Save: ON"));
+  EXPECT_EQ(app->autosave_button()->text(), QStringLiteral("\U0001F4BE  Auto-Save: ON"));
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT value FROM settings WHERE key = 'autosave'"), "1");
   EXPECT_EQ(app->should_show_preview(), setting_switch("show_preview"));
 }

@@ -17,8 +17,8 @@ class ToolbarSwitches : public test::ShellFixture {
   StickerAppOps form_ops() {
     StickerAppOps ops;
     ops.build_sticker_tab = [this](StickerApp& a) {
-      auto* lay = new QHBoxLayout(a.tab_stickers);
-      name_entry = new QLineEdit(a.tab_stickers);
+      auto* lay = new QHBoxLayout(a.page(StickerApp::Page::Stickers));
+      name_entry = new QLineEdit(a.page(StickerApp::Page::Stickers));
       lay->addWidget(name_entry);
     };
     ops.autosave_save = [this](AutosaveForm f) { saved.push_back(f); };
@@ -43,7 +43,7 @@ TEST_F(ToolbarSwitches, AutosaveRunsTheFormSave800msAfterTheLastEdit) {
   EXPECT_TRUE(saved.empty()) << "a form that is not ready is not saved";
 
   sticker_ready = true;
-  app->_db_mtime.reset();
+  app->forget_file_stamp();
   QTest::keyClicks(name_entry, "X");
   QTest::qWait(500);
   QTest::keyClicks(name_entry, "Y");  // restarts the timer
@@ -51,7 +51,7 @@ TEST_F(ToolbarSwitches, AutosaveRunsTheFormSave800msAfterTheLastEdit) {
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !saved.empty(); }, 1000));
   EXPECT_EQ(saved, std::vector<AutosaveForm>{AutosaveForm::Sticker});
-  EXPECT_EQ(app->_db_mtime, app->_get_db_mtime()) << "our own save is not taken for another PC's";
+  EXPECT_EQ(app->file_stamp(), app->_get_db_mtime()) << "our own save is not taken for another PC's";
 
   // An edit of the kit form flushes the sticker form's waiting save first.
   kit_ready = true;

@@ -77,16 +77,16 @@ TEST_F(FormSwitchesTest, LoadingARecordIntoAFormStartsNoAutosave) {
   ASSERT_TRUE(app->preferences().autosave->get());
   select(sticker_key(sticker));
   ASSERT_EQ(tab->current_sticker_id(), sticker);
-  EXPECT_FALSE(app->_autosave_timer->pending());
+  EXPECT_FALSE(app->autosave_scheduler()->pending());
   EXPECT_FALSE(tab->loading());
   select_kit(kit_key(kit_id));
   ASSERT_EQ(kit->current_kit_id(), kit_id);
-  EXPECT_FALSE(app->_autosave_timer->pending());
+  EXPECT_FALSE(app->autosave_scheduler()->pending());
   EXPECT_FALSE(kit->loading());
   // An edit after the load does start it.
   kit->name_entry()->setText("Morning 2");
   kit->_on_kit_name_key();
-  EXPECT_TRUE(app->_autosave_timer->pending());
+  EXPECT_TRUE(app->autosave_scheduler()->pending());
 }
 
 TEST_F(FormSwitchesTest, PreviewsOffShowsTheTextInTheStickerForm) {

@@ -283,7 +283,7 @@ TEST_F(KitFormTest, ALockedKitPrintsInsteadOfLoading) {
 
 TEST_F(KitFormTest, WithoutThePrintingAreaTheUserIsToldPlainly) {
   start();
-  kit->set_print_entries({});
+  kit->set_print_roads(nullptr);
   kit->print_kit();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Kit printing is not available yet.");
@@ -429,7 +429,7 @@ TEST_F(KitTabTest, FilterPillFramesTakeThePanelColourInLightAndDark) {
   insert_sticker("Crate", "tags, brands", "'red', 'Acme'");
   sql("INSERT INTO kits (name, tags, brands) VALUES ('Box', 'blue', 'Bolt')");
   build_both();
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   QTest::qWait(100);
   for (const bool dark : {false, true}) {
     if (dark != TM().is_dark()) app->_toggle_theme();
@@ -446,7 +446,7 @@ TEST_F(KitTabTest, FilterPillFramesTakeThePanelColourInLightAndDark) {
       EXPECT_EQ(right.name(), panel.name()) << frame->objectName().toStdString() << (dark ? " dark" : " light");
     }
     QList<QLabel*> captions;
-    for (QWidget* page : {app->tab_stickers, app->tab_kits}) {
+    for (QWidget* page : {app->page(StickerApp::Page::Stickers), app->page(StickerApp::Page::Kits)}) {
       captions << page->findChildren<QLabel*>(QStringLiteral("tv_section_title"));
       for (QLabel* l : page->findChildren<QLabel*>())
         if (l->text().startsWith(QStringLiteral("Available "))) captions << l;
@@ -465,7 +465,7 @@ TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {
   kit->paned()->widget(0)->setMinimumWidth(1);
   kit->paned()->widget(1)->setMinimumWidth(1);
   // The tab is hidden behind the sticker tab until it is first shown; the sash waits for that.
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   QTest::qWait(100);
   const int w = kit->paned()->width();
   EXPECT_EQ(kit->paned()->sizes().value(0), std::max(w / 3, KitManagerTab::SASH_DEFAULT_MIN_PX));
@@ -483,7 +483,7 @@ TEST_F(KitFormTest, TheCollapsedMasterShowsOnlyWhatTheLoadedKitHolds) {
   sql(QStringLiteral("UPDATE kits SET brands = 'Acme' WHERE id = %1").arg(k));
   add_item(k, crate, 1);
   start();
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   EXPECT_EQ(kit->master_button()->text(), "⊞ Brands / Tags / Notes");
   select_kit(kit_key(k));
   EXPECT_TRUE(kit->brand_editor()->minimal());
@@ -503,7 +503,7 @@ TEST_F(KitFormTest, AutosaveOfAStoredKitWithoutItemsWarnsAndKeepsTheStoredItems)
   const auto k = insert_kit("Auto", "'AU'");
   add_item(k, crate, 2);
   start();
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   app->preferences().autosave->set(true);
   select_kit(kit_key(k));
   QTest::qWait(900);
@@ -528,13 +528,13 @@ TEST_F(KitFormTest, AutosaveOfAStoredKitWithoutItemsWarnsAndKeepsTheStoredItems)
 class AddStickerDialogTest : public KitFormTest {
  protected:
   void drive(std::function<void(AddStickerToKitDialog&)> steps) {
-    app->run_modal = [steps](QDialog& d) {
+    app->set_modal_runner([steps](QDialog& d) {
       auto& dialog = static_cast<AddStickerToKitDialog&>(d);
       d.show();
       QTest::qWait(200);
       steps(dialog);
       return d.result();
-    };
+    });
   }
 };
 
@@ -617,10 +617,10 @@ TEST_F(AddStickerDialogTest, WithoutStickersNoDialogOpens) {
   sql("DELETE FROM stickers");
   start();
   bool opened = false;
-  app->run_modal = [&](QDialog&) {
+  app->set_modal_runner([&](QDialog&) {
     opened = true;
     return 0;
-  };
+  });
   kit->add_kit_item();
   EXPECT_FALSE(opened);
   ASSERT_EQ(boxes.size(), 1u);

@@ -19,27 +19,27 @@ class KitTabTest : public StickerTabTest {
     ops.build_sticker_tab = [this](StickerApp& a) {
       tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
       tab->build_sticker_tab();
-      a.ops.load_stickers = [this] { tab->load_stickers(); };
     };
     ops.build_kit_tab = [this, shared](StickerApp& a) {
-      KitPrintEntries entries;
-      entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
+      roads.chosen = [this](const KitToPrint& k, bool silent, const QString& source) {
         prints.push_back({k.id, silent, source});
       };
-      kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), entries);
+      kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), &roads);
       if (shared) kit->share_sticker_list(tab);
       kit->build_kit_tab();
-      a.ops.load_kits = [this] { kit->load_kits(); };
       QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
-        if (page == a.tab_kits && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
+        if (page == a.page(StickerApp::Page::Kits) && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
       });
-      a.ops.autosave_save = [this](AutosaveForm f) {
-        if (f == AutosaveForm::Kit) kit->save_kit(false);
-      };
-      a.ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
     };
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
+    // The areas' entries, served once the builders above have made them.
+    ops.load_stickers = [this] { tab->load_stickers(); };
+    ops.load_kits = [this] { kit->load_kits(); };
+    ops.autosave_save = [this](AutosaveForm f) {
+      if (f == AutosaveForm::Kit) kit->save_kit(false);
+    };
+    ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
     app.reset(new StickerApp(window.get(), std::move(ops)));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -98,6 +98,18 @@ class KitTabTest : public StickerTabTest {
     QString source;
   };
   std::vector<Print> prints;
+  // The print roads as the station serves them: each records what it was asked.
+  struct FakeRoads : KitPrintRoads {
+    std::function<void(const KitToPrint&, bool, const QString&)> chosen;
+    std::function<void()> print;
+    void _do_print_kit(const KitToPrint& k, bool silent, const QString& source) override {
+      if (chosen) chosen(k, silent, source);
+    }
+    void print_kit(const KitSelection&, const QString&) override {
+      if (print) print();
+    }
+    void _print_kit_silent(std::int64_t, const KitSelection&) override {}
+  } roads;
   KitManagerTab* kit = nullptr;
 };
 

@@ -25,7 +25,7 @@ TEST_F(KitTabShot, RendersLightAndDark) {
   add_item(insert_kit("Sample kit", "NULL"), fragile, 1);
   build_both();
   app->preferences().autosave->set(false);
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   QTest::qWait(300);
   kit->_expand_all_tree();
   select_kit(kit_key(k1));
@@ -40,13 +40,13 @@ TEST_F(KitTabShot, RendersLightAndDark) {
     EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
   }
   app->preferences().show_bonus_btn->set(true);
-  app->run_modal = [&](QDialog& d) {
+  app->set_modal_runner([&](QDialog& d) {
     d.show();
     QTest::qWait(400);
     EXPECT_TRUE(d.grab().save(QDir(out).filePath("kitui-dialog-dark.png")));
     d.reject();
     return d.result();
-  };
+  });
   kit->add_kit_item();
 }
 

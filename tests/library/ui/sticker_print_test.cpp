@@ -40,7 +40,7 @@ TEST_F(StickerTabTest, PrintNowWithATypedQuantityTooLargeSaysInvalidQuantity) {
   select(sticker_key(id));
   RoundButton* widget_print = nullptr;
   RoundButton* form_print = nullptr;
-  for (auto* b : app->tab_stickers->findChildren<RoundButton*>())
+  for (auto* b : app->page(StickerApp::Page::Stickers)->findChildren<RoundButton*>())
     if (b->text() == QStringLiteral("🖨️  Print Now")) (tab->qty_widget()->isAncestorOf(b) ? widget_print : form_print) = b;
   ASSERT_TRUE(widget_print && form_print);
   struct Case {
@@ -77,9 +77,10 @@ TEST_F(StickerTabCupsTest, PrintNowSendsTheFormsQuantityToTheLabelQueue) {
   ops.build_sticker_tab = [&](StickerApp& a) {
     tab = new StickerManagerTab(a, a.preferences(), cups, reporter, recording_dialogs());
     tab->build_sticker_tab();
-    a.ops.load_stickers = [this] { tab->load_stickers(); };
   };
   window = std::make_unique<QMainWindow>();
+  // The areas' entries, served once the builders above have made them.
+  ops.load_stickers = [this] { tab->load_stickers(); };
   app.reset(new StickerApp(window.get(), std::move(ops)));
   EXPECT_GE(tab->printer_dropdown()->findText(CupsdHarness::LABEL_QUEUE), 0);
   tab->name_entry()->setText(QStringLiteral("Crate"));

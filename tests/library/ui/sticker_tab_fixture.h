@@ -66,10 +66,11 @@ class StickerTabTest : public ::testing::Test {
     ops.build_sticker_tab = [this](StickerApp& a) {
       tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
       tab->build_sticker_tab();
-      a.ops.load_stickers = [this] { tab->load_stickers(); };
     };
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
+    // The areas' entries, served once the builders above have made them.
+    ops.load_stickers = [this] { tab->load_stickers(); };
     app.reset(new StickerApp(window.get(), std::move(ops)));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

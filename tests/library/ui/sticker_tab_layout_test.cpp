@@ -102,7 +102,7 @@ TEST_F(StickerTabTest, SortChooserStartsOnTheFirstLabelForAnUnknownKey) {
 TEST_F(StickerTabTest, TheFormCarriesTheButtonsOfTheTab) {
   build();
   QStringList texts;
-  for (auto* b : app->tab_stickers->findChildren<RoundButton*>()) texts << b->text();
+  for (auto* b : app->page(StickerApp::Page::Stickers)->findChildren<RoundButton*>()) texts << b->text();
   for (const char* t : {"🆕  New Sticker", "💾  Save Sticker", "📋  Save As", "🖨️  Print Now", "🗑️  Delete",
                         "📁  New Folder", "⊞ Expand All", "⊟ Collapse All", "🔄  Refresh"})
     EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;

@@ -159,7 +159,7 @@ TEST_F(TreeDragTabTest, AFolderNeverGoesIntoItsOwnSubtreeAndOnEmptySpaceGoesToTh
 }
 
 TEST_F(TreeDragTabTest, KitsDropIntoFoldersAndOntoEmptySpaceAtTheTop) {
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   settle(300);
   LibraryListPane* p = kit->pane();
   kit->_expand_all_tree();
@@ -178,7 +178,7 @@ TEST_F(TreeDragTabTest, NewFolderButtonsAskForANameAndAddAClosedTopLevelFolder) 
       if (b->text() == QStringLiteral("📁  New Folder")) return b;
     return nullptr;
   };
-  RoundButton* sticker_button = new_folder_button(app->tab_stickers);
+  RoundButton* sticker_button = new_folder_button(app->page(StickerApp::Page::Stickers));
   ASSERT_TRUE(sticker_button);
   // Cancel and an empty name write nothing.
   QTest::mouseClick(sticker_button, Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(TreeDragTabTest, NewFolderButtonsAskForANameAndAddAClosedTopLevelFolder) 
   EXPECT_TRUE(tab->tree()->isExpanded(tab->model()->index_for_key("f_1")));
   // The kit tree's button makes kit folders.
   answer = "Racks";
-  QTest::mouseClick(new_folder_button(app->tab_kits), Qt::LeftButton);
+  QTest::mouseClick(new_folder_button(app->page(StickerApp::Page::Kits)), Qt::LeftButton);
   EXPECT_EQ(sql("SELECT type || '|' || local_only FROM folders WHERE name = 'Racks'"), "kit|0");
   EXPECT_TRUE(kit->model()->index_for_key("f_6").isValid());
   // Rename fills in the current name; delete moves the folder's contents up.

@@ -53,12 +53,7 @@ class TreeMenuTabTest : public KitTabTest {
         a->trigger();
       };
     }
-    KitPrintEntries entries;
-    entries._do_print_kit = [this](const KitListRow& k, bool silent, const QString& source) {
-      prints.push_back({k.id, silent, source});
-    };
-    entries.print_kit = [this] { print_kit_runs << kit->first_selected_key(); };
-    kit->set_print_entries(entries);
+    roads.print = [this] { print_kit_runs << kit->first_selected_key(); };
     boxes.clear();
   }
 
@@ -193,7 +188,7 @@ TEST_F(TreeMenuTabTest, MoveDeleteAndThePrivateToggleActOnEverySelectedSticker) 
 
 TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) {
   // Append "new, sale": Glass has sale, Box has new, Jar has neither.
-  app->run_modal = [this](QDialog& d) {
+  app->set_modal_runner([this](QDialog& d) {
     auto* dialog = dynamic_cast<MultiCsvDialog*>(&d);
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return int(QDialog::Rejected);
@@ -214,7 +209,7 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
     EXPECT_EQ(dialog->entry()->text(), "new, sale");
     QTest::keyClick(dialog->entry(), Qt::Key_Return);
     return d.result();
-  };
+  });
   select_stickers({glass, box, jar});
   right_click(tab->pane(), sticker_key(glass), {"Add Tags to 3 Stickers…"});
   EXPECT_EQ(sql("SELECT group_concat(tags, ';') FROM (SELECT * FROM stickers ORDER BY id)"),
@@ -222,7 +217,7 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
   // The selection loaded its first row, Box, into the form; the form shows what was stored.
   ASSERT_EQ(tab->current_sticker_id(), box);
   EXPECT_EQ(tab->tag_var()->get(), "new, sale");
-  EXPECT_FALSE(app->_autosave_timer->pending());
+  EXPECT_FALSE(app->autosave_scheduler()->pending());
   // The three stay selected across the reload: the next right click offers the many-item menu again,
   // and choosing them again did not load another row into the form.
   QStringList kept = tab->pane()->selected_keys(), chosen = {sticker_key(glass), sticker_key(box), sticker_key(jar)};
@@ -230,11 +225,11 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
   chosen.sort();
   EXPECT_EQ(kept, chosen);
   EXPECT_EQ(tab->current_sticker_id(), box);
-  app->run_modal = [](QDialog&) { return int(QDialog::Rejected); };
+  app->set_modal_runner([](QDialog&) { return int(QDialog::Rejected); });
   right_click(tab->pane(), sticker_key(jar));
   EXPECT_TRUE(shown.contains("Add Brands to 3 Stickers…")) << shown.join(" | ").toStdString();
   // "= Replace all" with an empty box empties the field of every chosen item; "✕ Clear all" empties the box.
-  app->run_modal = [](QDialog& d) {
+  app->set_modal_runner([](QDialog& d) {
     auto* dialog = dynamic_cast<MultiCsvDialog*>(&d);
     dialog->entry()->setText("x");
     dialog->set_mode(CsvMode::Clear);
@@ -242,7 +237,7 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
     dialog->set_mode(CsvMode::Set);
     QTest::mouseClick(dialog->apply_button(), Qt::LeftButton);
     return d.result();
-  };
+  });
   select_stickers({glass, box});
   right_click(tab->pane(), sticker_key(box), {"Add Brands to 2 Stickers…"});
   EXPECT_EQ(sql("SELECT count(*) FROM stickers WHERE brands <> ''"), "0");
@@ -251,7 +246,7 @@ TEST_F(TreeMenuTabTest, TheTagsDialogAppendsReplacesAndClearsAndTheFormFollows) 
   EXPECT_EQ(sql(QStringLiteral("SELECT tags FROM stickers WHERE id = %1").arg(box)), "");
   // Cancel writes nothing.
   sql("UPDATE stickers SET tags = 'kept'");
-  app->run_modal = [](QDialog&) { return int(QDialog::Rejected); };
+  app->set_modal_runner([](QDialog&) { return int(QDialog::Rejected); });
   select_stickers({glass, box});
   right_click(tab->pane(), sticker_key(box), {"Add Tags to 2 Stickers…"});
   EXPECT_EQ(sql("SELECT group_concat(tags) FROM stickers"), "kept,kept,kept,kept");
@@ -262,14 +257,14 @@ TEST_F(TreeMenuTabTest, ManyItemEditsAskThePinGateLikeEverySave) {
   app->preferences().security_mode->set(true);
   app->preferences().security_protect_edits->set(true);
   QStringList dialogs;
-  app->run_modal = [&](QDialog& d) {
+  app->set_modal_runner([&](QDialog& d) {
     dialogs << d.metaObject()->className();
     return int(QDialog::Rejected);  // the PIN is not given
-  };
+  });
   select_stickers({glass, box});
   right_click(tab->pane(), sticker_key(glass), {"Add Tags to 2 Stickers…"});
   right_click(tab->pane(), sticker_key(glass), {"Change Printer for 2 Stickers…"});
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   settle(200);
   kit->select_key(kit_key(open_kit));
   right_click(kit->pane(), kit_key(open_kit), {"Add Brands to 1 Kit…"});
@@ -279,7 +274,7 @@ TEST_F(TreeMenuTabTest, ManyItemEditsAskThePinGateLikeEverySave) {
 }
 
 TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
-  app->run_modal = [](QDialog& d) {
+  app->set_modal_runner([](QDialog& d) {
     auto* dialog = dynamic_cast<ChangePrinterDialog*>(&d);
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return int(QDialog::Rejected);
@@ -290,7 +285,7 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
     dialog->chooser()->setCurrentText("Zebra 2");
     QTest::keyClick(&d, Qt::Key_Return);
     return d.result();
-  };
+  });
   select_stickers({glass, jar});
   right_click(tab->pane(), sticker_key(glass), {"Change Printer for 2 Stickers…"});
   EXPECT_EQ(sql("SELECT group_concat(printer, ',') FROM (SELECT * FROM stickers ORDER BY id)"),
@@ -304,7 +299,7 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
   EXPECT_EQ(asked.back(), "Rename Sticker|Box");
   EXPECT_EQ(sql(QStringLiteral("SELECT name FROM stickers WHERE id = %1").arg(box)), "Box XL");
   EXPECT_EQ(tab->name_entry()->text(), "Box XL");
-  EXPECT_FALSE(app->_autosave_timer->pending());
+  EXPECT_FALSE(app->autosave_scheduler()->pending());
   app->preferences().autosave->set(false);
   answer.reset();
   right_click(tab->pane(), sticker_key(box), {"Rename"});
@@ -330,7 +325,7 @@ TEST_F(TreeMenuTabTest, ChangePrinterRenameAndDuplicateOfOneSticker) {
 }
 
 TEST_F(TreeMenuTabTest, TheKitMenuPrintsOnceAndDuplicatesWithoutTheBarcode) {
-  app->notebook->setCurrentWidget(app->tab_kits);
+  app->notebook()->setCurrentWidget(app->page(StickerApp::Page::Kits));
   settle(200);
   LibraryListPane* p = kit->pane();
   // A locked kit: selecting it prints it as a click does; its menu's Print then runs print_kit once more,

@@ -10,6 +10,7 @@
 
 #include "core/sqlite_db.h"
 #include "printing/ui/find_missing_image_dialog.h"
+#include "support/pin_check_fake.h"
 
 using namespace tavorin;
 
@@ -51,10 +52,7 @@ class FinderTest : public ::testing::Test, public StickerForm {
     c.last_browse_dir = [this] { return last_browse; };
     c.set_last_browse_dir = [this](const QString& f) { last_browse = f; };
     c.data_dir = [this] { return at("data"); };
-    c.require_pin = [this](const QString& action) {
-      pins << action;
-      return pin_answer;
-    };
+    c.pin = &pin;
     c.read_image_paths = [this] { return stored; };
     c.write_image_paths = [this](const std::vector<std::pair<std::int64_t, QString>>& w) {
       if (write_fails) throw DbError("database is locked", 5);
@@ -95,6 +93,7 @@ class FinderTest : public ::testing::Test, public StickerForm {
   QStringList previews, pins, shown;
   int loads = 0;
   bool pin_answer = true, answer_yes = true, write_fails = false;
+  test::RecordingPinCheck pin{pins, pin_answer};
   QString file_to_choose;
   std::vector<StickerImagePath> stored;
   std::vector<std::vector<std::pair<std::int64_t, QString>>> writes;

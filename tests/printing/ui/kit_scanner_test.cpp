@@ -19,6 +19,7 @@
 #include "core/ui/sticker_app.h"
 #include "platform/cups_printer_port.h"
 #include "printing/ui/kit_print_station.h"
+#include "printing/ui/scanner_keys.h"
 #include "support/cupsd_harness.h"
 #include "support/kit_fixture.h"
 #include "support/test_env.h"
@@ -58,13 +59,14 @@ class KitScannerTest : public ::testing::Test {
     fx.kit("Crate", "K7a9Z2", true, {{a1, 2}, {a2, 3}, {b1, 1}});
     StickerAppOps ops;
     ops.build_sticker_tab = [this](StickerApp& a) {
-      auto* lay = new QVBoxLayout(a.tab_stickers);
+      auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
       search = new QLineEdit;
       tree = new QTreeView;
       lay->addWidget(search);
       lay->addWidget(tree);
     };
-    ops.build_kit_tab = [this](StickerApp& a) { install_kit_printing(a, port); };
+    // As the program joins them: the station's trigger is fed from the window's keys.
+    ops.build_kit_tab = [this](StickerApp& a) { attach_scanner(a, (new KitPrintStation(a, port))->trigger()); };
     app = std::make_unique<StickerApp>(&window, ops);
     window.show();
     window.activateWindow();
@@ -146,10 +148,10 @@ TEST_F(KitScannerTest, AProtectedPrintAsksThePinAndARefusalPrintsNothing) {
   app->preferences().security_mode->set(true);
   app->preferences().security_protect_print->set(true);
   int pads = 0;
-  app->run_modal = [&](QDialog&) {
+  app->set_modal_runner([&](QDialog&) {
     ++pads;
     return int(QDialog::Rejected);
-  };
+  });
   const auto shown = boxes_during([&] { scan("K7a9Z2"); });
   EXPECT_EQ(pads, 1);
   EXPECT_TRUE(shown.empty());

@@ -17,6 +17,8 @@
 #include "core/sqlite_db.h"
 #include "printing/pdf_capture.h"
 #include "printing/ui/pdf_capture_dialog.h"
+#include "support/fake_printer_port.h"
+#include "support/pin_check_fake.h"
 
 using namespace tavorin;
 using namespace tavorin::test;
@@ -210,15 +212,15 @@ TEST_F(CaptureTest, SaveDialogNamesAndStoresTheSticker) {
   std::vector<std::pair<CapturedSticker, QString>> inserted;
   QStringList pins;
   bool pin_answer = true, insert_fails = false;
+  test::RecordingPinCheck pin{pins, pin_answer};
+  test::FakePrinterPort printers;
+  printers.add_queue("Zebra_4x6").add_queue("Office");
   int reloads = 0;
   CaptureContext c;
   c.dialogs = recording();
-  c.get_printers = [] { return QStringList{"Zebra_4x6", "Office"}; };
+  c.port = &printers;
   c.shared_images_dir = [&] { return images; };
-  c.require_pin = [&](const QString& a) {
-    pins << a;
-    return pin_answer;
-  };
+  c.pin = &pin;
   c.insert_sticker = [&](const CapturedSticker& s, const QString& path) {
     if (insert_fails) throw DbError("disk I/O error", 10);
     inserted.emplace_back(s, path);
