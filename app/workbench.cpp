@@ -58,9 +58,17 @@ void drop_half_built(QMainWindow& window) {
 }  // namespace
 
 Workbench::Workbench(QMainWindow& window, PrinterPort& port, UpdateServiceConfig update_config)
-    : port_(port), update_config_(std::move(update_config)) {
-  shell_ = new StickerApp(&window, shell_operations());
+    : port_(port), update_config_(std::move(update_config)), prefs_(std::make_unique<Preferences>(initial_qty_presets())) {
+  shell_ = new StickerApp(&window, *prefs_, gate_, this);
   setParent(shell_);
+  build_menu_bar(*shell_);
+  build_sticker_tab(*shell_);
+  build_kit_tab(*shell_);
+  build_statistics_tab(*shell_);
+  build_label_builder_tab(*shell_);
+  connect(shell_, &StickerApp::update_check_due, this, [this] { updater_->_auto_check_for_update(); });
+  connect(shell_, &StickerApp::theme_editor_asked, this, [this] { open_color_theme_editor(); });
+  shell_->start();
 }
 
 Workbench::~Workbench() = default;
@@ -70,41 +78,20 @@ KitManagerTab* Workbench::kit_tab() const { return kits_; }
 KitPrintStation* Workbench::kit_print_station() const { return station_; }
 LabelBuilderTab* Workbench::label_builder() const { return designer_; }
 
-StickerAppOps Workbench::shell_operations() {
-  // Each builder gets the shell being built; the commands below run later, once it stands.
-  auto step = [this](void (Workbench::*build)(StickerApp&)) {
-    return [this, build](StickerApp& app) {
-      shell_ = &app;
-      (this->*build)(app);
-    };
-  };
-  StickerAppOps ops;
-  ops._load_qty_presets = initial_qty_presets;
-  ops.build_menu = step(&Workbench::build_menu_bar);
-  ops.build_sticker_tab = step(&Workbench::build_sticker_tab);
-  ops.build_kit_tab = step(&Workbench::build_kit_tab);
-  ops.build_statistics_tab = step(&Workbench::build_statistics_tab);
-  ops._build_label_builder_tab = step(&Workbench::build_label_builder_tab);
-
-  ops.load_stickers = [this] {
-    if (stickers_) stickers_->load_stickers(StoreFailure::Throw);
-  };
-  ops.load_kits = [this] {
-    if (kits_) kits_->load_kits(StoreFailure::Throw);
-  };
-  // The one autosave timer serves both forms; each form answers for its own through its own Save.
-  ops.autosave_save = [this](AutosaveForm form) {
-    if (form == AutosaveForm::Sticker && stickers_) stickers_->save_sticker(false);
-    if (form == AutosaveForm::Kit && kits_) kits_->save_kit(false);
-  };
-  ops.autosave_ready = [this](AutosaveForm form) {
-    if (form == AutosaveForm::Sticker) return stickers_ && stickers_->autosave_ready();
-    return kits_ && kits_->autosave_ready();
-  };
-
-  ops.open_color_theme_editor = [this] { open_color_theme_editor(); };
-  ops._auto_check_for_update = [this] { updater_->_auto_check_for_update(); };
-  return ops;
+void Workbench::load_stickers() {
+  if (stickers_) stickers_->load_stickers(StoreFailure::Throw);
+}
+void Workbench::load_kits() {
+  if (kits_) kits_->load_kits(StoreFailure::Throw);
+}
+// The one autosave timer serves both forms; each form answers for its own through its own Save.
+void Workbench::save(AutosaveForm form) {
+  if (form == AutosaveForm::Sticker && stickers_) stickers_->save_sticker(false);
+  if (form == AutosaveForm::Kit && kits_) kits_->save_kit(false);
+}
+bool Workbench::ready(AutosaveForm form) const {
+  if (form == AutosaveForm::Sticker) return stickers_ && stickers_->autosave_ready();
+  return kits_ && kits_->autosave_ready();
 }
 
 void Workbench::build_menu_bar(StickerApp& app) {

@@ -5,9 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "core/ui/menus.h"
+#include "core/pin_gate.h"
+#include "core/preferences.h"
 #include "core/ui/sticker_app.h"
+#include "core/ui/window_forms.h"
 #include "core/update_config.h"
 #include "platform/printer_port.h"
 
@@ -25,7 +29,7 @@ class StatisticsTab;
 class StickerManagerTab;
 class Updater;
 
-class Workbench : public QObject, public MenuCommands {
+class Workbench : public QObject, public MenuCommands, public WindowForms {
   Q_OBJECT
  public:
   // Builds the whole window on `window`. The workbench belongs to its shell: deleting the shell (or the
@@ -59,9 +63,13 @@ class Workbench : public QObject, public MenuCommands {
   void show_about() override;
   void open_color_theme_editor() override;
 
+  // The two forms, as the window asks them.
+  void load_stickers() override;
+  void load_kits() override;
+  void save(AutosaveForm form) override;
+  bool ready(AutosaveForm form) const override;
+
  private:
-  // What the shell calls while it builds itself: each entry forwards to one of the parts below.
-  StickerAppOps shell_operations();
   void build_menu_bar(StickerApp& app);
   void build_sticker_tab(StickerApp& app);
   void build_kit_tab(StickerApp& app);
@@ -72,6 +80,9 @@ class Workbench : public QObject, public MenuCommands {
 
   PrinterPort& port_;
   UpdateServiceConfig update_config_;
+  // The settings every area reads and writes, and the PIN gate's misses and lock-out.
+  std::unique_ptr<Preferences> prefs_;
+  PinGate gate_;
   // The parts, in the order they are created; the shell and its children own them.
   StickerApp* shell_ = nullptr;
   ArchiveCommands* archives_ = nullptr;

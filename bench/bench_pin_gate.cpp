@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/theme_manager.h"
 #include "core/ui/sticker_app.h"
+#include "support/shell_parts.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   qputenv("LOCALAPPDATA", QFile::encodeName(data.path()));
   prepare_program();
+  test::ShellParts parts;
   window = std::make_unique<QMainWindow>();
-  app = new StickerApp(window.get());
+  app = parts.make(window.get());
+  app->start();
   save_setting("security_pin", QString());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -20,6 +20,7 @@
 #include "core/ui/fonts.h"
 #include "core/ui/sticker_app.h"
 #include "core/ui/widget_kit.h"
+#include "support/shell_parts.h"
 
 
 namespace {
@@ -34,9 +35,10 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
   for (auto _ : state) {
     prepare_program();
     _load_color_themes(exe_dir(), QString());
+    test::ShellParts parts;
     auto window = std::make_unique<QMainWindow>();
     window->resize(1600, 1000);
-    new StickerApp(window.get());
+    parts.make(window.get())->start();
     PaintWatch watch;
     window->findChild<QTabWidget*>()->tabBar()->installEventFilter(&watch);
     window->show();
@@ -63,11 +65,12 @@ void fill_sticker_tab(StickerApp& app) {
 void BM_LightDarkSwitch(benchmark::State& state) {
   prepare_program();
   _load_color_themes(exe_dir(), QString());
+  test::ShellParts parts;
   QMainWindow window;
   window.resize(1600, 1000);
-  StickerAppOps ops;
-  ops.build_sticker_tab = fill_sticker_tab;
-  auto* app = new StickerApp(&window, ops);
+  auto* app = parts.make(&window);
+  fill_sticker_tab(*app);
+  app->start();
   window.show();
   QApplication::processEvents();
   for (auto _ : state) {

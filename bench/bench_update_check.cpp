@@ -17,6 +17,7 @@
 #include "core/ui/updater.h"
 #include "core/update_workers.h"
 #include "support/https_test_server.h"
+#include "support/shell_parts.h"
 
 using namespace tavorin;
 
@@ -28,6 +29,7 @@ struct NoOpener : DesktopOpener {
 struct Fixture {
   QTemporaryDir tmp;
   test::HttpsTestServer server;
+  test::ShellParts parts;
   QMainWindow window;
   StickerApp* app = nullptr;
   Updater* updater = nullptr;
@@ -38,7 +40,8 @@ struct Fixture {
     if (!server.start()) qFatal("server: %s", qPrintable(server.error()));
     server.route("/api/app-version", {{"hang", true}});  // a service that never answers
     window.resize(1400, 900);
-    app = new StickerApp(&window, {});
+    app = parts.make(&window);
+    app->start();
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     UpdateServiceConfig config;

@@ -15,6 +15,7 @@
 #include "library/ui/sticker_manager_tab.h"
 #include "support/fake_printer_port.h"
 #include "support/recording_reporter.h"
+#include "support/shell_parts.h"
 
 namespace tavorin::bench {
 
@@ -38,6 +39,7 @@ struct StickerTabFixture {
   QTemporaryDir tmp;
   test::FakePrinterPort port;
   test::RecordingReporter reporter;
+  test::ShellParts parts;
   QMainWindow window;
   StickerApp* app = nullptr;
   StickerManagerTab* tab = nullptr;
@@ -52,18 +54,15 @@ struct StickerTabFixture {
     p.closeWriteChannel();
     p.waitForFinished(60000);
     if (p.exitCode() != 0) qFatal("sqlite3 failed: %s", p.readAllStandardError().constData());
-    StickerAppOps ops;
-    ops.build_sticker_tab = [this](StickerApp& a) {
-      StickerFormDialogs quiet;
-      quiet.warning = quiet.error = quiet.information = [](const QString&, const QString&) {};
-      quiet.ask_yes_no = [](const QString&, const QString&) { return false; };
-      tab = new StickerManagerTab(a, a.preferences(), port, reporter, quiet);
-      tab->build_sticker_tab();
-    };
     window.resize(1400, 900);
-    // The areas' entries, served once the builders above have made them.
-    ops.load_stickers = [this] { tab->load_stickers(); };
-    app = new StickerApp(&window, std::move(ops));
+    parts.forms.on_load_stickers = [this] { tab->load_stickers(); };
+    app = parts.make(&window);
+    StickerFormDialogs quiet;
+    quiet.warning = quiet.error = quiet.information = [](const QString&, const QString&) {};
+    quiet.ask_yes_no = [](const QString&, const QString&) { return false; };
+    tab = new StickerManagerTab(*app, app->preferences(), port, reporter, quiet);
+    tab->build_sticker_tab();
+    app->start();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) qFatal("the window was never shown");
     QTest::qWait(400);

@@ -117,39 +117,36 @@ bool is_text_field(const QWidget* w) {
   return false;
 }
 
-StickerApp::StickerApp(QMainWindow* root_window, StickerAppOps operations)
-    : QObject(root_window), ops_(std::move(operations)), root_(root_window) {
+StickerApp::StickerApp(QMainWindow* root_window, Preferences& prefs, PinGate& gate, WindowForms* forms)
+    : QObject(root_window), root_(root_window), prefs_(&prefs), pin_gate_(gate), forms_(forms) {
   root_->setWindowTitle(TITLE);
   root_->setWindowState(root_->windowState() | Qt::WindowMaximized);
   init_fields();
   read_settings();
   apply_saved_palette();
-  if (ops_.build_menu) ops_.build_menu(*this);
-  _start_app_session();
-  QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] {
-    if (ops_._auto_check_for_update) ops_._auto_check_for_update();
-  });
   build_toolbar();
   apply_widget_style(widget_style_, TM());
   build_notebook();
-  if (ops_.build_sticker_tab) ops_.build_sticker_tab(*this);
-  if (ops_.build_kit_tab) ops_.build_kit_tab(*this);
-  if (ops_.build_statistics_tab) ops_.build_statistics_tab(*this);
-  if (ops_._build_label_builder_tab) ops_._build_label_builder_tab(*this);
+  bind_keys();
+}
+
+void StickerApp::start() {
+  _start_app_session();
+  QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { emit update_check_due(); });
   // Each manager tab ends its build with its own theme pass, so the first layout is the themed one; the
   // shell's whole walk over every widget is not needed for that and doubled the time to the window.
   last_tab_page_ = notebook_->currentWidget();
   connect(notebook_, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
   _enable_tab_drag(notebook_);
-  bind_keys();
   // Another PC holding the file while the window comes up: the lists stay empty until the next refresh.
-  for (const StickerAppOps::Action& load : {ops_.load_stickers, ops_.load_kits}) {
-    if (!load) continue;
-    try {
-      load();
-    } catch (const DbError& e) {
-      if (!e.is_busy()) throw;
-      _tv_log(QStringLiteral("Start-up could not load a list: %1").arg(e.text()));
+  if (forms_) {
+    for (void (WindowForms::*load)() : {&WindowForms::load_stickers, &WindowForms::load_kits}) {
+      try {
+        (forms_->*load)();
+      } catch (const DbError& e) {
+        if (!e.is_busy()) throw;
+        _tv_log(QStringLiteral("Start-up could not load a list: %1").arg(e.text()));
+      }
     }
   }
   QTimer::singleShot(STARTUP_FOCUS_DELAY_MS, this, [this] { start_up_focus(); });
@@ -168,8 +165,8 @@ void StickerApp::init_fields() {
   autosave_timer_ = new AutosaveScheduler(
       {{}, [this] { return prefs_->autosave->get(); }, [this](AutosaveForm f) { return autosave_form_ready(f); },
        [this](AutosaveForm f) {
-         if (!ops_.autosave_save) return;
-         ops_.autosave_save(f);
+         if (!forms_) return;
+         forms_->save(f);
          // Our own write must not look like another PC's change to auto-refresh.
          db_stamp_ = _get_db_mtime();
        }},
@@ -180,7 +177,6 @@ void StickerApp::init_fields() {
 }
 
 void StickerApp::read_settings() {
-  prefs_ = new Preferences(ops_._load_qty_presets ? ops_._load_qty_presets() : std::vector<int>{}, this);
   connect(prefs_->autosave, &SwitchVar::changed, this, [this] { _update_autosave_btn(); });
   connect(prefs_->global_lock, &SwitchVar::changed, this, [this] { _update_global_lock_btn(); });
   connect(prefs_->auto_refresh, &SwitchVar::changed, this, [this] { _start_auto_refresh(); });
@@ -329,8 +325,9 @@ void StickerApp::show_page(Page which) { notebook_->setCurrentWidget(page(which)
 QString StickerApp::tab_caption(QWidget* page) const { return notebook_->tabText(notebook_->indexOf(page)); }
 
 void StickerApp::refresh_all() {
-  if (ops_.load_stickers) ops_.load_stickers();
-  if (ops_.load_kits) ops_.load_kits();
+  if (!forms_) return;
+  forms_->load_stickers();
+  forms_->load_kits();
 }
 
 std::optional<DbFileStamp> StickerApp::_get_db_mtime() const { return db_file_stamp(paths().DB_PATH); }
@@ -603,7 +600,7 @@ void StickerApp::_theme_frame_recursive(QWidget* w, int depth) {
 
 void StickerApp::_on_color_theme_change(const QString& name) {
   if (name == USER_DEFINED_THEME && !TM().has_theme(USER_DEFINED_THEME)) {
-    if (ops_.open_color_theme_editor) ops_.open_color_theme_editor();
+    emit theme_editor_asked();
     return;
   }
   prefs_->color_theme->set(name);
@@ -615,7 +612,7 @@ void StickerApp::_on_tag_sort_change() { emit tag_sort_changed(); }
 
 
 bool StickerApp::autosave_form_ready(AutosaveForm form) const {
-  return ops_.autosave_ready && ops_.autosave_ready(form);
+  return forms_ && forms_->ready(form);
 }
 
 int StickerApp::exec_modal(QDialog& dialog) { return run_modal_ ? run_modal_(dialog) : dialog.exec(); }

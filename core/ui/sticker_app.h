@@ -1,7 +1,7 @@
 #pragma once
-// The main window shell: the state every tab shares, the toolbar, the notebook and its tab
-// behaviour, Ctrl+V dispatch, auto-refresh and the re-theming of the live window. The subsystems
-// plug in through StickerAppOps, which app/ fills before the shell is built.
+// The main window shell: the toolbar, the notebook and its tab behaviour, Ctrl+V dispatch, auto-refresh
+// and the re-theming of the live window. The workbench hands it the settings and the PIN gate, fills its
+// pages and then starts it.
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -21,6 +21,7 @@
 #include "core/pin_gate.h"
 #include "core/preferences.h"
 #include "core/ui/widget_style.h"
+#include "core/ui/window_forms.h"
 
 class QDialog;
 class QKeyEvent;
@@ -32,34 +33,6 @@ class QFrame;
 
 namespace tavorin {
 
-class StickerApp;
-
-// What the shell calls in the areas, filled once before the shell is built (by the workbench, or by a
-// test with fakes). Every entry may stay empty; an empty entry does nothing. The builders run inside
-// the constructor, in the order below.
-struct StickerAppOps {
-  using Builder = std::function<void(StickerApp&)>;
-  using Action = std::function<void()>;
-
-  Builder build_menu;                 // the menu bar, built before the toolbar
-  Builder build_sticker_tab;          // fills page(Page::Stickers)
-  Builder build_kit_tab;              // fills page(Page::Kits)
-  Builder build_statistics_tab;       // fills page(Page::Statistics)
-  Builder _build_label_builder_tab;   // fills page(Page::LabelBuilder)
-
-  Action load_stickers, load_kits;    // refresh_all, start-up and auto-refresh
-
-  Action _auto_check_for_update;      // 5 s after start
-  Action open_color_theme_editor;     // "User-Defined" chosen before one exists
-
-  std::function<std::vector<int>()> _load_qty_presets;     // the initial global quantity presets
-
-  // Autosave: the form's own save (save_sticker / save_kit with the PIN gate asked), and, when set,
-  // a stricter readiness test than the shell's own (name, and a stored id or the new record's needs).
-  std::function<void(AutosaveForm)> autosave_save;
-  std::function<bool(AutosaveForm)> autosave_ready;
-};
-
 using KitItem = std::pair<std::int64_t, std::int64_t>;  // sticker id, quantity
 
 class StickerApp : public QObject, public PinCheck {
@@ -69,8 +42,13 @@ class StickerApp : public QObject, public PinCheck {
   static constexpr int UPDATE_CHECK_DELAY_MS = 5000;
   static constexpr int STARTUP_FOCUS_DELAY_MS = 100;
 
-  StickerApp(QMainWindow* root, StickerAppOps ops = {});
+  // Builds the window's own parts (toolbar, notebook, key filter, timers); the pages are empty until the
+  // areas fill them. `forms` may be null (a window without its forms: nothing loads, nothing autosaves).
+  StickerApp(QMainWindow* root, Preferences& prefs, PinGate& gate, WindowForms* forms = nullptr);
   ~StickerApp() override;
+  // Once the pages are filled: the session row, the start-up loads (a list the store holds busy stays
+  // empty until the next refresh), the start-up focus, auto-refresh and the window's palette.
+  void start();
 
   // The window and its notebook; a tab is identified by its page, never by its position.
   enum class Page { Stickers, Kits, LabelBuilder, Statistics };
@@ -143,7 +121,7 @@ class StickerApp : public QObject, public PinCheck {
   void _schedule_autosave_kit() { autosave_timer_->_schedule_autosave_kit(); }
   void _autosave_sticker_now() { autosave_timer_->save_now(AutosaveForm::Sticker); }
   void _autosave_kit_now() { autosave_timer_->save_now(AutosaveForm::Kit); }
-  // Whether a form may be autosaved; each form answers for its own (through ops.autosave_ready).
+  // Whether a form may be autosaved; each form answers for its own.
   bool autosave_form_ready(AutosaveForm form) const;
 
   // The PIN gate: true when the action may go on. Shows the modal pad when the PIN is asked.
@@ -193,6 +171,10 @@ class StickerApp : public QObject, public PinCheck {
   void started();
   // The printer list is to be read again (Refresh Printer List).
   void printer_list_asked();
+  // 5 s after start: the quiet look for a newer version.
+  void update_check_due();
+  // "User-Defined" was chosen before such a palette exists: its editor opens.
+  void theme_editor_asked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,15 +191,15 @@ class StickerApp : public QObject, public PinCheck {
   QPushButton* toolbar_button(QWidget* parent, const QString& text, const QString& bg, int padx);
   void style_toolbar_button(QPushButton* b, const QString& text, const QString& bg, int padx);
 
-  StickerAppOps ops_;
   QMainWindow* root_;
+  Preferences* prefs_;
+  PinGate& pin_gate_;
+  WindowForms* forms_;
   QTabWidget* notebook_ = nullptr;
   QWidget* stickers_page_ = nullptr;
   QWidget* kits_page_ = nullptr;
   QWidget* label_builder_page_ = nullptr;
   QWidget* stats_page_ = nullptr;
-  Preferences* prefs_ = nullptr;
-  PinGate pin_gate_;
   AutosaveScheduler* autosave_timer_ = nullptr;
   std::optional<DbFileStamp> db_stamp_;
   QTimer* auto_refresh_timer_ = nullptr;

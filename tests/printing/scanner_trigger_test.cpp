@@ -13,6 +13,7 @@
 #include "printing/scanner_trigger.h"
 #include "core/ui/sticker_app.h"
 #include "printing/ui/scanner_keys.h"
+#include "support/shell_parts.h"
 #include "support/test_env.h"
 
 using namespace tavorin;
@@ -21,6 +22,7 @@ namespace {
 // The main window with a search box and a tree on the Sticker Manager tab, and the scanner attached.
 struct Station {
   test::TestEnv env;
+  test::ShellParts parts;
   QMainWindow window;
   QLineEdit* search = nullptr;
   QTreeView* tree = nullptr;
@@ -29,15 +31,13 @@ struct Station {
   QStringList scans;
 
   Station() {
-    StickerAppOps ops;
-    ops.build_sticker_tab = [this](StickerApp& a) {
-      auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
-      search = new QLineEdit;
-      tree = new QTreeView;
-      lay->addWidget(search);
-      lay->addWidget(tree);
-    };
-    app = std::make_unique<StickerApp>(&window, ops);
+    app.reset(parts.make(&window));
+    auto* lay = new QVBoxLayout(app->page(StickerApp::Page::Stickers));
+    search = new QLineEdit;
+    tree = new QTreeView;
+    lay->addWidget(search);
+    lay->addWidget(tree);
+    app->start();
     attach_scanner(*app, trigger);
     QObject::connect(&trigger, &ScannerTrigger::scanned, [this](const QString& s) { scans << s; });
     window.show();

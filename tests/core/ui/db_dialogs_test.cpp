@@ -34,10 +34,9 @@ QString cfg_db_path() {
 class DbDialogs : public test::ShellFixture {
  protected:
   void make() {
-    StickerAppOps ops;
-    ops.load_stickers = [this] { ++loads; };
-    ops.load_kits = [this] { ++loads; };
-    build(std::move(ops));
+    parts.forms.on_load_stickers = [this] { ++loads; };
+    parts.forms.on_load_kits = [this] { ++loads; };
+    build();
     // The two forms, each letting go of its record.
     for (int form = 0; form < 2; ++form) QObject::connect(app.get(), &StickerApp::database_switching, [this] { ++cleared; });
   }

@@ -305,10 +305,9 @@ TEST_F(Menus, CommandsNotYetServedSaySoAndServedOnesRun) {
 
 TEST_F(Menus, ShellCommandsRunFromTheirItems) {
   std::vector<std::string> calls;
-  StickerAppOps ops;
-  ops.load_stickers = [&] { calls.push_back("load_stickers"); };
-  ops.load_kits = [&] { calls.push_back("load_kits"); };
-  build(ops);
+  parts.forms.on_load_stickers = [&] { calls.push_back("load_stickers"); };
+  parts.forms.on_load_kits = [&] { calls.push_back("load_kits"); };
+  build();
   calls.clear();
   find({"File", "Refresh All"})->trigger();
   find({"Settings", "Refresh Printer List"})->trigger();

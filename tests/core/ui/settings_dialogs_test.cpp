@@ -27,7 +27,7 @@ class SettingsDialogs : public test::ShellFixture {
   };
   void make() {
     form().path.reset();
-    build(StickerAppOps{});
+    build();
   }
   static void open_preview_sizes(StickerApp& a) { open_preview_size_settings(a, form()); }
   static FakeForm& form() {

@@ -14,6 +14,7 @@
 #include "core/theme_manager.h"
 #include "core/ui/menus.h"
 #include "core/ui/sticker_app.h"
+#include "support/shell_parts.h"
 #include "support/test_env.h"
 
 namespace tavorin::test {
@@ -31,15 +32,16 @@ class ShellFixture : public ::testing::Test {
   }
 
   // Builds the shell with the menu; `drive` sees every modal dialog and returns its result.
-  void build(StickerAppOps ops = {}) {
-    ops.build_menu = [this](StickerApp& a) {
-      commands = menu_commands ? menu_commands(a) : std::make_unique<UnservedMenuCommands>(a);
-      build_menu(a, *commands);
-    };
+  // `add_tabs` fills the pages after the menu, as the workbench does; then the shell starts.
+  void build(const std::function<void(StickerApp&)>& add_tabs = {}) {
     app.reset();
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
-    app.reset(new StickerApp(window.get(), std::move(ops)));
+    app.reset(parts.make(window.get()));
+    commands = menu_commands ? menu_commands(*app) : std::make_unique<UnservedMenuCommands>(*app);
+    build_menu(*app, *commands);
+    if (add_tabs) add_tabs(*app);
+    app->start();
     app->set_modal_runner([this](QDialog& d) {
       titles.push_back(d.windowTitle());
       if (auto* box = qobject_cast<QMessageBox*>(&d)) texts.push_back(box->text());
@@ -59,6 +61,7 @@ class ShellFixture : public ::testing::Test {
   }
 
   TestEnv env;
+  ShellParts parts;  // the forms' answers: a test fills them before build()
   // The menu's served items: a test may give its own; by default each says it is not available yet.
   std::function<std::unique_ptr<MenuCommands>(StickerApp&)> menu_commands;
   std::unique_ptr<MenuCommands> commands;

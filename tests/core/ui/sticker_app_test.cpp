@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/app_paths.h"
@@ -21,6 +22,7 @@
 #include "core/theme_manager.h"
 #include "core/ui/widget_kit.h"
 #include "support/child_process.h"
+#include "support/shell_parts.h"
 #include "support/test_env.h"
 
 namespace tavorin {
@@ -53,8 +55,15 @@ class StickerAppTest : public ::testing::Test {
     reset_TM();
   }
 
-  StickerAppOps recording_ops() {
-    StickerAppOps ops;
+  // What the workbench does to a shell, reduced to recording fakes.
+  struct Areas {
+    using Builder = std::function<void(StickerApp&)>;
+    Builder build_menu, build_sticker_tab, build_kit_tab, build_statistics_tab, _build_label_builder_tab;
+    std::function<void()> load_stickers, load_kits, open_color_theme_editor;
+  };
+
+  Areas recording_ops() {
+    Areas ops;
     const auto rec = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
     const auto build = [this](const char* name) { return [this, name](StickerApp&) { calls.push_back(name); }; };
     ops.build_menu = build("build_menu");
@@ -67,10 +76,19 @@ class StickerAppTest : public ::testing::Test {
     return ops;
   }
 
-  void build(StickerAppOps ops) {
+  // The shell, then the menu and the tabs in order, then start(), as the workbench builds it.
+  void build(Areas ops) {
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
-    app.reset(new StickerApp(window.get(), std::move(ops)));
+    parts.forms.on_load_stickers = ops.load_stickers;
+    parts.forms.on_load_kits = ops.load_kits;
+    app.reset(parts.make(window.get()));
+    for (const Areas::Builder& b : {ops.build_menu, ops.build_sticker_tab, ops.build_kit_tab, ops.build_statistics_tab,
+                                    ops._build_label_builder_tab})
+      if (b) b(*app);
+    if (ops.open_color_theme_editor)
+      QObject::connect(app.get(), &StickerApp::theme_editor_asked, ops.open_color_theme_editor);
+    app->start();
     QObject::connect(app.get(), &StickerApp::collapse_all_trees, [this] { calls.push_back("_collapse_all_tree"); });
     // The areas' answers to entering a page and to Ctrl+V, as the program connects them.
     QObject::connect(app.get(), &StickerApp::page_entered, [this](QWidget* page) {
@@ -102,6 +120,7 @@ class StickerAppTest : public ::testing::Test {
   QPoint tab_centre(int i) const { return app->notebook()->tabBar()->tabRect(i).center(); }
 
   test::TestEnv env;
+  test::ShellParts parts;
   std::unique_ptr<QMainWindow> window;
   std::unique_ptr<StickerApp> app;
   std::vector<std::string> calls;

@@ -14,16 +14,14 @@ using test::sqlite3_cli;
 class ToolbarSwitches : public test::ShellFixture {
  protected:
   // Two forms reduced to a name entry each, ready for autosave as the test says.
-  StickerAppOps form_ops() {
-    StickerAppOps ops;
-    ops.build_sticker_tab = [this](StickerApp& a) {
+  std::function<void(StickerApp&)> form_ops() {
+    parts.forms.on_save = [this](AutosaveForm f) { saved.push_back(f); };
+    parts.forms.on_ready = [this](AutosaveForm f) { return f == AutosaveForm::Sticker ? sticker_ready : kit_ready; };
+    return [this](StickerApp& a) {
       auto* lay = new QHBoxLayout(a.page(StickerApp::Page::Stickers));
       name_entry = new QLineEdit(a.page(StickerApp::Page::Stickers));
       lay->addWidget(name_entry);
     };
-    ops.autosave_save = [this](AutosaveForm f) { saved.push_back(f); };
-    ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Sticker ? sticker_ready : kit_ready; };
-    return ops;
   }
   QString db_value(const QString& key) {
     return sqlite3_cli(env.db_path(), QStringLiteral("SELECT value FROM settings WHERE key='%1'").arg(key));

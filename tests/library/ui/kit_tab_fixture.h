@@ -14,33 +14,29 @@ class KitTabTest : public StickerTabTest {
  protected:
   // shared: the kit tab takes the sticker tab's list and tag catalogue, as the program wires them.
   void build_both(bool shared = false) {
-    StickerAppOps ops;
-    ops._load_qty_presets = [] { return std::vector<int>{1, 2, 4}; };
-    ops.build_sticker_tab = [this](StickerApp& a) {
-      tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
-      tab->build_sticker_tab();
-    };
-    ops.build_kit_tab = [this, shared](StickerApp& a) {
-      roads.chosen = [this](const KitToPrint& k, bool silent, const QString& source) {
-        prints.push_back({k.id, silent, source});
-      };
-      kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), &roads);
-      if (shared) kit->share_sticker_list(tab);
-      kit->build_kit_tab();
-      QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
-        if (page == a.page(StickerApp::Page::Kits) && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
-      });
-    };
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
-    // The areas' entries, served once the builders above have made them.
-    ops.load_stickers = [this] { tab->load_stickers(); };
-    ops.load_kits = [this] { kit->load_kits(); };
-    ops.autosave_save = [this](AutosaveForm f) {
+    // The forms' answers, served once the tabs below are made.
+    parts.forms.on_load_stickers = [this] { tab->load_stickers(); };
+    parts.forms.on_load_kits = [this] { kit->load_kits(); };
+    parts.forms.on_save = [this](AutosaveForm f) {
       if (f == AutosaveForm::Kit) kit->save_kit(false);
     };
-    ops.autosave_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
-    app.reset(new StickerApp(window.get(), std::move(ops)));
+    parts.forms.on_ready = [this](AutosaveForm f) { return f == AutosaveForm::Kit && kit->autosave_ready(); };
+    app.reset(parts.make(window.get(), {1, 2, 4}));
+    StickerApp& a = *app;
+    tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
+    tab->build_sticker_tab();
+    roads.chosen = [this](const KitToPrint& k, bool silent, const QString& source) {
+      prints.push_back({k.id, silent, source});
+    };
+    kit = new KitManagerTab(a, a.preferences(), port, recording_dialogs(), &roads);
+    if (shared) kit->share_sticker_list(tab);
+    kit->build_kit_tab();
+    QObject::connect(&a, &StickerApp::page_entered, kit, [this, &a](QWidget* page) {
+      if (page == a.page(StickerApp::Page::Kits) && a.preferences().kit_clear_on_enter->get()) kit->clear_kit_form();
+    });
+    app->start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     settle();

@@ -73,15 +73,12 @@ class StickerTabCupsTest : public StickerTabTest {
 TEST_F(StickerTabCupsTest, PrintNowSendsTheFormsQuantityToTheLabelQueue) {
   ASSERT_TRUE(cupsd.start()) << cupsd.error().toStdString();
   CupsPrinterPort cups(cupsd.socket_path());
-  StickerAppOps ops;
-  ops.build_sticker_tab = [&](StickerApp& a) {
-    tab = new StickerManagerTab(a, a.preferences(), cups, reporter, recording_dialogs());
-    tab->build_sticker_tab();
-  };
   window = std::make_unique<QMainWindow>();
-  // The areas' entries, served once the builders above have made them.
-  ops.load_stickers = [this] { tab->load_stickers(); };
-  app.reset(new StickerApp(window.get(), std::move(ops)));
+  parts.forms.on_load_stickers = [this] { tab->load_stickers(); };
+  app.reset(parts.make(window.get()));
+  tab = new StickerManagerTab(*app, app->preferences(), cups, reporter, recording_dialogs());
+  tab->build_sticker_tab();
+  app->start();
   EXPECT_GE(tab->printer_dropdown()->findText(CupsdHarness::LABEL_QUEUE), 0);
   tab->name_entry()->setText(QStringLiteral("Crate"));
   tab->take_image(image, QStringLiteral("Crate"));

@@ -17,6 +17,7 @@
 #include "printing/qty_presets.h"
 #include "support/fake_printer_port.h"
 #include "support/recording_reporter.h"
+#include "support/shell_parts.h"
 #include "support/test_env.h"
 
 namespace tavorin::test {
@@ -57,21 +58,15 @@ class StickerTabTest : public ::testing::Test {
   }
 
   void build() {
-    StickerAppOps ops;
-    ops._load_qty_presets = [] {
-      std::vector<int> out;
-      for (auto v : _load_qty_presets()) out.push_back(int(v));
-      return out;
-    };
-    ops.build_sticker_tab = [this](StickerApp& a) {
-      tab = new StickerManagerTab(a, a.preferences(), port, reporter, recording_dialogs());
-      tab->build_sticker_tab();
-    };
+    std::vector<int> presets;
+    for (auto v : _load_qty_presets()) presets.push_back(int(v));
     window = std::make_unique<QMainWindow>();
     window->resize(1400, 900);
-    // The areas' entries, served once the builders above have made them.
-    ops.load_stickers = [this] { tab->load_stickers(); };
-    app.reset(new StickerApp(window.get(), std::move(ops)));
+    parts.forms.on_load_stickers = [this] { tab->load_stickers(); };
+    app.reset(parts.make(window.get(), presets));
+    tab = new StickerManagerTab(*app, app->preferences(), port, reporter, recording_dialogs());
+    tab->build_sticker_tab();
+    app->start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     settle();
@@ -120,6 +115,7 @@ class StickerTabTest : public ::testing::Test {
   std::vector<Box> boxes;
   bool answer_yes = true;
   TestEnv env;
+  ShellParts parts;  // the forms' answers: the builds fill them
   FakePrinterPort port;
   RecordingReporter reporter;
   std::unique_ptr<QMainWindow> window;

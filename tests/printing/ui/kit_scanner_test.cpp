@@ -22,6 +22,7 @@
 #include "printing/ui/scanner_keys.h"
 #include "support/cupsd_harness.h"
 #include "support/kit_fixture.h"
+#include "support/shell_parts.h"
 #include "support/test_env.h"
 
 namespace tavorin {
@@ -57,17 +58,15 @@ class KitScannerTest : public ::testing::Test {
     const auto b1 = fx.sticker("b1", CupsdHarness::PWG_QUEUE);
     // Locked: the scan prints silently, so the portrait stickers take the raster road.
     fx.kit("Crate", "K7a9Z2", true, {{a1, 2}, {a2, 3}, {b1, 1}});
-    StickerAppOps ops;
-    ops.build_sticker_tab = [this](StickerApp& a) {
-      auto* lay = new QVBoxLayout(a.page(StickerApp::Page::Stickers));
-      search = new QLineEdit;
-      tree = new QTreeView;
-      lay->addWidget(search);
-      lay->addWidget(tree);
-    };
+    app.reset(parts.make(&window));
+    auto* lay = new QVBoxLayout(app->page(StickerApp::Page::Stickers));
+    search = new QLineEdit;
+    tree = new QTreeView;
+    lay->addWidget(search);
+    lay->addWidget(tree);
     // As the program joins them: the station's trigger is fed from the window's keys.
-    ops.build_kit_tab = [this](StickerApp& a) { attach_scanner(a, (new KitPrintStation(a, port))->trigger()); };
-    app = std::make_unique<StickerApp>(&window, ops);
+    attach_scanner(*app, (new KitPrintStation(*app, port))->trigger());
+    app->start();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -95,6 +94,7 @@ class KitScannerTest : public ::testing::Test {
   CupsdHarness cupsd;
   CupsPrinterPort port{cupsd.socket_path()};
   test::KitFixture fx{env.db_path(), env.dir()};
+  test::ShellParts parts;
   QMainWindow window;
   QLineEdit* search = nullptr;
   QTreeView* tree = nullptr;
