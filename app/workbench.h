@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/ui/menus.h"
 #include "core/pin_gate.h"
 #include "core/preferences.h"
+#include "core/ui/menus.h"
 #include "core/ui/sticker_app.h"
 #include "core/ui/window_forms.h"
 #include "core/update_config.h"

@@ -153,6 +153,30 @@ TEST_F(StickerAppTest, ConstructorBuildsInOrderAndTheSessionRowFollowsTheWindow)
   EXPECT_EQ(test::sqlite3_cli(env.db_path(), "SELECT count(*) FROM app_sessions WHERE ended_at IS NOT NULL"), "1");
 }
 
+// Another PC holding the file while the window comes up leaves that list empty and the other one still
+// loads; any other failure of the store ends the start-up (the caller shows "Database Error").
+TEST_F(StickerAppTest, StartUpSkipsABusyListButAnyOtherStoreFailureIsThrown) {
+  for (const int code : {5, 11}) {
+    SCOPED_TRACE(code);
+    app.reset();
+    window.reset();
+    calls.clear();
+    Areas ops = recording_ops();
+    ops.load_stickers = [this, code] {
+      calls.push_back("load_stickers");
+      throw DbError(code == 5 ? "database is locked" : "database disk image is malformed", code);
+    };
+    if (code == 5) {
+      build(ops);
+      EXPECT_EQ(count("load_kits"), 1);
+    } else {
+      EXPECT_THROW(build(ops), DbError);
+      EXPECT_EQ(count("load_kits"), 0);
+    }
+    EXPECT_EQ(count("load_stickers"), 1);
+  }
+}
+
 TEST_F(StickerAppTest, SavedPaletteIsUsedWhenRegisteredAndFallsBackOtherwise) {
   for (const auto& [stored, expected] : std::vector<std::pair<QString, QString>>{
            {"Clear_Sky_Blue", "Clear_Sky_Blue"}, {"Gone_Palette", DEFAULT_THEME_NAME}}) {
