@@ -71,7 +71,14 @@ Workbench::Workbench(QMainWindow& window, PrinterPort& port, UpdateServiceConfig
   shell_->start();
 }
 
-Workbench::~Workbench() = default;
+// The workbench is a child of the shell, made before the parts it builds, so the shell would delete it (and
+// with it the preferences and the PIN gate) before them. Every part holds those by reference: it goes first,
+// the last made first.
+Workbench::~Workbench() {
+  const QList<QPointer<QObject>> parts{designer_.data(), stats_.data(), kits_.data(), station_.data(),
+                                       stickers_.data(), updater_,     bulk_import_,  archives_};
+  for (const QPointer<QObject>& part : parts) delete part.data();
+}
 
 StickerManagerTab* Workbench::sticker_tab() const { return stickers_; }
 KitManagerTab* Workbench::kit_tab() const { return kits_; }

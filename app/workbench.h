@@ -83,7 +83,8 @@ class Workbench : public QObject, public MenuCommands, public WindowForms {
   // The settings every area reads and writes, and the PIN gate's misses and lock-out.
   std::unique_ptr<Preferences> prefs_;
   PinGate gate_;
-  // The parts, in the order they are created; the shell and its children own them.
+  // The parts, in the order they are created; children of the shell or of its pages, taken down by the
+  // workbench before the preferences and the gate they hold.
   StickerApp* shell_ = nullptr;
   ArchiveCommands* archives_ = nullptr;
   BulkImageImport* bulk_import_ = nullptr;
