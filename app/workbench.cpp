@@ -18,6 +18,7 @@
 #include "designer/label_prefs.h"
 #include "designer/ui/label_builder_tab.h"
 #include "library/sticker_image_paths.h"
+#include "library/startup_reads.h"
 #include "library/sticker_list.h"
 #include "library/sticker_record.h"
 #include "library/ui/archive_commands.h"
@@ -58,7 +59,10 @@ void drop_half_built(QMainWindow& window) {
 }  // namespace
 
 Workbench::Workbench(QMainWindow& window, PrinterPort& port, UpdateServiceConfig update_config)
-    : port_(port), update_config_(std::move(update_config)), prefs_(std::make_unique<Preferences>(initial_qty_presets())) {
+    : port_(port),
+      update_config_(std::move(update_config)),
+      reads_(std::make_unique<StartupReads>()),
+      prefs_(std::make_unique<Preferences>(initial_qty_presets())) {
   shell_ = new StickerApp(&window, *prefs_, gate_, this);
   setParent(shell_);
   build_menu_bar(*shell_);
@@ -68,7 +72,9 @@ Workbench::Workbench(QMainWindow& window, PrinterPort& port, UpdateServiceConfig
   build_label_builder_tab(*shell_);
   connect(shell_, &StickerApp::update_check_due, this, [this] { updater_->_auto_check_for_update(); });
   connect(shell_, &StickerApp::theme_editor_asked, this, [this] { open_color_theme_editor(); });
+  reads_->settle_lists();
   shell_->start();
+  reads_.reset();  // every read taken by now; what was not taken was read afresh
 }
 
 // The workbench is a child of the shell, made before the parts it builds, so the shell would delete it (and
@@ -86,10 +92,16 @@ KitPrintStation* Workbench::kit_print_station() const { return station_; }
 LabelBuilderTab* Workbench::label_builder() const { return designer_; }
 
 void Workbench::load_stickers() {
-  if (stickers_) stickers_->load_stickers(StoreFailure::Throw);
+  if (!stickers_) return;
+  std::optional<StartupStickers> first;
+  if (reads_) first = reads_->take_sticker_list();
+  stickers_->load_stickers(StoreFailure::Throw, std::move(first));
 }
 void Workbench::load_kits() {
-  if (kits_) kits_->load_kits(StoreFailure::Throw);
+  if (!kits_) return;
+  std::optional<StartupKits> first;
+  if (reads_) first = reads_->take_kit_list();
+  kits_->load_kits(StoreFailure::Throw, std::move(first));
 }
 // The one autosave timer serves both forms; each form answers for its own through its own Save.
 void Workbench::save(AutosaveForm form) {
@@ -168,6 +180,10 @@ void Workbench::build_sticker_tab(StickerApp& app) {
   };
   auto* tab = new StickerManagerTab(app, app.preferences(), port_, *reporter,
                                     StickerFormDialogs::message_boxes(app.root()), hooks);
+  // Both forms' chip editors ask for the tags and brands in use while they are built; the kit tab shares these.
+  if (reads_) {
+    if (auto catalogs = reads_->take_tag_catalogs()) tab->tag_catalogs()->take(std::move(*catalogs));
+  }
   stickers_ = tab;
   tab->build_sticker_tab();
   connect(&app, &StickerApp::page_entered, tab, [&app, tab](QWidget* page) {

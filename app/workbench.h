@@ -25,6 +25,7 @@ class KitManagerTab;
 class KitPrintStation;
 class LabelBuilderTab;
 class MessageReporter;
+class StartupReads;
 class StatisticsTab;
 class StickerManagerTab;
 class Updater;
@@ -80,6 +81,8 @@ class Workbench : public QObject, public MenuCommands, public WindowForms {
 
   PrinterPort& port_;
   UpdateServiceConfig update_config_;
+  // The first lists, read on workers from the first moment while the window is built; gone once it starts.
+  std::unique_ptr<StartupReads> reads_;
   // The settings every area reads and writes, and the PIN gate's misses and lock-out.
   std::unique_ptr<Preferences> prefs_;
   PinGate gate_;

@@ -70,8 +70,9 @@ constexpr unsigned long kNetworkMagics[] = {
     0x0BD00BD0UL,  // Lustre
 };
 
-// "Create" opens are allowed to make the folder and the file; routine opens are not.
-Connection open_db(bool create) {
+// "Create" opens are allowed to make the folder and the file; routine opens are not. A quiet open throws
+// every failure: it runs on a worker, where no report window may be shown.
+Connection open_db(bool create, bool quiet = false) {
   const QString path = QFileInfo(paths().DB_PATH).absoluteFilePath();
   try {
     if (create) {
@@ -88,12 +89,12 @@ Connection open_db(bool create) {
       conn.exec(QByteArray("PRAGMA busy_timeout=" + QByteArray::number(wait_ms)).constData());
     } catch (const DbError& e) {
       // Another PC holding the lock past the timeout fails this operation only.
-      if (e.is_busy() || (!create && !open_failure_fatal())) throw;
+      if (quiet || e.is_busy() || (!create && !open_failure_fatal())) throw;
       report_fatal_db_error(e.text());
     }
     return conn;
   } catch (const DbError& e) {
-    if (e.is_busy() || (!create && !open_failure_fatal())) throw;
+    if (quiet || e.is_busy() || (!create && !open_failure_fatal())) throw;
     report_fatal_db_error(e.text());
   }
 }
@@ -233,6 +234,7 @@ QString journal_mode_for(const QString& db_path) {
 }
 
 Connection get_conn() { return open_db(false); }
+Connection get_worker_conn() { return open_db(false, true); }
 
 void init_db(bool allow_create) {
   const bool create = allow_create || QFileInfo(paths().DB_PATH).absoluteFilePath() ==

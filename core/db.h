@@ -38,6 +38,9 @@ const QStringList& start_tables();
 // a missing file. A database that cannot be opened reports "Database Error" and ends the program;
 // a lock that outlasts the busy timeout throws DbError and fails only the operation.
 Connection get_conn();
+// The same for a worker thread: every failure, a damaged file included, is thrown and none reported, since
+// the report is a window. The caller reads again on the main thread to have it reported.
+Connection get_worker_conn();
 
 // Once the window runs, a database that cannot be opened (the file vanished, the share dropped) fails only
 // the operation, like a lock, instead of ending the program: the forms may hold unsaved work. Start-up

@@ -75,13 +75,17 @@ const SettingKey* settings_key(const char* key) {
   return nullptr;
 }
 
+std::optional<QString> load_setting(Connection& conn, const QString& key) {
+  Statement st = conn.prepare("SELECT value FROM settings WHERE key = ?", {key});
+  if (!st.step()) return std::nullopt;
+  // A key stored with a NULL value reads as present but empty.
+  return st.row().text("value");
+}
+
 std::optional<QString> load_setting(const QString& key) {
   try {
     Connection conn = get_conn();
-    Statement st = conn.prepare("SELECT value FROM settings WHERE key = ?", {key});
-    if (!st.step()) return std::nullopt;
-    // A key stored with a NULL value reads as present but empty.
-    return st.row().text("value");
+    return load_setting(conn, key);
   } catch (const DbError& e) {
     // Another PC holding the file while the window comes up: the key's default serves this run.
     if (!e.is_busy() || !startup_lock_wait_active()) throw;
@@ -142,5 +146,8 @@ std::int64_t setting_number(const char* key) {
 }
 
 QString setting_text(const char* key) { return text_value(required_key(key), load_setting(QString::fromLatin1(key))); }
+QString setting_text(Connection& conn, const char* key) {
+  return text_value(required_key(key), load_setting(conn, QString::fromLatin1(key)));
+}
 
 }  // namespace tavorin

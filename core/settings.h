@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/sqlite_db.h"
+
 namespace tavorin {
 
 enum class SettingForm {
@@ -29,6 +31,8 @@ const SettingKey* settings_key(const char* key);
 
 // The stored text, or nothing when the key is absent.
 std::optional<QString> load_setting(const QString& key);
+// On a connection of the caller's; every failure is thrown.
+std::optional<QString> load_setting(Connection& conn, const QString& key);
 void save_setting(const QString& key, const QString& value);
 void save_setting(const QString& key, bool on);
 void save_setting(const QString& key, std::int64_t value);
@@ -39,6 +43,7 @@ inline void save_setting(const QString& key, const char* value) { save_setting(k
 bool setting_switch(const char* key);
 std::int64_t setting_number(const char* key);
 QString setting_text(const char* key);
+QString setting_text(Connection& conn, const char* key);
 
 // The pure rules behind those readings, for a value already loaded.
 bool switch_value(const SettingKey& k, const std::optional<QString>& stored);

@@ -63,6 +63,10 @@ int folder_height(Connection& conn, std::int64_t folder_id) {
 
 std::vector<FolderRecord> _get_folders(const QString& type_) {
   Connection conn = get_conn();
+  return _get_folders(conn, type_);
+}
+
+std::vector<FolderRecord> _get_folders(Connection& conn, const QString& type_) {
   // A database joined from an older version may have no folders table (joining adds columns, no tables):
   // it simply has no folders.
   if (!conn.query_int("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'folders'")) return {};

@@ -44,6 +44,7 @@ int folder_height(Connection& conn, std::int64_t folder_id);
 
 // The folders of one tree, siblings ordered by sort_order, then name ignoring letter case.
 std::vector<FolderRecord> _get_folders(const QString& type_);
+std::vector<FolderRecord> _get_folders(Connection& conn, const QString& type_);
 
 // `_add_folder` step 3: a folder with the trimmed name, sort_order 0; returns its id. A name that is empty
 // after trimming writes nothing; a parent already FOLDER_MAX_DEPTH deep throws FolderTooDeep.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QThreadPool>
+#include <utility>
 
 namespace tavorin {
 
@@ -51,20 +52,62 @@ ImageExistsMap check_images_exist(const QStringList& paths) {
   return out;
 }
 
+namespace {
+// The answer travels through the application object, which outlives every worker; whether context is
+// still there is asked only on the main thread, where it lives.
+void deliver_on_main_thread(const QPointer<QObject>& guard, std::function<void(ImageExistsMap)> done,
+                            ImageExistsMap answers) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(
+      app, [guard, done = std::move(done), answers = std::move(answers)]() mutable {
+        if (guard) done(std::move(answers));
+      },
+      Qt::QueuedConnection);
+}
+}  // namespace
+
 void start_image_exists_check(QObject* context, const QStringList& paths, std::function<void(ImageExistsMap)> done) {
-  // The answer travels through the application object, which outlives every worker; whether context is
-  // still there is asked only on the main thread, where it lives.
   QPointer<QObject> guard(context);
-  QThreadPool::globalInstance()->start([guard, paths, done = std::move(done)] {
-    ImageExistsMap answers = check_images_exist(paths);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app, [guard, done, answers = std::move(answers)]() mutable {
-          if (guard) done(std::move(answers));
-        },
-        Qt::QueuedConnection);
+  QThreadPool::globalInstance()->start([guard, paths, done = std::move(done)]() mutable {
+    deliver_on_main_thread(guard, std::move(done), check_images_exist(paths));
   });
+}
+
+std::shared_ptr<ImageCheckInFlight> ImageCheckInFlight::start(const QStringList& paths) {
+  auto check = std::make_shared<ImageCheckInFlight>();
+  QThreadPool::globalInstance()->start([check, paths] { check->finish(check_images_exist(paths)); });
+  return check;
+}
+
+void ImageCheckInFlight::finish(ImageExistsMap answers) {
+  std::unique_lock lock(mutex_);
+  if (!followed_) {
+    answers_ = std::move(answers);
+    lock.unlock();
+    answered_.notify_all();
+    return;
+  }
+  const QPointer<QObject> guard = context_;
+  std::function<void(ImageExistsMap)> done = std::move(done_);
+  lock.unlock();
+  deliver_on_main_thread(guard, std::move(done), std::move(answers));
+}
+
+std::optional<ImageExistsMap> ImageCheckInFlight::wait_for(int ms) {
+  std::unique_lock lock(mutex_);
+  answered_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return answers_.has_value() || followed_; });
+  return answers_;
+}
+
+std::optional<ImageExistsMap> ImageCheckInFlight::take_or_follow(QObject* context,
+                                                                 std::function<void(ImageExistsMap)> done) {
+  const std::lock_guard lock(mutex_);
+  if (answers_) return std::exchange(answers_, std::nullopt);
+  followed_ = true;
+  context_ = context;
+  done_ = std::move(done);
+  return std::nullopt;
 }
 
 bool ImageExistsCache::replace(ImageExistsMap answers) {

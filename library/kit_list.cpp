@@ -10,6 +10,10 @@ namespace tavorin {
 
 std::vector<KitListRow> read_kit_rows() {
   Connection conn = get_conn();
+  return read_kit_rows(conn);
+}
+
+std::vector<KitListRow> read_kit_rows(Connection& conn) {
   Statement st = conn.prepare(
       "SELECT id, name, barcode, locked, tags, folder_id, brands, bonus_qty, notes, qty_presets, bonus_on "
       "FROM kits ORDER BY id");

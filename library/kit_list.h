@@ -19,6 +19,7 @@ using KitListRow = KitRecord;
 
 // Every kit, in ascending id, on one connection.
 std::vector<KitListRow> read_kit_rows();
+std::vector<KitListRow> read_kit_rows(Connection& conn);
 
 enum class KitSort { NameAz, NameZa, BarcodeAz, Locked, Newest, Oldest, Given };
 KitSort kit_sort_from_key(const QString& key);  // unknown keys keep the given order

@@ -5,8 +5,21 @@
 
 namespace tavorin {
 
+KitDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<FolderRecord> folders,
+                            const QString& sort_key) {
+  TreeNodes nodes = build_kit_tree(rows, kit_sort_from_key(sort_key), folders, {}, false);
+  return {std::move(folders), sort_key, std::move(nodes)};
+}
+
+void KitListState::take(std::vector<KitListRow> rows, std::optional<KitDrawing> drawing) {
+  all_ = std::move(rows);
+  drawing_ = std::move(drawing);
+  if (drawing_) folders_.set(drawing_->folders);
+}
+
 TreeNodes KitListState::render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
                                KitSort sort) {
+  drawing_.reset();
   if (&rows != &shown_) shown_ = rows;
   return build_kit_tree(shown_, sort, folders(), open_before, force_expand);
 }
@@ -23,6 +36,12 @@ std::optional<KitListRow> KitListState::shown_kit(std::int64_t id) const {
 const KitListRow* KitListState::loaded(std::int64_t id) const { return row_with_id(all_, id); }
 
 TreeNodes KitListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
+  if (drawing_ && open_before.isEmpty() && drawing_->sort_key == sort_key) {
+    shown_ = all_;
+    TreeNodes nodes = std::move(drawing_->nodes);
+    drawing_.reset();
+    return nodes;
+  }
   return render_all(open_before, kit_sort_from_key(sort_key));
 }
 

@@ -12,10 +12,28 @@
 
 namespace tavorin {
 
+// A drawing of the whole list just loaded, made off the main thread, with the folders and sort key it
+// was made with.
+struct KitDrawing {
+  std::vector<FolderRecord> folders;
+  QString sort_key;
+  TreeNodes nodes;
+};
+// The drawing draw_all makes of freshly loaded rows with no folder open before.
+KitDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<FolderRecord> folders,
+                            const QString& sort_key);
+
 class KitListState : public LibraryList {
  public:
   // `load_kits` step 1.
-  void load() { all_ = read_kit_rows(); }
+  void load() {
+    drawing_.reset();
+    all_ = read_kit_rows();
+  }
+  // The same on rows read elsewhere a moment ago (start-up reads them on a worker), with the drawing made
+  // of them there: the next draw_all asking for it (no folder open, the same sort key) shows it, and its
+  // folders stand as the folders read last.
+  void take(std::vector<KitListRow> rows, std::optional<KitDrawing> drawing);
   // `_render_kit_tree`: the rows become the shown rows.
   TreeNodes render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
                    KitSort sort);
@@ -44,6 +62,7 @@ class KitListState : public LibraryList {
   std::vector<KitListRow> all_;
   std::vector<KitListRow> shown_;
   LastGoodRead<std::vector<FolderRecord>> folders_;
+  std::optional<KitDrawing> drawing_;
 };
 
 }  // namespace tavorin

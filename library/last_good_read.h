@@ -34,6 +34,11 @@ class LastGoodRead {
     }
     return value_;
   }
+  // A value read elsewhere, as good as a read that went through.
+  void set(T value) {
+    value_ = std::move(value);
+    failed_.invalidate();
+  }
   const T& last() const { return value_; }
   // Whether the last read went through.
   bool ok() const { return !failed_.isValid(); }

@@ -11,10 +11,17 @@ LibraryTreeModel::LibraryTreeModel(QObject* parent) : QAbstractItemModel(parent)
 void LibraryTreeModel::set_tree(TreeNodes tree) {
   beginResetModel();
   tree_ = std::move(tree);
-  by_key_.clear();
-  by_key_.reserve(qsizetype(tree_.nodes.size()));
-  for (int i = 0; i < int(tree_.nodes.size()); ++i) by_key_.insert(tree_.nodes[i].key, i);
+  by_key_.reset();
   endResetModel();
+}
+
+const QHash<QString, int>& LibraryTreeModel::by_key() const {
+  if (!by_key_) {
+    by_key_.emplace();
+    by_key_->reserve(qsizetype(tree_.nodes.size()));
+    for (int i = 0; i < int(tree_.nodes.size()); ++i) by_key_->insert(tree_.nodes[i].key, i);
+  }
+  return *by_key_;
 }
 
 namespace {
@@ -73,8 +80,8 @@ int LibraryTreeModel::set_row_looks(const std::vector<TreeLeaf>& looks) {
   std::vector<int> parents;
   int changed = 0;
   for (const TreeLeaf& look : looks) {
-    const auto it = by_key_.constFind(look.key);
-    if (it == by_key_.cend()) continue;
+    const auto it = by_key().constFind(look.key);
+    if (it == by_key().cend()) continue;
     TreeNode& n = tree_.nodes[std::size_t(*it)];
     if (n.text == look.text && n.tag == look.tag) continue;
     n.text = look.text;
@@ -97,8 +104,8 @@ int LibraryTreeModel::set_row_looks(const std::vector<TreeLeaf>& looks) {
 }
 
 QModelIndex LibraryTreeModel::index_for_key(const QString& key) const {
-  const auto it = by_key_.constFind(key);
-  return it == by_key_.cend() ? QModelIndex() : index_of(*it);
+  const auto it = by_key().constFind(key);
+  return it == by_key().cend() ? QModelIndex() : index_of(*it);
 }
 
 QString LibraryTreeModel::key(const QModelIndex& index) const {

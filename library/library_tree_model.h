@@ -80,8 +80,12 @@ class LibraryTreeModel : public QAbstractItemModel {
   int node_index(const QModelIndex& index) const;
   QModelIndex index_of(int node, int column = TextColumn) const;
 
+  // Made on the first look-up after a new tree: a keystroke's filter redraws the whole tree and most
+  // drawings are never asked for a key.
+  const QHash<QString, int>& by_key() const;
+
   TreeNodes tree_;
-  QHash<QString, int> by_key_;
+  mutable std::optional<QHash<QString, int>> by_key_;
   QHash<int, TreeRowStyle> styles_;
 };
 

@@ -89,6 +89,19 @@ std::vector<StickerListRow> read_sticker_rows(Connection& conn) {
 
 StickerListData read_sticker_list() {
   Connection conn = get_conn();
+  return read_sticker_list(conn);
+}
+
+QStringList sticker_image_paths(const std::vector<StickerListRow>& rows) {
+  QStringList paths;
+  paths.reserve(qsizetype(rows.size()));
+  for (const StickerListRow& r : rows) {
+    if (!r.image_path.isEmpty()) paths << r.image_path;
+  }
+  return paths;
+}
+
+StickerListData read_sticker_list(Connection& conn) {
   StickerListData d;
   d.rows = read_sticker_rows(conn);
   d.barcode_index = read_design_barcode_index(conn);

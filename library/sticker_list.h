@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,6 +42,9 @@ struct StickerListData {
   DesignBarcodeIndex barcode_index;
 };
 StickerListData read_sticker_list();
+StickerListData read_sticker_list(Connection& conn);
+// Every non-empty image path of the rows, for the image check.
+QStringList sticker_image_paths(const std::vector<StickerListRow>& rows);
 
 // `_sticker_folders_cache`: emptied by every load, read again by the first render after it.
 class StickerFoldersCache {
@@ -49,6 +53,11 @@ class StickerFoldersCache {
   // the folders read last are drawn.
   void clear() { stale_ = true; }
   const std::vector<FolderRecord>& get();
+  // Folders read elsewhere with the rows of this load, as good as the first drawing's read.
+  void set(std::vector<FolderRecord> folders) {
+    folders_.set(std::move(folders));
+    stale_ = false;
+  }
 
  private:
   LastGoodRead<std::vector<FolderRecord>> folders_;

@@ -5,39 +5,55 @@
 
 namespace tavorin {
 
-void StickerListState::load(ImageCheck check) {
-  StickerListData data = read_sticker_list();
+void StickerListState::load(ImageCheck check) { take(read_sticker_list(), check); }
+
+StickerDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std::vector<FolderRecord> folders,
+                                    const QString& sort_key, const std::optional<ImageExistsMap>& answers) {
+  ImageExistsCache images;
+  if (answers) images.replace(*answers);
+  else images.set_pending();
+  TreeNodes nodes = build_sticker_tree(rows, sticker_sort_from_key(sort_key), folders, {}, false,
+                                       [&images](const QString& p) { return images.missing(p); });
+  return {std::move(folders), sort_key, std::move(nodes)};
+}
+
+void StickerListState::take(StickerListData data, ImageCheck check) {
+  drawing_.reset();
   all_ = std::move(data.rows);
   index_ = std::move(data.barcode_index);
-  shown_ = all_;
+  shown_.clear();
   shown_is_all_ = true;
   folders_.clear();
   if (check == ImageCheck::Worker) images_.set_pending();
   else images_.replace(check_images_exist(image_paths()));
 }
 
-QStringList StickerListState::image_paths() const {
-  QStringList paths;
-  paths.reserve(qsizetype(all_.size()));
-  for (const StickerListRow& r : all_) {
-    if (!r.image_path.isEmpty()) paths << r.image_path;
-  }
-  return paths;
+QStringList StickerListState::image_paths() const { return sticker_image_paths(all_); }
+
+void StickerListState::take_drawing(StickerDrawing drawing) {
+  folders_.set(drawing.folders);
+  drawing_ = std::move(drawing);
 }
 
 TreeNodes StickerListState::render(const std::vector<StickerListRow>& rows, bool force_expand,
                                    const QSet<QString>& open_before, StickerSort sort) {
-  // A load has just made the shown rows a copy of every row: drawing them all needs no second copy.
-  if (&rows != &shown_ && !(&rows == &all_ && shown_is_all_)) shown_ = rows;
-  shown_is_all_ = &rows == &all_;
-  return build_sticker_tree(shown_, sort, folders_.get(), open_before, force_expand,
+  drawing_.reset();
+  // Drawing every row keeps no copy of them.
+  if (&rows == &all_) {
+    shown_.clear();
+    shown_is_all_ = true;
+  } else if (&rows != &shown_) {
+    shown_ = rows;
+    shown_is_all_ = false;
+  }
+  return build_sticker_tree(shown(), sort, folders_.get(), open_before, force_expand,
                             [this](const QString& p) { return images_.missing(p); });
 }
 
 std::vector<TreeLeaf> StickerListState::shown_row_looks() {
   std::vector<TreeLeaf> out;
-  out.reserve(shown_.size());
-  for (const StickerListRow& s : shown_) {
+  out.reserve(shown().size());
+  for (const StickerListRow& s : shown()) {
     const bool missing = images_.missing(s.image_path);
     out.push_back({sticker_key(s.id), sticker_row_text(s, missing), s.image_path, sticker_row_tag(s, missing),
                    s.folder_id, s.local_only});
@@ -58,6 +74,11 @@ std::optional<StickerListRow> StickerListState::find_by_name(const QString& quer
 const StickerListRow* StickerListState::loaded(std::int64_t id) const { return row_with_id(all_, id); }
 
 TreeNodes StickerListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
+  if (drawing_ && shown_is_all_ && open_before.isEmpty() && drawing_->sort_key == sort_key) {
+    TreeNodes nodes = std::move(drawing_->nodes);
+    drawing_.reset();
+    return nodes;
+  }
   return render_all(open_before, sticker_sort_from_key(sort_key));
 }
 
@@ -69,7 +90,7 @@ TreeNodes StickerListState::draw_filtered(const ListFilter& f, const QSet<QStrin
 QStringList StickerListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 bool StickerListState::item_private(std::int64_t id) const {
-  const StickerListRow* r = row_with_id(shown_, id);
+  const StickerListRow* r = row_with_id(shown(), id);
   if (!r) r = loaded(id);
   return r && r->local_only;
 }

@@ -13,6 +13,18 @@
 
 namespace tavorin {
 
+// A drawing of the whole list just loaded, made off the main thread, with the folders and sort key it
+// was made with.
+struct StickerDrawing {
+  std::vector<FolderRecord> folders;
+  QString sort_key;
+  TreeNodes nodes;
+};
+// The drawing draw_all makes of freshly loaded rows with no folder open before; answers are the image
+// answers it shows (none: still pending).
+StickerDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std::vector<FolderRecord> folders,
+                                    const QString& sort_key, const std::optional<ImageExistsMap>& answers);
+
 class StickerListState : public LibraryList {
  public:
   enum class ImageCheck { OnTheSpot, Worker };
@@ -20,10 +32,18 @@ class StickerListState : public LibraryList {
   // `load_stickers` steps 1 to 3: rows and design index on one connection, the folder cache emptied,
   // and the image cache rebuilt at once or, with Worker, left pending for set_image_answers.
   void load(ImageCheck check = ImageCheck::OnTheSpot);
+  // The same steps on a list read elsewhere a moment ago (start-up reads it on a worker).
+  void take(StickerListData data, ImageCheck check);
   // Every non-empty image path of the last load, for the worker.
   QStringList image_paths() const;
   // Returns whether a row drawn while the answers were pending looks different now.
-  bool set_image_answers(ImageExistsMap answers) { return images_.replace(std::move(answers)); }
+  bool set_image_answers(ImageExistsMap answers) {
+    drawing_.reset();
+    return images_.replace(std::move(answers));
+  }
+  // After take: the drawing made with the taken rows and the image answers set since. The next draw_all
+  // asking for it (no folder open, the same sort key) shows it instead of drawing again.
+  void take_drawing(StickerDrawing drawing);
   // The shown rows' keys, texts and tags as the answers now give them; the same rows, order and folders
   // as the last drawing, so only the marks can differ from the tree shown.
   std::vector<TreeLeaf> shown_row_looks();
@@ -39,7 +59,7 @@ class StickerListState : public LibraryList {
   TreeNodes filter(const StickerFilter& filter, const QSet<QString>& open_before, StickerSort sort);
 
   const std::vector<StickerListRow>& all_stickers() const { return all_; }
-  const std::vector<StickerListRow>& stickers() const { return shown_; }
+  const std::vector<StickerListRow>& stickers() const { return shown(); }
   const DesignBarcodeIndex& barcode_index() const { return index_; }
   // `load_sticker_by_name` step 2.
   std::optional<StickerListRow> find_by_name(const QString& query) const;
@@ -56,11 +76,14 @@ class StickerListState : public LibraryList {
 
  private:
   std::vector<StickerListRow> all_;
-  std::vector<StickerListRow> shown_;
-  bool shown_is_all_ = false;  // shown_ is a copy of all_ since the last load, not changed since
+  const std::vector<StickerListRow>& shown() const { return shown_is_all_ ? all_ : shown_; }
+
+  std::vector<StickerListRow> shown_;  // the shown rows when they are not all of them
+  bool shown_is_all_ = false;          // every row is shown: a load's drawing needs no copy of 20,000 rows
   DesignBarcodeIndex index_;
   ImageExistsCache images_;
   StickerFoldersCache folders_;
+  std::optional<StickerDrawing> drawing_;
 };
 
 // `_do_filter_stickers` step 5: close every folder row right after drawing.

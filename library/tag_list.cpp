@@ -120,8 +120,12 @@ TagCatalog read_tag_catalog(TagColumn column) {
 }
 
 TagCatalogPair read_tag_catalogs() {
-  StoredTextCounts counts[2][2];  // [tags, brands] of [stickers, kits]
   Connection conn = get_conn();
+  return read_tag_catalogs(conn);
+}
+
+TagCatalogPair read_tag_catalogs(Connection& conn) {
+  StoredTextCounts counts[2][2];  // [tags, brands] of [stickers, kits]
   int table = 0;
   for (const char* sql : {"SELECT tags, brands FROM stickers ORDER BY id", "SELECT tags, brands FROM kits ORDER BY id"}) {
     Statement st = conn.prepare(sql);
@@ -148,13 +152,22 @@ constexpr int CATALOG_TURN_MS = 250;
 
 const TagCatalog& TagCatalogs::read(TagColumn column) {
   if (!*read_this_turn_ || !read_at_.isValid() || read_at_.hasExpired(CATALOG_TURN_MS)) {
-    both_.read(read_tag_catalogs, QStringLiteral("The tags and brands in use"));
-    *read_this_turn_ = true;
-    read_at_.start();
-    // Cleared when control is back in the event loop: the next keystroke reads afresh.
-    QTimer::singleShot(0, [flag = read_this_turn_] { *flag = false; });
+    both_.read([] { return read_tag_catalogs(); }, QStringLiteral("The tags and brands in use"));
+    note_read_this_turn();
   }
   return column == TagColumn::Tags ? both_.last().tags : both_.last().brands;
+}
+
+void TagCatalogs::take(TagCatalogPair both) {
+  both_.set(std::move(both));
+  note_read_this_turn();
+}
+
+void TagCatalogs::note_read_this_turn() {
+  *read_this_turn_ = true;
+  read_at_.start();
+  // Cleared when control is back in the event loop: the next keystroke reads afresh.
+  QTimer::singleShot(0, [flag = read_this_turn_] { *flag = false; });
 }
 
 QStringList _sort_tags(const QStringList& names, TagSortOrder order, const TagCatalog& catalog) {

@@ -43,6 +43,7 @@ struct TagCatalogPair {
   TagCatalog tags, brands;
 };
 TagCatalogPair read_tag_catalogs();
+TagCatalogPair read_tag_catalogs(Connection& conn);
 
 // The one catalog of each column that the chip editors and filter pill rows sort by. The editors read
 // it on every keystroke: a read that fails is logged and the catalog read last stands in. Reads within
@@ -50,10 +51,14 @@ TagCatalogPair read_tag_catalogs();
 class TagCatalogs {
  public:
   const TagCatalog& read(TagColumn column);
+  // A read made elsewhere a moment ago (start-up reads them on a worker) stands for this turn's read.
+  void take(TagCatalogPair both);
   // The next read asks the store again: after the program's own writes.
   void forget() { *read_this_turn_ = false; }
 
  private:
+  void note_read_this_turn();
+
   LastGoodRead<TagCatalogPair> both_;
   std::shared_ptr<bool> read_this_turn_ = std::make_shared<bool>(false);
   QElapsedTimer read_at_;

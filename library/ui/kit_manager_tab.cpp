@@ -459,10 +459,18 @@ void KitManagerTab::refresh_kit_sticker_dropdown() {
   if (shared_stickers_) {
     const StickerListState& list = shared_stickers_->list();
     if (!barcode_index_) barcode_index_ = list.barcode_index();
-    stickers_for_kit_ = sticker_choices(list.all_stickers());
+    choices_stale_ = true;
     return;
   }
   read_sticker_choices();
+}
+
+const std::vector<KitStickerChoice>& KitManagerTab::_all_stickers_for_kit() const {
+  if (choices_stale_ && shared_stickers_) {
+    stickers_for_kit_ = sticker_choices(shared_stickers_->list().all_stickers());
+  }
+  choices_stale_ = false;
+  return stickers_for_kit_;
 }
 
 void KitManagerTab::read_sticker_choices() {
@@ -476,6 +484,7 @@ void KitManagerTab::read_sticker_choices() {
     return;  // the cache keeps its last good state
   }
   stickers_for_kit_ = std::move(out);
+  choices_stale_ = false;
 }
 
 void KitManagerTab::set_barcode_index(DesignBarcodeIndex index) { barcode_index_ = std::move(index); }
@@ -523,10 +532,11 @@ void KitManagerTab::_print_kit_silent(std::int64_t qty) {
 
 // ---- the list and the tree
 
-void KitManagerTab::load_kits(StoreFailure on_failure) {
+void KitManagerTab::load_kits(StoreFailure on_failure, std::optional<StartupKits> first) {
   pane_->catalogs->forget();  // a write of this program's own comes before every load
   try {
-    list_.load();
+    if (first) list_.take(std::move(first->rows), std::move(first->drawing));
+    else list_.load();
   } catch (const DbError& e) {
     if (on_failure == StoreFailure::Throw) throw;
     dialogs_.error(READ_FAILED_TITLE, QStringLiteral("The kit list could not be read:\n%1\nThe list shows what it showed before.")

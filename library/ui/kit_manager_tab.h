@@ -17,6 +17,7 @@
 #include "library/design_barcode_index.h"
 #include "library/kit_list_state.h"
 #include "library/kit_record.h"
+#include "library/startup_reads.h"
 #include "library/sticker_list.h"
 #include "library/ui/library_form_tab.h"
 #include "library/ui/sticker_manager_tab.h"
@@ -70,7 +71,7 @@ class KitManagerTab : public LibraryFormTab {
   // The Add Sticker to Kit dialog and its sticker cache.
   void add_kit_item();
   void refresh_kit_sticker_dropdown();
-  const std::vector<KitStickerChoice>& _all_stickers_for_kit() const { return stickers_for_kit_; }
+  const std::vector<KitStickerChoice>& _all_stickers_for_kit() const;
   // The Sticker Manager whose loaded list the drop-down is taken from, so a refresh does not read and
   // sort the whole sticker table a second time; without one the drop-down reads the table itself.
   // The same tab's catalogue of tags and brands is shared too. Called before build_kit_tab.
@@ -82,7 +83,8 @@ class KitManagerTab : public LibraryFormTab {
   void set_print_roads(KitPrintRoads* roads) { printing_ = roads; }
 
   // The list and the tree.
-  void load_kits(StoreFailure on_failure = StoreFailure::Tell);
+  // first: the rows read ahead at start-up, in place of a read here.
+  void load_kits(StoreFailure on_failure = StoreFailure::Tell, std::optional<StartupKits> first = std::nullopt);
   // The tab's own controls.
   void _toggle_kit_master();
   void _set_kit_preview_size(const QString& sz);
@@ -183,7 +185,9 @@ class KitManagerTab : public LibraryFormTab {
   KitPrintRoads* printing_ = nullptr;
   // What the tree's selection hands the print roads: a kit row among the shown kits, or why not.
   KitSelection print_selection() const;
-  std::vector<KitStickerChoice> stickers_for_kit_;
+  mutable std::vector<KitStickerChoice> stickers_for_kit_;
+  // Made from the shared list when next asked: the dialog reads the table afresh, so no load waits for it.
+  mutable bool choices_stale_ = false;
   std::optional<DesignBarcodeIndex> barcode_index_;
   QPointer<StickerManagerTab> shared_stickers_;
   QString preview_state_ = QStringLiteral("none");

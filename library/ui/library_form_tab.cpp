@@ -157,7 +157,9 @@ void LibraryFormTab::restore_master_and_sash() {
       });
     });
   } else {
-    if (spec_.forget_unplaced_sash) save_setting(spec_.prefix + QStringLiteral("_sash"), QStringLiteral("0"));
+    // A stored 0 (or nothing, which reads as 0) is forgotten already: no write, which would make every
+    // start-up look like another PC's change to the lists read ahead.
+    if (spec_.forget_unplaced_sash && sash != 0) save_setting(spec_.prefix + QStringLiteral("_sash"), QStringLiteral("0"));
     QTimer::singleShot(WINDOW_SIZED_MS, this, [this] { place_sash([this] { place_default_sash(); }); });
   }
 }

@@ -477,10 +477,16 @@ void StickerManagerTab::_print_sticker_silent(std::int64_t qty) {
 
 // ---- the list and the tree
 
-void StickerManagerTab::load_stickers(StoreFailure on_failure) {
+void StickerManagerTab::load_stickers(StoreFailure on_failure, std::optional<StartupStickers> first) {
   pane_->catalogs->forget();  // a write of this program's own comes before every load
   try {
-    list_.load(StickerListState::ImageCheck::Worker);
+    if (first) {
+      list_.take(std::move(first->list), StickerListState::ImageCheck::Worker);
+      if (first->answers) list_.set_image_answers(*first->answers);
+      if (first->drawing) list_.take_drawing(std::move(*first->drawing));
+    } else {
+      list_.load(StickerListState::ImageCheck::Worker);
+    }
   } catch (const DbError& e) {
     if (on_failure == StoreFailure::Throw) throw;
     // The list keeps the rows of the last load; the image answers still pending belong to them.
@@ -489,18 +495,26 @@ void StickerManagerTab::load_stickers(StoreFailure on_failure) {
     return;
   }
   const int generation = ++load_generation_;
-  pane_->show_all_rows();
   // The file checks may wait on a network share: a worker does them and the rows take the answers'
   // marks when they come. An answer of an earlier load is dropped.
-  image_check_running_ = true;
-  start_image_exists_check(this, list_.image_paths(), [this, generation](ImageExistsMap answers) {
+  auto take_answers = [this, generation](ImageExistsMap answers) {
     if (generation != load_generation_) return;
     image_check_running_ = false;
     // A reload of the same files (after a move, a rename ...) shows the last answers at once: nothing to
     // change. Otherwise only the marks can differ: the rows take their new looks in place, without
     // building the tree again.
     if (list_.set_image_answers(std::move(answers))) model()->set_row_looks(list_.shown_row_looks());
-  });
+  };
+  image_check_running_ = true;
+  if (first && first->images) {
+    // The check begun with the read ahead: answers in before the drawing are drawn with it.
+    pane_->show_all_rows();
+    if (first->answers) image_check_running_ = false;
+    else if (auto answers = first->images->take_or_follow(this, take_answers)) take_answers(std::move(*answers));
+    return;
+  }
+  pane_->show_all_rows();
+  start_image_exists_check(this, list_.image_paths(), take_answers);
 }
 
 void StickerManagerTab::_render_sticker_tree(const std::vector<StickerListRow>& rows, bool force_expand) {

@@ -16,6 +16,7 @@
 
 #include "core/ui/sticker_app.h"
 #include "library/sticker_record.h"
+#include "library/startup_reads.h"
 #include "library/sticker_list_state.h"
 #include "library/ui/form_dialogs.h"
 #include "library/ui/library_form_tab.h"
@@ -98,7 +99,8 @@ class StickerManagerTab : public LibraryFormTab, public StickerForm {
   void _print_sticker_silent(std::int64_t qty);
 
   // The list and the tree.
-  void load_stickers(StoreFailure on_failure = StoreFailure::Tell);
+  // first: the list read ahead at start-up, with its image check under way, in place of a read here.
+  void load_stickers(StoreFailure on_failure = StoreFailure::Tell, std::optional<StartupStickers> first = std::nullopt);
   void _do_filter_stickers();
 
   // Tags, brands and their pills.
