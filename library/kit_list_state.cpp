@@ -13,6 +13,7 @@ KitDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<Fol
 
 void KitListState::take(std::vector<KitListRow> rows, std::optional<KitDrawing> drawing) {
   all_ = std::move(rows);
+  values_.forget();
   drawing_ = std::move(drawing);
   if (drawing_) folders_.set(drawing_->folders);
 }
@@ -49,7 +50,6 @@ TreeNodes KitListState::draw_filtered(const ListFilter& f, const QSet<QString>& 
   return filter(f, open_before, kit_sort_from_key(sort_key));
 }
 
-QStringList KitListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 const std::vector<FolderRecord>& KitListState::folders() {
   return folders_.read([] { return _get_folders(FOLDER_TYPE_KIT); }, QStringLiteral("The kit folders"));

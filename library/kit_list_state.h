@@ -28,6 +28,7 @@ class KitListState : public LibraryList {
   // `load_kits` step 1.
   void load() {
     drawing_.reset();
+    values_.forget();
     all_ = read_kit_rows();
   }
   // The same on rows read elsewhere a moment ago (start-up reads them on a worker), with the drawing made
@@ -52,7 +53,7 @@ class KitListState : public LibraryList {
   ListKind kind() const override { return ListKind::Kit; }
   TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) override;
   TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
-  QStringList column_texts(TagColumn column) const override;
+  QStringList column_values(TagColumn column) const override { return values_.get(all_, column); }
   // Read afresh: the kit tree keeps no folder cache. The filter runs on every keystroke: a failed read is
   // logged and the folders read last are drawn.
   const std::vector<FolderRecord>& folders() override;
@@ -63,6 +64,7 @@ class KitListState : public LibraryList {
   std::vector<KitListRow> shown_;
   LastGoodRead<std::vector<FolderRecord>> folders_;
   std::optional<KitDrawing> drawing_;
+  ColumnValues values_;
 };
 
 }  // namespace tavorin

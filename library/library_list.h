@@ -1,11 +1,12 @@
 #pragma once
 // What the list pane of either manager tab asks of its list: the tree drawn from every loaded row, from the
-// rows a filter passes or from the rows shown now, the texts its pill rows are made of, and its folders.
+// rows a filter passes or from the rows shown now, the values its pill rows are made of, and its folders.
 // The sticker list and the kit list answer it; the pane knows nothing else of their rows.
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "library/folder_record.h"
@@ -45,6 +46,23 @@ QStringList column_texts_of(const std::vector<Row>& rows, TagColumn column) {
   return texts;
 }
 
+// The distinct values, kept until the next load: every pill refresh asks, and there may be 20,000 rows.
+class ColumnValues {
+ public:
+  template <typename Row>
+  const QStringList& get(const std::vector<Row>& rows, TagColumn column) const {
+    std::optional<QStringList>& v = values_[column == TagColumn::Brands ? 0 : 1];
+    if (!v) v = distinct_tag_values(column_texts_of(rows, column));
+    return *v;
+  }
+  // Values made elsewhere of the same rows (start-up makes them on a worker).
+  void set(TagColumn column, QStringList values) { values_[column == TagColumn::Brands ? 0 : 1] = std::move(values); }
+  void forget() { values_[0].reset(), values_[1].reset(); }
+
+ private:
+  mutable std::optional<QStringList> values_[2];
+};
+
 class LibraryList {
  public:
   virtual ~LibraryList() = default;
@@ -54,8 +72,8 @@ class LibraryList {
   // The rows the filter passes.
   virtual TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before,
                                   const QString& sort_key) = 0;
-  // One text per loaded row: what the pill rows offer.
-  virtual QStringList column_texts(TagColumn column) const = 0;
+  // The distinct values of the loaded rows' brands or tags, in first-seen order: what the pill rows offer.
+  virtual QStringList column_values(TagColumn column) const = 0;
   // This tree's folders in folder order (the sticker list keeps them from one load to the next).
   virtual const std::vector<FolderRecord>& folders() = 0;
   // Whether a shown item is a Private/Local one (only stickers can be).

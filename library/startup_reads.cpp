@@ -1,5 +1,6 @@
 #include "library/startup_reads.h"
 
+#include <system_error>
 #include <utility>
 
 #include "core/db.h"
@@ -43,6 +44,14 @@ bool StartupReads::Reader::unchanged() {
 }
 
 StartupReads::StartupReads() {
+  // No thread to be had (a system at its limits) means no reading ahead: the main thread reads as ever.
+  try {
+    start_workers();
+  } catch (const std::system_error&) {
+  }
+}
+
+void StartupReads::start_workers() {
   // The sticker list is the long read: it has a worker of its own, and its image check starts the moment
   // its paths are known.
   stickers_future_ = std::async(std::launch::async, [asked = stickers_asked_] {
@@ -85,12 +94,12 @@ StartupReads::~StartupReads() {
 
 StartupReads::Stickers& StartupReads::stickers() {
   *stickers_asked_ = true;
-  if (!stickers_) stickers_ = stickers_future_.get();
+  if (!stickers_) stickers_ = stickers_future_.valid() ? stickers_future_.get() : Stickers{};
   return *stickers_;
 }
 
 StartupReads::TagsAndKits& StartupReads::tags_and_kits() {
-  if (!tags_and_kits_) tags_and_kits_ = tags_and_kits_future_.get();
+  if (!tags_and_kits_) tags_and_kits_ = tags_and_kits_future_.valid() ? tags_and_kits_future_.get() : TagsAndKits{};
   return *tags_and_kits_;
 }
 

@@ -57,6 +57,7 @@ class StartupReads {
     std::optional<std::int64_t> version;
     bool unchanged();
   };
+  void start_workers();
   struct Stickers {
     Reader reader;
     std::optional<StartupStickers> value;

@@ -14,11 +14,13 @@ StickerDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std
   else images.set_pending();
   TreeNodes nodes = build_sticker_tree(rows, sticker_sort_from_key(sort_key), folders, {}, false,
                                        [&images](const QString& p) { return images.missing(p); });
-  return {std::move(folders), sort_key, std::move(nodes)};
+  return {std::move(folders), sort_key, std::move(nodes), distinct_tag_values(column_texts_of(rows, TagColumn::Brands)),
+          distinct_tag_values(column_texts_of(rows, TagColumn::Tags))};
 }
 
 void StickerListState::take(StickerListData data, ImageCheck check) {
   drawing_.reset();
+  values_.forget();
   all_ = std::move(data.rows);
   index_ = std::move(data.barcode_index);
   shown_.clear();
@@ -32,6 +34,8 @@ QStringList StickerListState::image_paths() const { return sticker_image_paths(a
 
 void StickerListState::take_drawing(StickerDrawing drawing) {
   folders_.set(drawing.folders);
+  values_.set(TagColumn::Brands, std::move(drawing.brands));
+  values_.set(TagColumn::Tags, std::move(drawing.tags));
   drawing_ = std::move(drawing);
 }
 
@@ -87,7 +91,6 @@ TreeNodes StickerListState::draw_filtered(const ListFilter& f, const QSet<QStrin
   return filter(f, open_before, sticker_sort_from_key(sort_key));
 }
 
-QStringList StickerListState::column_texts(TagColumn column) const { return column_texts_of(all_, column); }
 
 bool StickerListState::item_private(std::int64_t id) const {
   const StickerListRow* r = row_with_id(shown(), id);

@@ -19,6 +19,7 @@ struct StickerDrawing {
   std::vector<FolderRecord> folders;
   QString sort_key;
   TreeNodes nodes;
+  QStringList brands, tags;  // the rows' distinct values, for the pill rows
 };
 // The drawing draw_all makes of freshly loaded rows with no folder open before; answers are the image
 // answers it shows (none: still pending).
@@ -70,7 +71,7 @@ class StickerListState : public LibraryList {
   ListKind kind() const override { return ListKind::Sticker; }
   TreeNodes draw_all(const QSet<QString>& open_before, const QString& sort_key) override;
   TreeNodes draw_filtered(const ListFilter& filter, const QSet<QString>& open_before, const QString& sort_key) override;
-  QStringList column_texts(TagColumn column) const override;
+  QStringList column_values(TagColumn column) const override { return values_.get(all_, column); }
   const std::vector<FolderRecord>& folders() override { return folders_.get(); }
   bool item_private(std::int64_t id) const override;
 
@@ -84,6 +85,7 @@ class StickerListState : public LibraryList {
   ImageExistsCache images_;
   StickerFoldersCache folders_;
   std::optional<StickerDrawing> drawing_;
+  ColumnValues values_;
 };
 
 // `_do_filter_stickers` step 5: close every folder row right after drawing.

@@ -244,13 +244,13 @@ void LibraryListPane::refresh_pills(TagColumn column) {
   WrapFrame* frame = dynamic_cast<WrapFrame*>(pill_frame(column).data());
   if (!frame) return;
   const TagSortOrder order = tag_sort_order_from_key(prefs_.tag_sort->get());
-  PillInputs inputs{list_.column_texts(column), active(column),
+  PillInputs inputs{list_.column_values(column), active(column),
                     prefs_.tag_sort->get() + '|' + TM().current_theme_name() + '|' + TM().mode(),
                     order == TagSortOrder::Usage || order == TagSortOrder::Creation ? catalogs->read(column) : TagCatalog{}};
   std::optional<PillInputs>& drawn = drawn_pills_[column == TagColumn::Brands ? 0 : 1];
   if (drawn == inputs) return;
   drawn = std::move(inputs);
-  _rebuild_tag_buttons(frame, drawn->texts, drawn->active, prefs_.tag_sort->get(), drawn->catalog,
+  _rebuild_tag_buttons(frame, drawn->values, drawn->active, prefs_.tag_sort->get(), drawn->catalog,
                        [this, column](const QString& v) { toggle_pill(column, v); });
 }
 

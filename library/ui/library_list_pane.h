@@ -168,7 +168,7 @@ class LibraryListPane : public QObject {
   QTimer filter_timer_;
   // What each pill row was last drawn from: a reload that changes none of it (a move, a rename) keeps the row.
   struct PillInputs {
-    QStringList texts;
+    QStringList values;  // the list's distinct values
     QSet<QString> active;
     QString look;  // tag sort order, palette and mode
     TagCatalog catalog;  // of every sticker and kit; empty for the orders that need none
