@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -55,43 +56,50 @@ Taps make_taps(int in_size, int out_size, int out_begin, int out_end) {
   const double support = LANCZOS_A * filterscale;
   Taps t;
   t.ksize = int(std::ceil(support)) * 2 + 1;
-  std::vector<double> w(t.ksize);
-  // The normalised weights of output pixel i into w; returns the first source pixel and the count.
-  const auto weights = [&](int i, int* first) {
-    const double center = (i + 0.5) * scale;
-    const int xmin = std::max(0, int(center - support + 0.5));
-    const int xmax = std::min(in_size, int(center + support + 0.5));
-    const int n = std::max(0, std::min(t.ksize, xmax - xmin));
-    double sum = 0.0;
-    for (int x = 0; x < n; ++x) {
-      w[x] = lanczos((x + xmin - center + 0.5) / filterscale);
-      sum += w[x];
-    }
-    if (sum != 0.0)
-      for (int x = 0; x < n; ++x) w[x] /= sum;
-    *first = xmin;
-    return n;
-  };
-  // The precision follows the largest weight of the whole resize, so that a region of it gives the
-  // very pixels of the whole.
-  double max_weight = 0.0;
-  for (int i = 0; i < out_size; ++i) {
-    int first = 0;
-    const int n = weights(i, &first);
-    for (int x = 0; x < n; ++x) max_weight = std::max(max_weight, std::abs(w[x]));
-  }
-  while (t.precision < kMaxPrecision && std::lround(max_weight * double(1 << (t.precision + 1))) < kInt16Limit)
-    ++t.precision;
-  const double one = double(1 << t.precision);
   const int n_out = out_end - out_begin;
   t.first.resize(n_out);
   t.count.resize(n_out);
+  // Every output pixel's normalised weights, each worked out once (two sines a tap), in bands: the
+  // precision follows the largest weight of the whole resize, so that a region of it gives the very
+  // pixels of the whole, and the pixels outside the region are needed for that maximum only.
+  std::vector<double> region_w(size_t(n_out) * t.ksize, 0.0);
+  constexpr int kBand = 64;
+  const int bands = (out_size + kBand - 1) / kBand;
+  std::vector<double> band_max(size_t(bands), 0.0);
+  parallel_rows(bands, qint64(kBand) * t.ksize * 40, [&](int b0, int b1) {
+    std::vector<double> w(size_t(t.ksize));
+    for (int b = b0; b < b1; ++b) {
+      double m = 0.0;
+      for (int i = b * kBand; i < std::min(out_size, (b + 1) * kBand); ++i) {
+        const double center = (i + 0.5) * scale;
+        const int xmin = std::max(0, int(center - support + 0.5));
+        const int xmax = std::min(in_size, int(center + support + 0.5));
+        const int n = std::max(0, std::min(t.ksize, xmax - xmin));
+        double sum = 0.0;
+        for (int x = 0; x < n; ++x) {
+          w[size_t(x)] = lanczos((x + xmin - center + 0.5) / filterscale);
+          sum += w[size_t(x)];
+        }
+        if (sum != 0.0)
+          for (int x = 0; x < n; ++x) w[size_t(x)] /= sum;
+        for (int x = 0; x < n; ++x) m = std::max(m, std::abs(w[size_t(x)]));
+        if (i < out_begin || i >= out_end) continue;
+        const int k = i - out_begin;
+        t.first[size_t(k)] = xmin;
+        t.count[size_t(k)] = n;
+        std::copy(w.begin(), w.begin() + n, region_w.begin() + ptrdiff_t(size_t(k) * t.ksize));
+      }
+      band_max[size_t(b)] = m;
+    }
+  });
+  const double max_weight = bands ? *std::max_element(band_max.begin(), band_max.end()) : 0.0;
+  while (t.precision < kMaxPrecision && std::lround(max_weight * double(1 << (t.precision + 1))) < kInt16Limit)
+    ++t.precision;
+  const double one = double(1 << t.precision);
   t.weight.assign(size_t(n_out) * t.ksize, 0);
-  for (int i = 0; i < n_out; ++i) {
-    const int n = weights(out_begin + i, &t.first[i]);
-    t.count[i] = n;
-    for (int x = 0; x < n; ++x) t.weight[size_t(i) * t.ksize + x] = int16_t(std::lround(w[x] * one));
-  }
+  for (int i = 0; i < n_out; ++i)
+    for (int x = 0; x < t.count[i]; ++x)
+      t.weight[size_t(i) * t.ksize + x] = int16_t(std::lround(region_w[size_t(i) * t.ksize + x] * one));
   t.pairs = (t.ksize + 1) / 2;
   t.packed.assign(size_t(n_out) * t.pairs, 0);
   for (int i = 0; i < n_out; ++i)
