@@ -39,6 +39,9 @@ Reader open_reader() {
 
 bool StartupReads::Reader::unchanged() {
   if (!conn || !version) return false;
+  // Never a second wait for a lock: a file held now counts as changed, and the main thread's own read
+  // waits what is left of start-up's one wait.
+  if (!quietly<bool>([&] { return conn->exec("PRAGMA busy_timeout=0"), true; })) return false;
   const std::optional<std::int64_t> now = data_version(*conn);
   return now && *now == *version;
 }
