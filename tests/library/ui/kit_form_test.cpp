@@ -477,6 +477,32 @@ TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {
   EXPECT_EQ(load_setting("kit_sash").value_or(""), "400");
 }
 
+TEST_F(KitFormTest, BuildingTheTabWithNoSashToRestoreCommitsNothingUnlessItForgetsOne) {
+  // A write while the window is built would make every start-up's read-ahead look stale.
+  struct Case {
+    const char* stored;  // nullptr: not stored
+    bool writes;
+  } cases[] = {{nullptr, false}, {"0", false}, {"80", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "not stored");
+    sql("DELETE FROM settings WHERE key = 'kit_sash'");
+    if (c.stored) save_setting("kit_sash", c.stored);
+    window = std::make_unique<QMainWindow>();
+    app.reset(parts.make(window.get(), {1, 2, 4}));
+    // A connection held across the build sees a commit by any other connection as a new data version.
+    Connection watch = get_conn();
+    const std::int64_t before = watch.query_int("PRAGMA data_version").value();
+    kit = new KitManagerTab(*app, app->preferences(), port, recording_dialogs(), &roads);
+    kit->build_kit_tab();
+    QTest::qWait(50);
+    EXPECT_EQ(watch.query_int("PRAGMA data_version").value() != before, c.writes);
+    EXPECT_EQ(sql("SELECT ifnull(max(value), '-') FROM settings WHERE key = 'kit_sash'"),
+              c.stored ? (c.writes ? "0" : c.stored) : "-");
+    app.reset();
+    kit = nullptr;
+  }
+}
+
 TEST_F(KitFormTest, TheCollapsedMasterShowsOnlyWhatTheLoadedKitHolds) {
   save_setting("kit_master_collapsed", "1");
   const auto k = insert_kit("Branded", "NULL");
