@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "app/workbench.h"
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include "core/db.h"
 #include "core/settings.h"
 #include "core/theme_manager.h"
 #include "library/library_tree_model.h"
@@ -61,12 +65,14 @@ TEST(StartupReadAhead, TheFirstTreesEqualAPlainReloadAndMarkMissingImagesAtOnce)
   struct Case {
     const char* what;
     const char* kit_sash;  // nullptr: not stored
+    bool on_a_share;       // the file kept in rollback-journal mode, where readers and writers take turns
     bool read_ahead_stands;
   } cases[] = {
-      {"no kit sash stored", nullptr, true},
-      {"a forgotten kit sash", "0", true},
+      {"no kit sash stored", nullptr, false, true},
+      {"a forgotten kit sash", "0", false, true},
+      {"a file on a share", nullptr, true, true},
       // The kit tab forgets a sash too small to restore: a write of this run, so the lists are read again.
-      {"a kit sash too small to restore", "80", false},
+      {"a kit sash too small to restore", "80", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,6 +86,11 @@ TEST(StartupReadAhead, TheFirstTreesEqualAPlainReloadAndMarkMissingImagesAtOnce)
     f.close();
     sqlite3_cli(env.db_path(), QString::fromUtf8(LIBRARY).arg(there));
     if (c.kit_sash) save_setting("kit_sash", c.kit_sash);
+    if (c.on_a_share) {
+      set_network_fs_probe([](const QString&) { return true; });
+      get_conn();
+      ASSERT_EQ(sqlite3_cli(env.db_path(), "PRAGMA journal_mode"), "delete");
+    }
     reset_TM();
     _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
     QMainWindow window;
@@ -118,6 +129,76 @@ TEST(StartupReadAhead, TheFirstTreesEqualAPlainReloadAndMarkMissingImagesAtOnce)
     }
     delete app;
     reset_TM();
+    set_network_fs_probe(nullptr);
+  }
+}
+
+TEST(StartupReadAhead, AnotherPcLockingTheFileAsTheWindowIsBuiltDelaysItByOneBusyTimeoutAndReportsNothingOffTheMainThread) {
+  struct Case {
+    const char* what;
+    bool on_a_share;
+    bool lists_shown;  // a WAL reader is not held up by the lock; a rollback-journal one is
+  } cases[] = {{"a local file", false, true}, {"a file on a share", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestEnv env;
+    sqlite3_cli(env.db_path(), QString::fromUtf8(LIBRARY).arg(env.path("x.png")));
+    if (c.on_a_share) {
+      set_network_fs_probe([](const QString&) { return true; });
+      get_conn();
+      ASSERT_EQ(sqlite3_cli(env.db_path(), "PRAGMA journal_mode"), "delete");
+    }
+    // Every call of the fatal reporter is noted, and where it came from.
+    std::atomic<int> fatal_calls = 0;
+    std::atomic<bool> fatal_off_main = false;
+    set_fatal_db_reporter([&](const QString& title, const QString& text, int code) {
+      ++fatal_calls;
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) fatal_off_main = true;
+      throw test::FatalExit(title, text, code);
+    });
+    constexpr int BUSY_MS = 1500;
+    set_db_busy_timeout_ms(BUSY_MS);
+    std::unique_ptr<test::LockHolder> other_pc;
+    QMainWindow window;
+    QElapsedTimer t;
+    StickerApp* app = nullptr;
+    try {
+      // The lock is taken once the file has passed its start-up checks, just before the window is built.
+      app = start_program(window, [&] {
+        _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
+        other_pc = std::make_unique<test::LockHolder>(env.db_path());
+        t.start();
+      });
+    } catch (const test::FatalExit& e) {
+      ADD_FAILURE() << e.text.toStdString();
+    }
+    const qint64 elapsed = t.elapsed();
+    end_startup_lock_wait();
+    ASSERT_TRUE(other_pc && other_pc->holding());
+    ASSERT_NE(app, nullptr);
+    // Only a guard against waiting once per worker or per read: all of them share one timeout.
+    EXPECT_LT(elapsed, 3 * BUSY_MS) << elapsed << " ms";
+    EXPECT_EQ(fatal_calls, 0);
+    EXPECT_FALSE(fatal_off_main);
+    auto* stickers = app->findChild<StickerManagerTab*>();
+    auto* kits = app->findChild<KitManagerTab*>();
+    ASSERT_TRUE(stickers && kits);
+    EXPECT_EQ(stickers->model()->index_for_key("s_1").isValid(), c.lists_shown);
+    EXPECT_EQ(kits->model()->index_for_key("k_1").isValid(), c.lists_shown);
+    // Once the other PC lets go, a refresh reads and shows both.
+    other_pc.reset();
+    set_db_busy_timeout_ms(0);
+    stickers->load_stickers();
+    kits->load_kits();
+    EXPECT_TRUE(stickers->model()->index_for_key("s_1").isValid());
+    EXPECT_TRUE(kits->model()->index_for_key("k_1").isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(!stickers->image_check_pending(), 10000);
+    delete app;
+    reset_TM();
+    set_network_fs_probe(nullptr);
+    set_fatal_db_reporter([](const QString& title, const QString& text, int code) {
+      throw test::FatalExit(title, text, code);
+    });
   }
 }
 
