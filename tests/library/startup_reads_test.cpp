@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <tuple>
@@ -304,6 +307,67 @@ TEST_F(StartupReadsTest, TagsAndBrandsTakenAfterAnotherPcsCommitGiveNothing) {
   EXPECT_FALSE(catalogs);
   reads.settle_lists();
   EXPECT_FALSE(reads.take_kit_list()) << "the same worker's kit list is as old";
+}
+
+// Another connection commits at seeded random moments while the workers read a larger library: whatever
+// the timing, a list that stands is the file as it is when settled, and its drawing is the plain one.
+// TV_STARTUP_READS_ROUNDS sets the number of rounds (scripts/startup_reads_rounds.sh runs many).
+TEST(StartupReadsRace, AListThatStandsIsTheFileAsItIsWhenSettledWhateverTheTiming) {
+  TestEnv env;
+  sqlite3_cli(env.db_path(), library_sql(env.path("there.png")) + QStringLiteral(R"SQL(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)
+INSERT INTO stickers (name, printer, quantity, tags, brands, folder_id, image_path)
+SELECT 'bulk ' || i, 'P', 1 + i % 7, 'tag' || (i % 50), 'Brand' || (i % 9), 1 + i % 6, '/nowhere/b' || (i % 40) || '.png'
+FROM n;
+)SQL"));
+  const int env_rounds = qEnvironmentVariableIntValue("TV_STARTUP_READS_ROUNDS");
+  const int rounds = env_rounds > 0 ? env_rounds : 24;
+  const quint32 seed = quint32(qEnvironmentVariableIntValue("TV_STARTUP_READS_SEED")) + 1;
+  QRandomGenerator random(seed);
+  int stood = 0, dropped = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    const int delay_us = int(random.bounded(40000));
+    const int commits = int(random.bounded(4));  // none in a quarter of the rounds
+    std::thread writer;
+    {
+      StartupReads reads;
+      writer = std::thread([delay_us, commits, round] {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        Connection conn = get_worker_conn();
+        for (int i = 0; i < commits; ++i) {
+          conn.exec("UPDATE stickers SET name = ? WHERE id = ?", {QStringLiteral("moved %1.%2").arg(round).arg(i), 1 + i});
+          conn.exec("UPDATE kits SET name = ? WHERE id = ?", {QStringLiteral("moved %1.%2").arg(round).arg(i), 1 + i});
+        }
+      });
+      writer.join();
+      reads.settle_lists();
+      std::optional<StartupStickers> s = reads.take_sticker_list();
+      std::optional<StartupKits> k = reads.take_kit_list();
+      if (commits == 0) {
+        EXPECT_TRUE(s && k) << "nobody wrote";
+      }
+      if (s) {
+        EXPECT_EQ(dump(s->list.rows), dump(read_sticker_list().rows));
+        StickerListState plain;
+        plain.load(s->answers ? StickerListState::ImageCheck::OnTheSpot : StickerListState::ImageCheck::Worker);
+        EXPECT_EQ(dump(s->drawing->nodes), dump(plain.draw_all({}, s->drawing->sort_key)));
+      }
+      if (k) {
+        EXPECT_EQ(dump(k->rows), dump(read_kit_rows()));
+        KitListState plain;
+        plain.load();
+        EXPECT_EQ(dump(k->drawing->nodes), dump(plain.draw_all({}, k->drawing->sort_key)));
+      }
+      (s ? stood : dropped) += 1;
+      (k ? stood : dropped) += 1;
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("rounds: %d seed: %u lists stood: %d dropped: %d\n", rounds, seed - 1, stood, dropped);
+  EXPECT_GT(dropped, 0);
+  EXPECT_GT(stood, 0);
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 // A fatal reporter that notes every call (and the thread) and throws, as the real one never returns.
