@@ -699,6 +699,27 @@ TEST_F(AddStickerDialogTest, TheSharedDropDownFollowsTheListAndTheDialogReadsAfr
   EXPECT_EQ(listed, (std::vector<std::int64_t>{crate, box, later, other_pc}));
 }
 
+// When the dialog cannot read the sticker table afresh, it offers the sticker list as last loaded, never
+// "No Stickers" for a library that has them.
+TEST_F(AddStickerDialogTest, ATableThatCannotBeReadOffersTheSharedListAsLastLoaded) {
+  build_both(true);
+  app->preferences().autosave->set(false);
+  const std::int64_t later = insert_sticker("Later pallet");
+  tab->load_stickers();
+  kit->refresh_kit_sticker_dropdown();  // as the program's sticker loads do
+  // The read now fails (a column it asks for is gone); the settings the dialog reads are still there.
+  sql("ALTER TABLE stickers DROP COLUMN notes");
+  boxes.clear();
+  std::vector<std::int64_t> listed;
+  drive([&](AddStickerToKitDialog& d) {
+    for (const auto& s : d.visible()) listed.push_back(s.id);
+    d.reject();
+  });
+  kit->add_kit_item();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().title.toStdString();
+  EXPECT_EQ(listed, (std::vector<std::int64_t>{crate, box, later}));
+}
+
 // Both tabs' chip editors share one read of the tags and brands in use per turn of the event loop;
 // a value another PC stored is offered at the next turn, and after a load of the program's own at once.
 TEST_F(KitFormTest, SharedTagValuesAreReadAgainAtTheNextTurnAndAfterALoad) {
