@@ -133,6 +133,41 @@ TEST(StartupReadAhead, TheFirstTreesEqualAPlainReloadAndMarkMissingImagesAtOnce)
   }
 }
 
+// Any write while the window is built makes the read-ahead stale and the start-up read twice: no stored
+// setting, however odd, may have the build write (a forgotten sash too small to restore aside).
+TEST(StartupReadAhead, NoStoredSettingMakesTheBuildWrite) {
+  const std::pair<const char*, const char*> stored[] = {
+      {"sticker_sort", "bogus"},       {"kit_sort", "bogus"},          {"tag_sort", "bogus"},
+      {"preview_size", "huge"},        {"kit_preview_size", "huge"},   {"color_theme", "No such theme"},
+      {"sticker_sash", "50"},          {"sticker_sash", "99999"},      {"kit_sash", "99999"},
+      {"kit_sash", "junk"},           {"sticker_master_collapsed", "1"},
+      {"kit_master_collapsed", "1"},   {"sticker_tags_collapsed", "1"}, {"kit_notes_collapsed", "1"},
+      {"show_preview", "0"},           {"autosave", "1"},              {"auto_refresh", "1"},
+      {"qty_presets", "junk"},         {"preview_px_small", "0"},      {"import_dpi", "x"},
+      {"add_kit_dialog_geo", "junk"},  {"show_bonus_btn", "0"},        {"global_lock", "1"},
+  };
+  for (const auto& [key, value] : stored) {
+    SCOPED_TRACE(std::string(key) + " = " + value);
+    test::TestEnv env;
+    test::FakePrinterPort port;
+    port.add_queue("A");
+    ScopedPrinterPort use_port{port};
+    sqlite3_cli(env.db_path(), QString::fromUtf8(LIBRARY).arg(env.path("x.png")));
+    sqlite3_cli(env.db_path(), QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('%1', '%2')").arg(key, value));
+    const QString settings_before = sqlite3_cli(env.db_path(), "SELECT group_concat(key || '=' || value, ';') FROM settings");
+    reset_TM();
+    _load_color_themes(TAVORIN_SOURCE_DIR "/resources", env.data_dir());
+    QMainWindow window;
+    window.resize(1400, 900);
+    auto* bench = new Workbench(window);
+    // Every image set here is missing: the first drawing marks them only when it was the read-ahead's.
+    EXPECT_EQ(count_tag(bench->sticker_tab()->model()->tree(), TreeRowTag::StickerMissing), 40);
+    EXPECT_EQ(sqlite3_cli(env.db_path(), "SELECT group_concat(key || '=' || value, ';') FROM settings"), settings_before);
+    delete &bench->shell();
+    reset_TM();
+  }
+}
+
 TEST(StartupReadAhead, AnotherPcLockingTheFileAsTheWindowIsBuiltDelaysItByOneBusyTimeoutAndReportsNothingOffTheMainThread) {
   struct Case {
     const char* what;
