@@ -145,7 +145,13 @@ TEST_F(StartupReadsTest, ListsAndDrawingsEqualThePlainReadsForEverySortKey) {
   int with_answers = 0;
   for (int i = 0; i < cases; ++i) {
     const QString stored_skey = sticker_keys[i % sticker_keys.size()], stored_kkey = kit_keys[i % kit_keys.size()];
-    SCOPED_TRACE((stored_skey + " / " + stored_kkey).toStdString());
+    // The images of the rows: as made (there, gone, empty and unset), all there, all gone, none set.
+    const char* const images[] = {
+        "CASE id % 4 WHEN 0 THEN '/nowhere/' || id || '.png' WHEN 1 THEN '%1' WHEN 2 THEN '' ELSE NULL END", "'%1'",
+        "'/nowhere/' || id || '.png'", "CASE id % 2 WHEN 0 THEN '' ELSE NULL END"};
+    const int image_case = i % 4;
+    SCOPED_TRACE((stored_skey + " / " + stored_kkey + " / images " + QString::number(image_case)).toStdString());
+    sqlite3_cli(env.db_path(), QStringLiteral("UPDATE stickers SET image_path = %1").arg(QString::fromLatin1(images[image_case]).arg(there)));
     set_sorts(env.db_path(), stored_skey, stored_kkey);
     // The key the sort chooser holds, as the preferences read it (an empty value reads as the default).
     const QString skey = setting_text("sticker_sort"), kkey = setting_text("kit_sort");
@@ -185,7 +191,9 @@ TEST_F(StartupReadsTest, ListsAndDrawingsEqualThePlainReadsForEverySortKey) {
     const QString plain_drawing = dump(plain_list.draw_all({}, skey));
     EXPECT_EQ(dump(s->drawing->nodes), plain_drawing);
     EXPECT_TRUE(plain_drawing.contains(QStringLiteral("|%1|").arg(int(TreeRowTag::FolderPrivate))));
-    if (s->answers) EXPECT_TRUE(plain_drawing.contains(QStringLiteral("|%1|").arg(int(TreeRowTag::StickerMissing))));
+    if (s->answers)
+      EXPECT_EQ(plain_drawing.contains(QStringLiteral("|%1|").arg(int(TreeRowTag::StickerMissing))),
+                image_case == 0 || image_case == 2);
 
     // The list the tab keeps after taking them shows the same tree and then draws as a plain one does.
     StickerListState taken;
