@@ -493,13 +493,15 @@ void KitManagerTab::add_kit_item() {
   // Stickers saved since the last kit load must be choosable: read the list and the design text afresh.
   barcode_index_.reset();
   read_sticker_choices();
-  if (stickers_for_kit_.empty()) {
+  // A read that failed leaves the choices as last made: from the shared list as last loaded, when stale.
+  const std::vector<KitStickerChoice>& choices = _all_stickers_for_kit();
+  if (choices.empty()) {
     dialogs_.warning(QStringLiteral("No Stickers"),
                      QStringLiteral("No stickers found. Please add stickers in the Sticker Manager first."));
     return;
   }
   AddStickerToKitDialog::Setup setup;
-  setup.stickers = stickers_for_kit_;
+  setup.stickers = choices;
   setup.barcode_index = barcode_index_.value_or(DesignBarcodeIndex{});
   setup.presets = prefs_.qty_presets();
   setup.show_bonus = prefs_.show_bonus_btn->get();

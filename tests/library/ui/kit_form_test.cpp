@@ -477,6 +477,32 @@ TEST_F(KitFormTest, AStoredSashBelow120IsReplacedByTheDefault) {
   EXPECT_EQ(load_setting("kit_sash").value_or(""), "400");
 }
 
+TEST_F(KitFormTest, BuildingTheTabWithNoSashToRestoreCommitsNothingUnlessItForgetsOne) {
+  // A write while the window is built would make every start-up's read-ahead look stale.
+  struct Case {
+    const char* stored;  // nullptr: not stored
+    bool writes;
+  } cases[] = {{nullptr, false}, {"0", false}, {"80", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "not stored");
+    sql("DELETE FROM settings WHERE key = 'kit_sash'");
+    if (c.stored) save_setting("kit_sash", c.stored);
+    window = std::make_unique<QMainWindow>();
+    app.reset(parts.make(window.get(), {1, 2, 4}));
+    // A connection held across the build sees a commit by any other connection as a new data version.
+    Connection watch = get_conn();
+    const std::int64_t before = watch.query_int("PRAGMA data_version").value();
+    kit = new KitManagerTab(*app, app->preferences(), port, recording_dialogs(), &roads);
+    kit->build_kit_tab();
+    QTest::qWait(50);
+    EXPECT_EQ(watch.query_int("PRAGMA data_version").value() != before, c.writes);
+    EXPECT_EQ(sql("SELECT ifnull(max(value), '-') FROM settings WHERE key = 'kit_sash'"),
+              c.stored ? (c.writes ? "0" : c.stored) : "-");
+    app.reset();
+    kit = nullptr;
+  }
+}
+
 TEST_F(KitFormTest, TheCollapsedMasterShowsOnlyWhatTheLoadedKitHolds) {
   save_setting("kit_master_collapsed", "1");
   const auto k = insert_kit("Branded", "NULL");
@@ -671,6 +697,27 @@ TEST_F(AddStickerDialogTest, TheSharedDropDownFollowsTheListAndTheDialogReadsAfr
   });
   kit->add_kit_item();
   EXPECT_EQ(listed, (std::vector<std::int64_t>{crate, box, later, other_pc}));
+}
+
+// When the dialog cannot read the sticker table afresh, it offers the sticker list as last loaded, never
+// "No Stickers" for a library that has them.
+TEST_F(AddStickerDialogTest, ATableThatCannotBeReadOffersTheSharedListAsLastLoaded) {
+  build_both(true);
+  app->preferences().autosave->set(false);
+  const std::int64_t later = insert_sticker("Later pallet");
+  tab->load_stickers();
+  kit->refresh_kit_sticker_dropdown();  // as the program's sticker loads do
+  // The read now fails (a column it asks for is gone); the settings the dialog reads are still there.
+  sql("ALTER TABLE stickers DROP COLUMN notes");
+  boxes.clear();
+  std::vector<std::int64_t> listed;
+  drive([&](AddStickerToKitDialog& d) {
+    for (const auto& s : d.visible()) listed.push_back(s.id);
+    d.reject();
+  });
+  kit->add_kit_item();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().title.toStdString();
+  EXPECT_EQ(listed, (std::vector<std::int64_t>{crate, box, later}));
 }
 
 // Both tabs' chip editors share one read of the tags and brands in use per turn of the event loop;
