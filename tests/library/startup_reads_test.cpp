@@ -447,6 +447,10 @@ TEST(StartupReadsFaults, ALockedDamagedOrForeignFileGivesNothingAndReportsNothin
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.seek(qint64(root - 1) * page_size));
         f.write(QByteArray(page_size, '\x5a'));
+        f.close();
+        // The store's own first connection puts the file back in WAL mode, as start-up's checks do before
+        // the reads begin; the workers racing to switch it would be a write between their reads.
+        get_conn();
         break;
       }
       case Fault::Vanished:
