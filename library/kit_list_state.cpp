@@ -50,7 +50,6 @@ TreeNodes KitListState::draw_filtered(const ListFilter& f, const QSet<QString>& 
   return filter(f, open_before, kit_sort_from_key(sort_key));
 }
 
-
 const std::vector<FolderRecord>& KitListState::folders() {
   return folders_.read([] { return _get_folders(FOLDER_TYPE_KIT); }, QStringLiteral("The kit folders"));
 }

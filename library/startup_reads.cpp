@@ -28,14 +28,14 @@ std::optional<std::int64_t> data_version(Connection& conn) {
 constexpr int IMAGE_ANSWERS_WAIT_MS = 100;
 constexpr int IMAGE_ANSWERS_SLICE_MS = 2;
 
-template <typename Reader>
-Reader open_reader() {
+}  // namespace
+
+StartupReads::Reader StartupReads::Reader::open() {
   Reader r;
   r.conn = quietly<Connection>([] { return get_worker_conn(); });
   if (r.conn) r.version = data_version(*r.conn);
   return r;
 }
-}  // namespace
 
 bool StartupReads::Reader::unchanged() {
   if (!conn || !version) return false;
@@ -58,7 +58,7 @@ void StartupReads::start_workers() {
   // The sticker list is the long read: it has a worker of its own, and its image check starts the moment
   // its paths are known.
   stickers_future_ = std::async(std::launch::async, [asked = stickers_asked_] {
-    Stickers out{open_reader<Reader>(), std::nullopt};
+    Stickers out{Reader::open(), std::nullopt};
     if (!out.reader.version) return out;
     out.value = quietly<StartupStickers>([&] {
       Connection& conn = *out.reader.conn;
@@ -77,7 +77,7 @@ void StartupReads::start_workers() {
   });
   // The tags and brands go first: the forms' chip editors ask for them while they are built.
   tags_and_kits_future_ = std::async(std::launch::async, [] {
-    TagsAndKits out{open_reader<Reader>(), std::nullopt, std::nullopt};
+    TagsAndKits out{Reader::open(), std::nullopt, std::nullopt};
     if (!out.reader.version) return out;
     out.catalogs = quietly<TagCatalogPair>([&] { return read_tag_catalogs(*out.reader.conn); });
     out.kits = quietly<StartupKits>([&] {

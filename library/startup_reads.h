@@ -55,6 +55,7 @@ class StartupReads {
   struct Reader {
     std::optional<Connection> conn;
     std::optional<std::int64_t> version;
+    static Reader open();
     bool unchanged();
   };
   void start_workers();

@@ -91,7 +91,6 @@ TreeNodes StickerListState::draw_filtered(const ListFilter& f, const QSet<QStrin
   return filter(f, open_before, sticker_sort_from_key(sort_key));
 }
 
-
 bool StickerListState::item_private(std::int64_t id) const {
   const StickerListRow* r = row_with_id(shown(), id);
   if (!r) r = loaded(id);
