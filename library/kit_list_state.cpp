@@ -5,17 +5,20 @@
 
 namespace tavorin {
 
-KitDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<FolderRecord> folders,
+LoadedDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<FolderRecord> folders,
                             const QString& sort_key) {
   TreeNodes nodes = build_kit_tree(rows, kit_sort_from_key(sort_key), folders, {}, false);
-  return {std::move(folders), sort_key, std::move(nodes)};
+  return LoadedDrawing::of(rows, std::move(folders), sort_key, std::move(nodes));
 }
 
-void KitListState::take(std::vector<KitListRow> rows, std::optional<KitDrawing> drawing) {
+void KitListState::take(std::vector<KitListRow> rows, std::optional<LoadedDrawing> drawing) {
   all_ = std::move(rows);
   values_.forget();
   drawing_ = std::move(drawing);
-  if (drawing_) folders_.set(drawing_->folders);
+  if (!drawing_) return;
+  folders_.set(drawing_->folders);
+  values_.set(TagColumn::Brands, drawing_->brands);
+  values_.set(TagColumn::Tags, drawing_->tags);
 }
 
 TreeNodes KitListState::render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
@@ -37,11 +40,9 @@ std::optional<KitListRow> KitListState::shown_kit(std::int64_t id) const {
 const KitListRow* KitListState::loaded(std::int64_t id) const { return row_with_id(all_, id); }
 
 TreeNodes KitListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
-  if (drawing_ && open_before.isEmpty() && drawing_->sort_key == sort_key) {
+  if (std::optional<TreeNodes> nodes = LoadedDrawing::take_if_asked(drawing_, open_before, sort_key)) {
     shown_ = all_;
-    TreeNodes nodes = std::move(drawing_->nodes);
-    drawing_.reset();
-    return nodes;
+    return std::move(*nodes);
   }
   return render_all(open_before, kit_sort_from_key(sort_key));
 }

@@ -12,15 +12,8 @@
 
 namespace tavorin {
 
-// A drawing of the whole list just loaded, made off the main thread, with the folders and sort key it
-// was made with.
-struct KitDrawing {
-  std::vector<FolderRecord> folders;
-  QString sort_key;
-  TreeNodes nodes;
-};
 // The drawing draw_all makes of freshly loaded rows with no folder open before.
-KitDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<FolderRecord> folders,
+LoadedDrawing draw_loaded_kits(const std::vector<KitListRow>& rows, std::vector<FolderRecord> folders,
                             const QString& sort_key);
 
 class KitListState : public LibraryList {
@@ -32,9 +25,9 @@ class KitListState : public LibraryList {
     all_ = read_kit_rows();
   }
   // The same on rows read elsewhere a moment ago (start-up reads them on a worker), with the drawing made
-  // of them there: the next draw_all asking for it (no folder open, the same sort key) shows it, and its
-  // folders stand as the folders read last.
-  void take(std::vector<KitListRow> rows, std::optional<KitDrawing> drawing);
+  // of them there: the next draw_all asking for it (no folder open, the same sort key) shows it, its
+  // folders stand as the folders read last, and its values are the pill rows'.
+  void take(std::vector<KitListRow> rows, std::optional<LoadedDrawing> drawing);
   // `_render_kit_tree`: the rows become the shown rows.
   TreeNodes render(const std::vector<KitListRow>& rows, bool force_expand, const QSet<QString>& open_before,
                    KitSort sort);
@@ -63,7 +56,7 @@ class KitListState : public LibraryList {
   std::vector<KitListRow> all_;
   std::vector<KitListRow> shown_;
   LastGoodRead<std::vector<FolderRecord>> folders_;
-  std::optional<KitDrawing> drawing_;
+  std::optional<LoadedDrawing> drawing_;
   ColumnValues values_;
 };
 

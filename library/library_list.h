@@ -63,6 +63,30 @@ class ColumnValues {
   mutable std::optional<QStringList> values_[2];
 };
 
+// A drawing of a whole list just loaded, made off the main thread, with what it was made of: the folders
+// and sort key, and the rows' distinct brands and tags for the pill rows.
+struct LoadedDrawing {
+  std::vector<FolderRecord> folders;
+  QString sort_key;
+  TreeNodes nodes;
+  QStringList brands, tags;
+
+  template <typename Row>
+  static LoadedDrawing of(const std::vector<Row>& rows, std::vector<FolderRecord> folders, const QString& sort_key,
+                          TreeNodes nodes) {
+    return {std::move(folders), sort_key, std::move(nodes), distinct_tag_values(column_texts_of(rows, TagColumn::Brands)),
+            distinct_tag_values(column_texts_of(rows, TagColumn::Tags))};
+  }
+  // The nodes, once, when a draw_all asks for what it was made as: no folder open and the same sort key.
+  static std::optional<TreeNodes> take_if_asked(std::optional<LoadedDrawing>& drawing, const QSet<QString>& open_before,
+                                                const QString& sort_key) {
+    if (!drawing || !open_before.isEmpty() || drawing->sort_key != sort_key) return std::nullopt;
+    TreeNodes nodes = std::move(drawing->nodes);
+    drawing.reset();
+    return nodes;
+  }
+};
+
 class LibraryList {
  public:
   virtual ~LibraryList() = default;

@@ -24,12 +24,12 @@ struct StartupStickers {
   std::shared_ptr<ImageCheckInFlight> images;
   // The image answers, when they came before the list was drawn, and the drawing made with them.
   std::optional<ImageExistsMap> answers;
-  std::optional<StickerDrawing> drawing;
+  std::optional<LoadedDrawing> drawing;
 };
 
 struct StartupKits {
   std::vector<KitListRow> rows;
-  std::optional<KitDrawing> drawing;
+  std::optional<LoadedDrawing> drawing;
 };
 
 class StartupReads {

@@ -7,15 +7,14 @@ namespace tavorin {
 
 void StickerListState::load(ImageCheck check) { take(read_sticker_list(), check); }
 
-StickerDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std::vector<FolderRecord> folders,
+LoadedDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std::vector<FolderRecord> folders,
                                     const QString& sort_key, const std::optional<ImageExistsMap>& answers) {
   ImageExistsCache images;
   if (answers) images.replace(*answers);
   else images.set_pending();
   TreeNodes nodes = build_sticker_tree(rows, sticker_sort_from_key(sort_key), folders, {}, false,
                                        [&images](const QString& p) { return images.missing(p); });
-  return {std::move(folders), sort_key, std::move(nodes), distinct_tag_values(column_texts_of(rows, TagColumn::Brands)),
-          distinct_tag_values(column_texts_of(rows, TagColumn::Tags))};
+  return LoadedDrawing::of(rows, std::move(folders), sort_key, std::move(nodes));
 }
 
 void StickerListState::take(StickerListData data, ImageCheck check) {
@@ -32,7 +31,7 @@ void StickerListState::take(StickerListData data, ImageCheck check) {
 
 QStringList StickerListState::image_paths() const { return sticker_image_paths(all_); }
 
-void StickerListState::take_drawing(StickerDrawing drawing) {
+void StickerListState::take_drawing(LoadedDrawing drawing) {
   folders_.set(drawing.folders);
   values_.set(TagColumn::Brands, std::move(drawing.brands));
   values_.set(TagColumn::Tags, std::move(drawing.tags));
@@ -78,10 +77,8 @@ std::optional<StickerListRow> StickerListState::find_by_name(const QString& quer
 const StickerListRow* StickerListState::loaded(std::int64_t id) const { return row_with_id(all_, id); }
 
 TreeNodes StickerListState::draw_all(const QSet<QString>& open_before, const QString& sort_key) {
-  if (drawing_ && shown_is_all_ && open_before.isEmpty() && drawing_->sort_key == sort_key) {
-    TreeNodes nodes = std::move(drawing_->nodes);
-    drawing_.reset();
-    return nodes;
+  if (shown_is_all_) {
+    if (std::optional<TreeNodes> nodes = LoadedDrawing::take_if_asked(drawing_, open_before, sort_key)) return std::move(*nodes);
   }
   return render_all(open_before, sticker_sort_from_key(sort_key));
 }

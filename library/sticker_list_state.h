@@ -13,17 +13,9 @@
 
 namespace tavorin {
 
-// A drawing of the whole list just loaded, made off the main thread, with the folders and sort key it
-// was made with.
-struct StickerDrawing {
-  std::vector<FolderRecord> folders;
-  QString sort_key;
-  TreeNodes nodes;
-  QStringList brands, tags;  // the rows' distinct values, for the pill rows
-};
 // The drawing draw_all makes of freshly loaded rows with no folder open before; answers are the image
 // answers it shows (none: still pending).
-StickerDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std::vector<FolderRecord> folders,
+LoadedDrawing draw_loaded_stickers(const std::vector<StickerListRow>& rows, std::vector<FolderRecord> folders,
                                     const QString& sort_key, const std::optional<ImageExistsMap>& answers);
 
 class StickerListState : public LibraryList {
@@ -44,7 +36,7 @@ class StickerListState : public LibraryList {
   }
   // After take: the drawing made with the taken rows and the image answers set since. The next draw_all
   // asking for it (no folder open, the same sort key) shows it instead of drawing again.
-  void take_drawing(StickerDrawing drawing);
+  void take_drawing(LoadedDrawing drawing);
   // The shown rows' keys, texts and tags as the answers now give them; the same rows, order and folders
   // as the last drawing, so only the marks can differ from the tree shown.
   std::vector<TreeLeaf> shown_row_looks();
@@ -84,7 +76,7 @@ class StickerListState : public LibraryList {
   DesignBarcodeIndex index_;
   ImageExistsCache images_;
   StickerFoldersCache folders_;
-  std::optional<StickerDrawing> drawing_;
+  std::optional<LoadedDrawing> drawing_;
   ColumnValues values_;
 };
 
